@@ -1,0 +1,92 @@
+// Bitmap fonts: one glyph sheet (32-bit image, alpha = coverage) with metrics
+// for a contiguous range of single-byte codes; saved as a folder B holding
+// B/B.bmp and B/B.descriptor.
+#pragma once
+#include <cstdint>
+#include <string>
+#include "platform/image.h"
+
+// How the glyphs are laid out in the sheet.
+enum RenderStyle : int32_t {
+    LibraryOptimized = 1,  // "DRAW STRING optimized": cells side by side, advance wide
+    FreetypeOriginal = 2,  // "Freetype Original Style": cells of the outline font's advances
+    Condensed = 3,         // "condensed": bitmaps packed, top-aligned at row 0
+};
+
+// Per-character metrics, in descriptor order.
+struct GlyphMetrics {
+    int32_t sheetX = 0;   // column of the cell (styles 1, 2) or of the glyph (style 3)
+    int32_t advance = 0;  // pen movement after the character
+    int32_t width = 0;    // glyph bitmap width
+    int32_t height = 0;   // glyph bitmap rows
+    int32_t offsetX = 0;  // pen to the glyph's left column; may be negative
+    int32_t offsetY = 0;  // text top to the glyph's top row
+};
+
+struct BitmapFont {
+    Image* sheet = nullptr;          // owned; none when empty
+    uint8_t* sheetPixels = nullptr;  // first sheet pixel, from imageInfo
+    uint8_t* rowCursor = nullptr;    // working storage of drawFontText
+    int32_t sheetWidth = 0;
+    int32_t sheetHeight = 0;         // also the height of a text line and of the box
+    int32_t bytesPerPixel = 0;
+    int32_t sheetPitch = 0;
+    int32_t style = 0;               // RenderStyle
+    int32_t baseline = 0;
+    int32_t firstChar = 0;
+    int32_t lastChar = 0;
+    GlyphMetrics glyphs[256] = {};
+    int32_t drawBackground = 0;
+    uint32_t penColour = 0x00FFFFFF;
+    uint32_t backgroundColour = 0;
+};
+
+// ---- Lifecycle -------------------------------------------------------------
+
+// Sets every field to zero, then resetFont.
+void initFont(BitmapFont& font);
+// resetFont; frees the sheet.
+void destroyFont(BitmapFont& font);
+// Frees the sheet; geometry, style, baseline, range and metrics to zero,
+// drawBackground 0, penColour 0x00FFFFFF, backgroundColour 0.
+void resetFont(BitmapFont& font);
+
+// Replaces the image in slot with a new width x height image filled with
+// fill. Touches only the slot: callers follow it with imageInfo. On failure
+// (width or height below 1, too large, no memory) the slot is left empty.
+bool createSheet(Image*& slot, int32_t width, int32_t height, uint32_t fill);
+inline bool createSheet(BitmapFont& font, int32_t width, int32_t height, uint32_t fill) {
+    return createSheet(font.sheet, width, height, fill);
+}
+
+// ---- Files -----------------------------------------------------------------
+
+// Writes B/B.bmp and B/B.descriptor for name "B.bmp" (extension in any case),
+// relative to the current directory; cuts ".bmp" from name once the test has
+// passed. False without a sheet (name untouched), for another extension (name
+// untouched), or when a file could not be written completely; earlier copies
+// of the files survive a failed write.
+bool saveFont(BitmapFont& font, std::string& name);
+
+// Replaces the font with the saved font whose sheet file is name "F/B.bmp";
+// cuts ".bmp" from name once the extension test has passed.
+bool loadFont(BitmapFont& font, std::string& name);
+
+// ---- Drawing ---------------------------------------------------------------
+
+// Draws text on the screen with pen at x and the text's top line at y,
+// blending penColour by each sheet pixel's alpha, over a box in
+// backgroundColour when drawBackground is set.
+void drawFontText(BitmapFont& font, int32_t x, int32_t y, const std::string& text);
+
+// background + floor((pen - background) / 255 * coverage) per channel in
+// 80-bit extended precision; alpha byte = coverage (low 8 bits).
+uint32_t blendColour(uint32_t background, uint32_t pen, uint32_t coverage);
+
+// ---- Library fonts ---------------------------------------------------------
+
+// Builds the library-font image (header row + glyph rows) of the style-1 font
+// whose sheet file is name "F/B.bmp"; cuts ".bmp" from name once the test has
+// passed. Null for another style, a missing descriptor or no memory.
+// The caller owns the image (destroyImage).
+Image* loadLibraryFont(std::string& name);

@@ -1,0 +1,27 @@
+// The window behind the screen. Two backends exist: the SDL2 window users run
+// (backend_sdl.h) and the scripted headless one tests drive (backend_script.h).
+// Only screen.cpp and the backends themselves call these routines.
+#pragma once
+#include <cstdint>
+#include <string>
+#include "platform/image.h"
+
+struct Backend {
+    virtual ~Backend() = default;
+    // Opens the window of width x height pixels; false when it cannot.
+    virtual bool open(int32_t width, int32_t height, const std::string& title) = 0;
+    virtual void close() = 0;
+    // Shows the frame (the screen image) in the window.
+    virtual void present(const Image& frame) = 0;
+    // Reads the pointer: position (negative outside the window) and button bits
+    // (left 1, right 2, middle 4). Queued button changes are handed out at most
+    // one change per button per call, so a press and release between two polls
+    // is seen as pressed, then released.
+    virtual void pollPointer(int32_t& x, int32_t& y, int32_t& buttons) = 0;
+    // Next key: "" when none, one byte, or 255 followed by a code
+    // (close button: 255 107).
+    virtual std::string pollKey() = 0;
+    // Seconds since some fixed start.
+    virtual double seconds() = 0;
+    virtual void sleepMilliseconds(int32_t ms) = 0;
+};

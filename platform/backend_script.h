@@ -1,0 +1,60 @@
+// Headless backend for tests. A script is a timeline of input steps on a
+// virtual clock that advances only through sleeps. Each input step happens
+// gap milliseconds (default 10) after the one before it, or after the time
+// given by wait(). When the program polls, every step whose time has come is
+// applied (at most one change per button per poll; keys queue, one per
+// pollKey). Callbacks run when their time comes, before later steps.
+//
+// When the script has run dry, the next key poll reports the close button
+// (255 107) once. If the program goes on polling for more than dryLimitMs of
+// virtual time after that (a modal loop that ignores the close button), or
+// polls 10 million times without the clock moving, the backend prints what
+// happened and aborts, so the test fails loudly instead of hanging.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include "platform/backend.h"
+#include "platform/image.h"
+
+class ScriptBackend : public Backend {
+public:
+    ScriptBackend();
+    ~ScriptBackend() override;
+
+    // Script steps; each returns *this so steps chain.
+    ScriptBackend& move(int32_t x, int32_t y);          // pointer to (x, y); negative = outside
+    ScriptBackend& press(int32_t buttons = 1);           // button bits down
+    ScriptBackend& release(int32_t buttons = 1);         // button bits up
+    ScriptBackend& click(int32_t x, int32_t y);          // move, press, release
+    ScriptBackend& type(const std::string& bytes);       // one key per byte
+    ScriptBackend& key(uint8_t code);                    // special key 255 + code
+    ScriptBackend& closeRequest();                       // the close button, 255 107
+    ScriptBackend& wait(int32_t ms);                     // let virtual time pass
+    ScriptBackend& call(std::function<void()> callback); // inspect the screen and state
+    ScriptBackend& gap(int32_t ms);                      // spacing of later steps
+
+    // Whether to send the close button when the script runs dry (default true).
+    void setCloseWhenDry(bool on);
+    void setDryLimitMs(int32_t ms);  // default 10000
+    bool scriptDone() const;          // every step applied
+
+    // What the window would show: the last presented frame, and how often.
+    const Image* presentedFrame() const;
+    int64_t presentCount() const;
+    double now() const;  // virtual seconds
+
+    bool open(int32_t width, int32_t height, const std::string& title) override;
+    void close() override;
+    void present(const Image& frame) override;
+    void pollPointer(int32_t& x, int32_t& y, int32_t& buttons) override;
+    std::string pollKey() override;
+    double seconds() override;
+    void sleepMilliseconds(int32_t ms) override;
+
+private:
+    struct State;
+    std::unique_ptr<State> s;
+};

@@ -1,0 +1,36 @@
+// The file system. Paths use "/" as separator.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Absolute path of the current directory ("" if it cannot be read).
+std::string currentDirectory();
+// Changes the current directory; a failed change leaves it as it was.
+bool changeDirectory(const std::string& path);
+// Makes one directory; false if it exists already or cannot be made.
+bool makeDirectory(const std::string& path);
+
+// Entry attributes.
+constexpr int32_t kAttrReadOnly = 1, kAttrHidden = 2, kAttrSystem = 4, kAttrDirectory = 16,
+                  kAttrArchive = 32;
+
+// Names of the current directory's entries that match pattern (shell glob:
+// "*", "?", "[...]") and whose attributes all lie within mask, the archive
+// attribute counting as allowed whenever mask lacks kAttrDirectory.
+// Attributes: directory = directory; hidden = name starting with "."; system =
+// neither regular file nor directory; archive = regular file. Read-only is
+// never set. Names come in byte order; "." and ".." are never listed.
+std::vector<std::string> listDirectory(const std::string& pattern, int32_t mask);
+
+// True when the file can be opened for reading.
+bool fileReadable(const std::string& path);
+
+// Whole files as bytes. readWholeFile is false when the file cannot be read
+// (out is then empty); writeWholeFile is false unless every byte was written
+// and the file was closed without error.
+bool readWholeFile(const std::string& path, std::string& out);
+bool writeWholeFile(const std::string& path, const std::string& bytes);
+// Renames from over to (replacing to atomically); false on failure.
+bool renameFile(const std::string& from, const std::string& to);
+bool removeFile(const std::string& path);

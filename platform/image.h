@@ -1,0 +1,34 @@
+// Images: 32-bit pixel buffers 0xAARRGGBB (bytes in memory: blue, green, red,
+// alpha). The screen is itself an Image (see screen.h).
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t kMaskColour = 0xFFFF00FFu;   // fill of an image created without a colour
+constexpr uint32_t kMaskRgb = 0x00FF00FFu;      // low 24 bits that mean "transparent"
+
+struct Image {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t pitch = 0;          // bytes from one row to the next (>= width * 4)
+    uint8_t* pixels = nullptr;  // first pixel; rows step by pitch
+};
+
+// New image of width x height pixels, every pixel set to fill.
+// Returns null for a width or height below 1 or when memory runs out
+// (sizes are computed in 64 bits; never throws).
+Image* createImage(int32_t width, int32_t height, uint32_t fill = kMaskColour);
+
+// Frees an image made by createImage or loadLibraryFont. Null is ignored.
+// Never call it on the screen image.
+void destroyImage(Image* image);
+
+// Reports the image's geometry. For a null image: width, height,
+// bytesPerPixel, pitch and size are -1 and pixels is null.
+// size = whole buffer in bytes (rows only; there is no header in memory).
+void imageInfo(const Image* image, int32_t& width, int32_t& height, int32_t& bytesPerPixel,
+               int32_t& pitch, uint8_t*& pixels, int64_t& size);
+
+// Address of pixel (x, y); no bounds check.
+inline uint32_t* pixelAddress(const Image* image, int32_t x, int32_t y) {
+    return reinterpret_cast<uint32_t*>(image->pixels + static_cast<int64_t>(y) * image->pitch) + x;
+}
