@@ -1,0 +1,41 @@
+// The toolkit's one input loop: eventPass polls the pointer and keyboard,
+// turns button bits into phases, and hands each gadget the events that
+// concern it. The application reads gui->firedGadget and gui->quitRequested
+// after every pass.
+#pragma once
+#include <cstdint>
+#include "gadgets/gui.h"
+
+// Phase of one mouse button, recomputed at every poll (Gui::leftButton ...).
+enum ButtonPhase : int32_t { Up = 0, Held = 1, Released = 2, Pressed = 3 };
+
+// Event codes passed to a gadget's eventRoutine.
+//   Idle .. ReleaseOutside go to the pressed gadget (Press: the gadget under
+//   the pointer); answer > 0 fires, -1 takes the focus, 0 nothing.
+//   Key goes to the focused Active gadget; any non-zero answer fires, -1
+//   also gives the focus up. FocusLost's answer is ignored.
+enum GadgetEvent : int32_t {
+    Idle = 0,
+    Press = 1,
+    HoldInside = 2,
+    HoldOutside = 3,
+    ReleaseInside = 4,
+    ReleaseOutside = 5,
+    Key = 6,
+    FocusLost = 7,
+};
+
+void eventPass(Gui* gui, int32_t waitMode, int32_t closeQuits);
+// Polls and dispatches until something happened.
+// waitMode > 0: sleep 1 ms before each poll, return after pointer motion, a
+// button change, a key or a firing gadget. waitMode = 0: one poll after a 1 ms
+// sleep. waitMode < 0: one poll, no sleep (composites forwarding to their
+// private Gui). closeQuits != 0: the close button (255 107) sets quitRequested.
+
+void dispatchGadgets(Gui* gui);
+// The gadget part of one poll: press/hold/release/idle to the pressed gadget,
+// focus changes, the key to the focused gadget; sets firedGadget.
+
+Gadget* gadgetUnderPointer(Gui* gui);
+// First Active gadget of the list whose rectangle (and mask, if any) holds
+// (mouseX, mouseY); null if none. Earlier gadgets win where they overlap.
