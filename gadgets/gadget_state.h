@@ -86,6 +86,8 @@ int32_t gadgetLongestLineLength(Gadget* g);
 int32_t gadgetLoadTextFile(Gadget* g, const std::string& fileName, const std::string& separator);
 int32_t gadgetSetText(Gadget* g, std::string& s, const std::string& separator);
 // s is taken by reference: its tabs are expanded in the caller's string too.
+int32_t gadgetSetText(Gadget* g, const std::string& s, const std::string& separator);
+// The same for a constant or temporary string (expanded in a copy).
 int32_t gadgetSaveTextFile(Gadget* g, const std::string& fileName, const std::string& separator);
 std::string gadgetGetText(Gadget* g, const std::string& separator);
 // Whole text and files; gadgetGetText answers "" without a buffer.

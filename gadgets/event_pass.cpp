@@ -1,0 +1,139 @@
+#include "gadgets/event_pass.h"
+
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/draw.h"
+#include "platform/input.h"
+
+// New phase of one button from its bit, inside the window.
+static int32_t nextPhase(int32_t phase, bool down) {
+    if (down) return (phase == Up || phase == Released) ? Pressed : Held;
+    return (phase == Held || phase == Pressed) ? Released : Up;
+}
+
+// Outside the window a button that was down reports Released once, then Up,
+// whatever the hardware says.
+static int32_t phaseOutside(int32_t phase) {
+    return (phase == Up || phase == Released) ? Up : Released;
+}
+
+void eventPass(Gui* gui, int32_t waitMode, int32_t closeQuits) {
+    if (!gui) return;
+    gui->keyText.clear();
+    gui->keyCode = -1;
+    gui->keyPrefix = 0;
+    bool done = false;
+    do {
+        if (waitMode >= 0) sleepMilliseconds(1);
+        if (waitMode <= 0) done = true;
+
+        gui->lastMouseX = gui->mouseX;
+        gui->lastMouseY = gui->mouseY;
+        gui->lastLeftButton = gui->leftButton;
+        gui->lastMiddleButton = gui->middleButton;
+        gui->lastRightButton = gui->rightButton;
+
+        int32_t buttons = 0;
+        pollPointer(gui->mouseX, gui->mouseY, buttons);
+        gui->keyText = pollKey();
+
+        if (gui->mouseX < 0 || gui->mouseY < 0) {
+            gui->leftButton = phaseOutside(gui->leftButton);
+            gui->middleButton = phaseOutside(gui->middleButton);
+            gui->rightButton = phaseOutside(gui->rightButton);
+        } else {
+            gui->leftButton = nextPhase(gui->leftButton, buttons & kLeftButton);
+            gui->middleButton = nextPhase(gui->middleButton, buttons & kMiddleButton);
+            gui->rightButton = nextPhase(gui->rightButton, buttons & kRightButton);
+        }
+
+        if (gui->mouseX != gui->lastMouseX || gui->mouseY != gui->lastMouseY ||
+            gui->leftButton != gui->lastLeftButton || gui->middleButton != gui->lastMiddleButton ||
+            gui->rightButton != gui->lastRightButton)
+            done = true;
+
+        if (!gui->keyText.empty()) {
+            if (gui->keyText.size() >= 2) {
+                gui->keyPrefix = static_cast<uint8_t>(gui->keyText[0]);
+                gui->keyText = gui->keyText.substr(1, 1);
+            }
+            gui->keyCode = static_cast<uint8_t>(gui->keyText[0]);
+            done = true;
+        }
+
+        if (gui->keyPrefix != 0 && gui->keyCode == kKeyClose && closeQuits != 0) {
+            gui->quitRequested = 1;
+            done = true;
+        }
+
+        dispatchGadgets(gui);
+        if (gui->firedGadget) done = true;
+    } while (!done);
+}
+
+void dispatchGadgets(Gui* gui) {
+    if (!gui || !gui->firstGadget) return;
+    gui->firedGadget = nullptr;
+    int32_t result = 0;
+    int32_t event = Idle;
+
+    switch (gui->leftButton) {
+    case Pressed:
+        gui->pressedGadget = nullptr;
+        gui->hoverGadget = nullptr;
+        gui->pressedGadget = gadgetUnderPointer(gui);
+        if (gui->pressedGadget) event = Press;
+        break;
+    case Held:
+        if (gui->pressedGadget) {
+            gui->hoverGadget = gadgetUnderPointer(gui);
+            event = gui->hoverGadget == gui->pressedGadget ? HoldInside : HoldOutside;
+        }
+        break;
+    case Released:
+        if (gui->pressedGadget) {
+            gui->hoverGadget = gadgetUnderPointer(gui);
+            event = gui->hoverGadget == gui->pressedGadget ? ReleaseInside : ReleaseOutside;
+        }
+        break;
+    default:
+        break;
+    }
+
+    Gadget* pressed = gui->pressedGadget;
+    if (pressed && pressed->eventRoutine) result = pressed->eventRoutine(pressed, event);
+    if (result > 0) gui->firedGadget = pressed;
+
+    if (gui->focusGadget && pressed && gui->focusGadget != pressed) {
+        Gadget* old = gui->focusGadget;
+        if (old->eventRoutine) old->eventRoutine(old, FocusLost);
+        gui->focusGadget = nullptr;
+    }
+    if (result == -1) gui->focusGadget = pressed;
+
+    Gadget* focus = gui->focusGadget;
+    if (!gui->keyText.empty() && focus && focus->state == Active) {
+        int32_t r = focus->eventRoutine ? focus->eventRoutine(focus, Key) : 0;
+        if (r != 0) gui->firedGadget = focus;
+        if (r == -1) {
+            if (focus->eventRoutine) focus->eventRoutine(focus, FocusLost);
+            gui->focusGadget = nullptr;
+        }
+    }
+}
+
+Gadget* gadgetUnderPointer(Gui* gui) {
+    if (!gui) return nullptr;
+    const int64_t mx = gui->mouseX, my = gui->mouseY;
+    for (Gadget* g = gui->firstGadget; g; g = g->next) {
+        if (g->state != Active) continue;
+        // 64-bit so a gadget reaching past INT32_MAX cannot wrap.
+        if (mx < g->x || mx >= int64_t(g->x) + g->width) continue;
+        if (my < g->y || my >= int64_t(g->y) + g->height) continue;
+        if (g->mask && getPixel(g->mask, int32_t(mx - g->x), int32_t(my - g->y)) == kMaskColour)
+            continue;
+        return g;
+    }
+    return nullptr;
+}
