@@ -1,0 +1,34 @@
+// The scrollbar: a composite of two arrow buttons and a scroll track in a
+// private Gui, reporting one integer value. The arrows step it by 1, the
+// trough by a page, the thumb by dragging.
+//
+// children[0] the left/up arrow at (x, y); children[1] the track, length - 32
+// long, 16 pixels in; children[2] the right/down arrow at the far end.
+// data[0] the value the scrollbar last saw (from the constructor's value and
+// its own event routine only); data[1] scratch. The scrollbar fires when,
+// after forwarding the pointer to its children, the track's value differs
+// from data[0].
+#pragma once
+#include <cstdint>
+#include "gadgets/gui.h"
+
+Gadget* createScrollBar(Gui* gui, int32_t x, int32_t y, int32_t length, int32_t min, int32_t max,
+                        int32_t value, int32_t page, int32_t vertical);
+// A new Hidden scrollbar of length x 15 (15 x length when vertical is non-zero);
+// the track gets min, max, value and page as createScrollTrack does. Its own
+// draw routine draws nothing: the children draw themselves as the state
+// operations walk them. Null when memory runs out (whatever was made is freed).
+
+int32_t scrollBarGetValue(Gadget* sb);
+// The track's value.
+
+void scrollBarSetValue(Gadget* sb, int32_t v);
+// scrollTrackSetValue on the track, then redraws the track. data[0] is kept,
+// so the next press on the scrollbar fires when the value differs from it.
+
+void scrollBarSetRange(Gadget* sb, int32_t min, int32_t max);
+// scrollTrackSetRange with the page kept, then redraws the track.
+
+void scrollBarSetup(Gadget* sb, int32_t min, int32_t max, int32_t value, int32_t page);
+// scrollTrackSetRange(min, max, page; page <= 0 keeps it), then
+// scrollTrackSetValue(value), then redraws the track.
