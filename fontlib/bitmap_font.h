@@ -6,6 +6,15 @@
 #include <string>
 #include "platform/image.h"
 
+// Largest glyph sheet accepted, in pixels (1 GiB at 4 bytes a pixel). Larger
+// sheets are refused by createSheet, loadFont and loadLibraryFont, and the
+// rasteriser keeps to the same limit.
+constexpr int64_t kMaxSheetPixels = int64_t(1) << 28;
+
+// saveFont writes each file under its final name plus this suffix first and
+// then renames it into place, so a failed write leaves the old file whole.
+constexpr const char* kSaveTempSuffix = ".tmp";
+
 // How the glyphs are laid out in the sheet.
 enum RenderStyle : int32_t {
     LibraryOptimized = 1,  // "DRAW STRING optimized": cells side by side, advance wide
@@ -69,24 +78,41 @@ inline bool createSheet(BitmapFont& font, int32_t width, int32_t height, uint32_
 bool saveFont(BitmapFont& font, std::string& name);
 
 // Replaces the font with the saved font whose sheet file is name "F/B.bmp";
-// cuts ".bmp" from name once the extension test has passed.
+// cuts ".bmp" from name once the extension test has passed. Reads
+// F/B.descriptor, makes a sheet filled with 0x00000000 and loads F/B.bmp into
+// it. False for another extension (font and name unchanged); for a range
+// outside 0..255 (font reset); for a sheet size below 1 or above
+// kMaxSheetPixels, a missing descriptor included (no sheet, sheetWidth,
+// sheetHeight, bytesPerPixel, sheetPitch -1); and when the sheet file is
+// missing or unreadable (the font keeps its all-zero sheet and its metrics).
 bool loadFont(BitmapFont& font, std::string& name);
 
 // ---- Drawing ---------------------------------------------------------------
 
 // Draws text on the screen with pen at x and the text's top line at y,
 // blending penColour by each sheet pixel's alpha, over a box in
-// backgroundColour when drawBackground is set.
+// backgroundColour when drawBackground is set. The box is drawn only when its
+// width and sheetHeight are positive. Glyph pixels outside the sheet count as
+// coverage 0; pixels off the screen are skipped. No screen: nothing happens.
 void drawFontText(BitmapFont& font, int32_t x, int32_t y, const std::string& text);
 
 // background + floor((pen - background) / 255 * coverage) per channel in
 // 80-bit extended precision; alpha byte = coverage (low 8 bits).
+// Exact to the last unit; served from a table built once with long double.
 uint32_t blendColour(uint32_t background, uint32_t pen, uint32_t coverage);
+
+// One channel of blendColour computed directly in long double (slow: tens of
+// nanoseconds); background and pen are bytes, coverage 0..255.
+uint8_t blendChannelExact(uint8_t background, uint8_t pen, uint32_t coverage);
 
 // ---- Library fonts ---------------------------------------------------------
 
 // Builds the library-font image (header row + glyph rows) of the style-1 font
 // whose sheet file is name "F/B.bmp"; cuts ".bmp" from name once the test has
-// passed. Null for another style, a missing descriptor or no memory.
+// passed. Null for another extension (name untouched), another style, a
+// missing descriptor, a range outside 0..255, a sheet size below 1 or past
+// kMaxSheetPixels, a header that does not fit in row 0 (more than
+// 4 x width - 3 codes), or no memory. A missing or unreadable sheet file
+// gives glyph rows of the mask colour 0xFFFF00FF only.
 // The caller owns the image (destroyImage).
 Image* loadLibraryFont(std::string& name);

@@ -1,0 +1,48 @@
+// The colour blend shared by text drawing and the rasteriser.
+#include <cmath>
+
+#include "fontlib/bitmap_font.h"
+
+namespace {
+
+// floor((d / 255) * coverage) in long double for every difference
+// d = pen - background (-255..255) and coverage (0..255). An exact integer
+// formula differs from the extended-precision result on some inputs, so the
+// table is built from the very formula it stands for.
+struct BlendTable {
+    int16_t step[256][511];
+    BlendTable() {
+        for (int c = 0; c < 256; ++c) {
+            for (int d = -255; d <= 255; ++d) {
+                long double q = static_cast<long double>(d) / 255.0L;
+                q = q * static_cast<long double>(c);
+                step[c][d + 255] = static_cast<int16_t>(std::floor(q));
+            }
+        }
+    }
+};
+
+const BlendTable& blendTable() {
+    static const BlendTable table;
+    return table;
+}
+
+}  // namespace
+
+uint8_t blendChannelExact(uint8_t background, uint8_t pen, uint32_t coverage) {
+    long double q = static_cast<long double>(static_cast<int>(pen) - static_cast<int>(background)) / 255.0L;
+    q = q * static_cast<long double>(coverage & 255u);
+    return static_cast<uint8_t>(static_cast<int>(background) + static_cast<int>(std::floor(q)));
+}
+
+uint32_t blendColour(uint32_t background, uint32_t pen, uint32_t coverage) {
+    const uint32_t a = coverage & 255u;
+    const int16_t* row = blendTable().step[a] + 255;
+    uint32_t out = a << 24;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int b = static_cast<int>((background >> shift) & 255u);
+        const int p = static_cast<int>((pen >> shift) & 255u);
+        out |= static_cast<uint32_t>(b + row[p - b]) << shift;
+    }
+    return out;
+}
