@@ -1,0 +1,185 @@
+#include "platform/draw.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/screen_internal.h"
+
+namespace {
+bool inside(const Image* t, int64_t x, int64_t y) {
+    return x >= 0 && y >= 0 && x < t->width && y < t->height;
+}
+
+// Fills the clipped box [x1, x2] x [y1, y2] (already ordered); 64-bit so
+// corners far outside the image cannot overflow.
+void fillBox(Image* t, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t colour) {
+    x1 = std::max<int64_t>(x1, 0);
+    y1 = std::max<int64_t>(y1, 0);
+    x2 = std::min<int64_t>(x2, t->width - 1);
+    y2 = std::min<int64_t>(y2, t->height - 1);
+    for (int64_t y = y1; y <= y2; ++y) {
+        uint32_t* row = pixelAddress(t, 0, static_cast<int32_t>(y));
+        for (int64_t x = x1; x <= x2; ++x) row[x] = colour;
+    }
+}
+
+// Minor-axis offset of step i on a line of major length d and minor length m:
+// i * m / d rounded to nearest, halves away from the start point. This is the
+// pixel Bresenham's error term picks, in closed form, so the walk can start
+// where the line enters the image instead of at a far-away end point.
+int64_t minorOffset(int64_t i, int64_t m, int64_t d) {
+    const __int128 num = static_cast<__int128>(2) * i * m + d;
+    return static_cast<int64_t>(num / (static_cast<__int128>(2) * d));
+}
+
+void plotLine(Image* t, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t colour) {
+    const int64_t dx = x2 > x1 ? x2 - x1 : x1 - x2;
+    const int64_t dy = y2 > y1 ? y2 - y1 : y1 - y2;
+    const int64_t sx = x2 >= x1 ? 1 : -1;
+    const int64_t sy = y2 >= y1 ? 1 : -1;
+    const bool xMajor = dx >= dy;
+    const int64_t major = xMajor ? dx : dy;
+    const int64_t minor = xMajor ? dy : dx;
+    const int64_t start = xMajor ? x1 : y1;
+    const int64_t step = xMajor ? sx : sy;
+    const int64_t limit = xMajor ? t->width : t->height;
+
+    // Steps whose major coordinate lies inside the image.
+    int64_t first = 0, last = major;
+    if (step > 0) {
+        first = std::max<int64_t>(first, -start);
+        last = std::min<int64_t>(last, limit - 1 - start);
+    } else {
+        first = std::max<int64_t>(first, start - (limit - 1));
+        last = std::min<int64_t>(last, start);
+    }
+    for (int64_t i = first; i <= last; ++i) {
+        const int64_t m = major == 0 ? 0 : minorOffset(i, minor, major);
+        const int64_t x = xMajor ? x1 + sx * i : x1 + sx * m;
+        const int64_t y = xMajor ? y1 + sy * m : y1 + sy * i;
+        if (inside(t, x, y)) *pixelAddress(t, static_cast<int32_t>(x), static_cast<int32_t>(y)) = colour;
+    }
+}
+
+bool blendable(const Image* t) { return t != nullptr && t->pixels != nullptr; }
+}  // namespace
+
+void setPixel(Image* target, int32_t x, int32_t y, uint32_t colour) {
+    if (!blendable(target) || !inside(target, x, y)) return;
+    ScreenLockGuard lock(target);
+    *pixelAddress(target, x, y) = colour;
+}
+
+uint32_t getPixel(const Image* target, int32_t x, int32_t y) {
+    if (!blendable(target) || !inside(target, x, y)) return 0;
+    return *pixelAddress(target, x, y);
+}
+
+void drawLine(Image* target, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
+    if (!blendable(target)) return;
+    ScreenLockGuard lock(target);
+    plotLine(target, x1, y1, x2, y2, colour);
+}
+
+void drawRectangle(Image* target, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
+    if (!blendable(target)) return;
+    ScreenLockGuard lock(target);
+    const int64_t l = std::min(x1, x2), r = std::max(x1, x2);
+    const int64_t t = std::min(y1, y2), b = std::max(y1, y2);
+    fillBox(target, l, t, r, t, colour);
+    fillBox(target, l, b, r, b, colour);
+    fillBox(target, l, t, l, b, colour);
+    fillBox(target, r, t, r, b, colour);
+}
+
+void drawFilledRectangle(Image* target, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                         uint32_t colour) {
+    if (!blendable(target)) return;
+    ScreenLockGuard lock(target);
+    fillBox(target, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), colour);
+}
+
+bool copyRectangle(const Image* source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                   Image* dest, int32_t destX, int32_t destY) {
+    if (!blendable(source) || !blendable(dest)) return false;
+    const int32_t l = std::min(x1, x2), r = std::max(x1, x2);
+    const int32_t t = std::min(y1, y2), b = std::max(y1, y2);
+    if (l < 0 || t < 0 || r >= source->width || b >= source->height) return false;
+
+    ScreenLockGuard lock(dest);
+    // Destination columns and rows that land inside dest.
+    const int64_t w = int64_t{r} - l + 1, h = int64_t{b} - t + 1;
+    const int64_t c0 = std::max<int64_t>(0, -int64_t{destX});
+    const int64_t c1 = std::min<int64_t>(w, int64_t{dest->width} - destX);
+    const int64_t r0 = std::max<int64_t>(0, -int64_t{destY});
+    const int64_t r1 = std::min<int64_t>(h, int64_t{dest->height} - destY);
+    if (c0 >= c1 || r0 >= r1) return true;
+    const size_t bytes = static_cast<size_t>(c1 - c0) * 4;
+    // Copying an image onto itself must read every row before it is overwritten.
+    std::vector<uint8_t> staging;
+    const bool same = source->pixels == dest->pixels;
+    if (same) staging.resize(bytes * static_cast<size_t>(r1 - r0));
+    for (int64_t row = r0; row < r1; ++row) {
+        const uint32_t* from = pixelAddress(source, static_cast<int32_t>(l + c0), static_cast<int32_t>(t + row));
+        if (same)
+            std::memcpy(staging.data() + bytes * static_cast<size_t>(row - r0), from, bytes);
+        else
+            std::memcpy(pixelAddress(dest, static_cast<int32_t>(destX + c0), static_cast<int32_t>(destY + row)),
+                        from, bytes);
+    }
+    if (same)
+        for (int64_t row = r0; row < r1; ++row)
+            std::memcpy(pixelAddress(dest, static_cast<int32_t>(destX + c0), static_cast<int32_t>(destY + row)),
+                        staging.data() + bytes * static_cast<size_t>(row - r0), bytes);
+    return true;
+}
+
+void putImage(Image* target, int32_t x, int32_t y, const Image* source, PutMode mode, int32_t alpha) {
+    if (!blendable(source) || !blendable(target)) return;
+    ScreenLockGuard lock(target);
+    const int64_t c0 = std::max<int64_t>(0, -int64_t{x});
+    const int64_t c1 = std::min<int64_t>(source->width, int64_t{target->width} - x);
+    const int64_t r0 = std::max<int64_t>(0, -int64_t{y});
+    const int64_t r1 = std::min<int64_t>(source->height, int64_t{target->height} - y);
+    if (c0 >= c1 || r0 >= r1) return;
+
+    // Putting an image onto itself reads from a snapshot of the source.
+    Image snapshot;
+    std::vector<uint8_t> copy;
+    if (source->pixels == target->pixels) {
+        copy.assign(source->pixels, source->pixels + static_cast<size_t>(source->pitch) * source->height);
+        snapshot = *source;
+        snapshot.pixels = copy.data();
+        source = &snapshot;
+    }
+    const int32_t a = std::clamp(alpha, 0, 255) + 1;
+    for (int64_t row = r0; row < r1; ++row) {
+        const uint32_t* s = pixelAddress(source, 0, static_cast<int32_t>(row));
+        uint32_t* d = pixelAddress(target, 0, static_cast<int32_t>(y + row));
+        for (int64_t col = c0; col < c1; ++col) {
+            const uint32_t sp = s[col];
+            switch (mode) {
+                case PutMode::Opaque:
+                    d[x + col] = sp;
+                    break;
+                case PutMode::Transparent:
+                    if ((sp & 0xFFFFFFu) != kMaskRgb) d[x + col] = sp;
+                    break;
+                case PutMode::Alpha: {
+                    if ((sp & 0xFFFFFFu) == kMaskRgb) break;
+                    const uint32_t dp = d[x + col];
+                    uint32_t out = dp & 0xFF000000u;
+                    for (int shift = 0; shift < 24; shift += 8) {
+                        const int32_t sc = (sp >> shift) & 0xFF, dc = (dp >> shift) & 0xFF;
+                        // >> 8 on a negative product floors, as the blend requires.
+                        const int32_t c = dc + (((sc - dc) * a) >> 8);
+                        out |= static_cast<uint32_t>(c) << shift;
+                    }
+                    d[x + col] = out;
+                    break;
+                }
+            }
+        }
+    }
+}

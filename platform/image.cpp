@@ -1,0 +1,56 @@
+#include "platform/image.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+// Larger requests are treated as running out of memory: no caller needs one,
+// and an allocation that the kernel grants lazily would only fail later,
+// while the pixels are being filled.
+constexpr int64_t kMaxImageBytes = int64_t{1} << 30;
+}  // namespace
+
+Image* createImage(int32_t width, int32_t height, uint32_t fill) {
+    if (width < 1 || height < 1) return nullptr;
+    const int64_t pitch = static_cast<int64_t>(width) * 4;
+    if (pitch > kMaxImageBytes) return nullptr;
+    const int64_t size = pitch * height;  // both below 2^31, so no overflow
+    if (size > kMaxImageBytes) return nullptr;
+
+    Image* image = new (std::nothrow) Image;
+    if (image == nullptr) return nullptr;
+    image->pixels = new (std::nothrow) uint8_t[static_cast<size_t>(size)];
+    if (image->pixels == nullptr) {
+        delete image;
+        return nullptr;
+    }
+    image->width = width;
+    image->height = height;
+    image->pitch = static_cast<int32_t>(pitch);
+    uint32_t* p = reinterpret_cast<uint32_t*>(image->pixels);
+    const int64_t count = size / 4;
+    for (int64_t i = 0; i < count; ++i) p[i] = fill;
+    return image;
+}
+
+void destroyImage(Image* image) {
+    if (image == nullptr) return;
+    delete[] image->pixels;
+    delete image;
+}
+
+void imageInfo(const Image* image, int32_t& width, int32_t& height, int32_t& bytesPerPixel,
+               int32_t& pitch, uint8_t*& pixels, int64_t& size) {
+    if (image == nullptr) {
+        width = height = bytesPerPixel = pitch = -1;
+        pixels = nullptr;
+        size = -1;
+        return;
+    }
+    width = image->width;
+    height = image->height;
+    bytesPerPixel = 4;
+    pitch = image->pitch;
+    pixels = image->pixels;
+    size = static_cast<int64_t>(image->pitch) * image->height;
+}

@@ -1,0 +1,31 @@
+#include "platform/input.h"
+
+#include "platform/clock.h"
+#include "platform/screen_internal.h"
+
+void pollPointer(int32_t& x, int32_t& y, int32_t& buttons) {
+    Backend* backend = screenBackend();
+    if (backend == nullptr) {
+        x = -1;
+        y = -1;
+        buttons = 0;
+        return;
+    }
+    flushScreen();
+    backend->pollPointer(x, y, buttons);
+}
+
+std::string pollKey() {
+    Backend* backend = screenBackend();
+    if (backend == nullptr) return "";
+    flushScreen();
+    return backend->pollKey();
+}
+
+void waitForKey() {
+    // Without a window no key can ever come.
+    while (screenBackend() != nullptr) {
+        if (!pollKey().empty()) return;
+        sleepMilliseconds(50);
+    }
+}
