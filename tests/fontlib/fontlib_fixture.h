@@ -1,0 +1,54 @@
+// Shared by the font library tests: a fresh working directory per test and
+// small helpers for fonts and files.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "fontlib/bitmap_font.h"
+#include "platform/image.h"
+
+// Each test runs in its own new directory under the system temp folder and
+// leaves nothing behind.
+class InTempDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "fontlib-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        home_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(home_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::filesystem::path dir_, home_;
+};
+
+inline void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Gives the font a sheet of width x height filled with fill, with the
+// geometry fields taken from imageInfo as the maker and loadFont do.
+inline void giveSheet(BitmapFont& font, int32_t width, int32_t height, uint32_t fill) {
+    ASSERT_TRUE(createSheet(font, width, height, fill));
+    int64_t size = 0;
+    imageInfo(font.sheet, font.sheetWidth, font.sheetHeight, font.bytesPerPixel, font.sheetPitch,
+              font.sheetPixels, size);
+}
+
+inline uint32_t& sheetAt(BitmapFont& font, int32_t x, int32_t y) { return *pixelAddress(font.sheet, x, y); }
