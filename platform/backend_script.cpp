@@ -1,0 +1,311 @@
+#include "platform/backend_script.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <utility>
+
+namespace {
+
+constexpr int64_t kStuckPollLimit = 10'000'000;
+const std::string kCloseKey("\xFF\x6B", 2);
+
+enum class StepKind { Move, Buttons, Key, Call };
+
+struct Step {
+    StepKind kind = StepKind::Move;
+    int64_t timeMs = 0;
+    int32_t x = 0, y = 0;       // Move
+    int32_t mask = 0;           // Buttons: the bits that change
+    bool down = false;          // Buttons: pressed or released
+    std::string key;            // Key
+    std::function<void()> callback;  // Call
+};
+
+// A pointer change waiting to be seen by the program.
+struct PointerChange {
+    bool isMove = false;
+    int32_t x = 0, y = 0;
+    int32_t mask = 0;
+    bool down = false;
+};
+
+[[noreturn]] void failLoudly(const char* what, long long value) {
+    std::fprintf(stderr, what, value);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    std::abort();
+}
+
+}  // namespace
+
+struct ScriptBackend::State {
+    std::vector<Step> steps;
+    size_t nextStep = 0;
+    int64_t cursorMs = 0;        // time of the last scheduled step
+    int64_t pendingWaitMs = -1;  // set by wait(): replaces the gap before the next step
+    int32_t gapMs = 10;
+
+    int64_t clockMs = 0;
+    int64_t pollsSinceClockMoved = 0;
+
+    bool opened = false;
+    int32_t width = 0, height = 0;
+
+    std::deque<PointerChange> pointerQueue;
+    std::deque<std::string> keyQueue;
+    int32_t scriptedButtons = 0;  // button bits as the script has set them so far
+    int32_t x = -1, y = -1, buttons = 0;  // what the program has been shown
+
+    bool closeWhenDry = true;
+    bool closeSent = false;
+    int32_t dryLimitMs = 10000;
+    int64_t dryStartMs = -1;
+
+    std::vector<uint8_t> framePixels;
+    Image frame;
+    int64_t presents = 0;
+
+    int64_t nextInputTime() {
+        int64_t delay = pendingWaitMs >= 0 ? pendingWaitMs : gapMs;
+        pendingWaitMs = -1;
+        cursorMs += delay;
+        return cursorMs;
+    }
+
+    void add(Step step) { steps.push_back(std::move(step)); }
+
+    bool dry() const {
+        return nextStep == steps.size() && keyQueue.empty() && pointerQueue.empty();
+    }
+
+    // Moves every step whose time has come into the queues, running callbacks
+    // in their turn. The index advances before a callback runs, so a callback
+    // that polls or adds steps sees a consistent script.
+    void applyDue() {
+        while (nextStep < steps.size() && steps[nextStep].timeMs <= clockMs) {
+            Step step = std::move(steps[nextStep]);
+            ++nextStep;
+            switch (step.kind) {
+            case StepKind::Move:
+                pointerQueue.push_back({true, step.x, step.y, 0, false});
+                break;
+            case StepKind::Buttons:
+                scriptedButtons = step.down ? (scriptedButtons | step.mask)
+                                            : (scriptedButtons & ~step.mask);
+                pointerQueue.push_back({false, 0, 0, step.mask, step.down});
+                break;
+            case StepKind::Key:
+                keyQueue.push_back(step.key);
+                break;
+            case StepKind::Call:
+                if (step.callback) step.callback();
+                break;
+            }
+        }
+    }
+
+    // Hands the program the queued pointer changes up to the first one that
+    // would change a button a second time in this poll.
+    void drainPointer() {
+        int32_t changed = 0;
+        while (!pointerQueue.empty()) {
+            const PointerChange& c = pointerQueue.front();
+            if (c.isMove) {
+                bool inside = c.x >= 0 && c.y >= 0 &&
+                              (!opened || (c.x < width && c.y < height));
+                x = inside ? c.x : -1;
+                y = inside ? c.y : -1;
+            } else {
+                int32_t next = c.down ? (buttons | c.mask) : (buttons & ~c.mask);
+                int32_t diff = next ^ buttons;
+                if (diff & changed) break;
+                buttons = next;
+                changed |= diff;
+            }
+            pointerQueue.pop_front();
+        }
+    }
+
+    void countPoll() {
+        if (++pollsSinceClockMoved >= kStuckPollLimit)
+            failLoudly("ScriptBackend: %lld polls without the virtual clock moving; the program "
+                       "polls in a loop that never sleeps", static_cast<long long>(kStuckPollLimit));
+    }
+
+    // Watches for a program that keeps running after its script ended.
+    void watchDry(bool polling) {
+        if (!dry()) {
+            dryStartMs = -1;
+            closeSent = false;
+            return;
+        }
+        if (dryStartMs < 0) {
+            if (polling) dryStartMs = clockMs;
+            return;
+        }
+        if (clockMs - dryStartMs > dryLimitMs)
+            failLoudly("ScriptBackend: the script ran dry %lld ms ago (virtual time) and the "
+                       "program is still running; a loop that ignores the close button?",
+                       static_cast<long long>(clockMs - dryStartMs));
+    }
+};
+
+ScriptBackend::ScriptBackend() : s(std::make_unique<State>()) {}
+ScriptBackend::~ScriptBackend() = default;
+
+ScriptBackend& ScriptBackend::move(int32_t x, int32_t y) {
+    Step step;
+    step.kind = StepKind::Move;
+    step.timeMs = s->nextInputTime();
+    step.x = x;
+    step.y = y;
+    s->add(std::move(step));
+    return *this;
+}
+
+ScriptBackend& ScriptBackend::press(int32_t buttons) {
+    Step step;
+    step.kind = StepKind::Buttons;
+    step.timeMs = s->nextInputTime();
+    step.mask = buttons;
+    step.down = true;
+    s->add(std::move(step));
+    return *this;
+}
+
+ScriptBackend& ScriptBackend::release(int32_t buttons) {
+    Step step;
+    step.kind = StepKind::Buttons;
+    step.timeMs = s->nextInputTime();
+    step.mask = buttons;
+    step.down = false;
+    s->add(std::move(step));
+    return *this;
+}
+
+ScriptBackend& ScriptBackend::click(int32_t x, int32_t y) {
+    return move(x, y).press(1).release(1);
+}
+
+ScriptBackend& ScriptBackend::type(const std::string& bytes) {
+    for (char c : bytes) {
+        Step step;
+        step.kind = StepKind::Key;
+        step.timeMs = s->nextInputTime();
+        step.key = std::string(1, c);
+        s->add(std::move(step));
+    }
+    return *this;
+}
+
+ScriptBackend& ScriptBackend::key(uint8_t code) {
+    Step step;
+    step.kind = StepKind::Key;
+    step.timeMs = s->nextInputTime();
+    step.key = std::string(1, static_cast<char>(0xFF));
+    step.key.push_back(static_cast<char>(code));
+    s->add(std::move(step));
+    return *this;
+}
+
+ScriptBackend& ScriptBackend::closeRequest() { return key(107); }
+
+ScriptBackend& ScriptBackend::wait(int32_t ms) {
+    if (ms < 0) ms = 0;
+    s->pendingWaitMs = (s->pendingWaitMs < 0 ? 0 : s->pendingWaitMs) + ms;
+    return *this;
+}
+
+// A callback runs at the end of a pending wait, or together with the step
+// before it; the next input step then follows after the usual gap.
+ScriptBackend& ScriptBackend::call(std::function<void()> callback) {
+    if (s->pendingWaitMs >= 0) {
+        s->cursorMs += s->pendingWaitMs;
+        s->pendingWaitMs = -1;
+    }
+    Step step;
+    step.kind = StepKind::Call;
+    step.timeMs = s->cursorMs;
+    step.callback = std::move(callback);
+    s->add(std::move(step));
+    return *this;
+}
+
+ScriptBackend& ScriptBackend::gap(int32_t ms) {
+    s->gapMs = ms < 0 ? 0 : ms;
+    return *this;
+}
+
+void ScriptBackend::setCloseWhenDry(bool on) { s->closeWhenDry = on; }
+void ScriptBackend::setDryLimitMs(int32_t ms) { s->dryLimitMs = ms < 0 ? 0 : ms; }
+bool ScriptBackend::scriptDone() const { return s->nextStep == s->steps.size(); }
+
+const Image* ScriptBackend::presentedFrame() const { return s->presents > 0 ? &s->frame : nullptr; }
+int64_t ScriptBackend::presentCount() const { return s->presents; }
+double ScriptBackend::now() const { return static_cast<double>(s->clockMs) / 1000.0; }
+
+bool ScriptBackend::open(int32_t width, int32_t height, const std::string&) {
+    if (width < 1 || height < 1) return false;
+    s->opened = true;
+    s->width = width;
+    s->height = height;
+    return true;
+}
+
+// The last frame stays available after close, so a test can inspect what the
+// program showed before it ended.
+void ScriptBackend::close() { s->opened = false; }
+
+void ScriptBackend::present(const Image& frame) {
+    if (frame.width < 1 || frame.height < 1 || !frame.pixels) return;
+    size_t rowBytes = static_cast<size_t>(frame.width) * 4;
+    s->framePixels.resize(rowBytes * static_cast<size_t>(frame.height));
+    for (int32_t row = 0; row < frame.height; ++row)
+        std::memcpy(s->framePixels.data() + rowBytes * row,
+                    frame.pixels + static_cast<int64_t>(row) * frame.pitch, rowBytes);
+    s->frame.width = frame.width;
+    s->frame.height = frame.height;
+    s->frame.pitch = static_cast<int32_t>(rowBytes);
+    s->frame.pixels = s->framePixels.data();
+    ++s->presents;
+}
+
+void ScriptBackend::pollPointer(int32_t& x, int32_t& y, int32_t& buttons) {
+    s->countPoll();
+    s->applyDue();
+    s->drainPointer();
+    s->watchDry(true);
+    x = s->x;
+    y = s->y;
+    buttons = s->buttons;
+}
+
+std::string ScriptBackend::pollKey() {
+    s->countPoll();
+    s->applyDue();
+    if (!s->keyQueue.empty()) {
+        std::string k = std::move(s->keyQueue.front());
+        s->keyQueue.pop_front();
+        s->watchDry(true);
+        return k;
+    }
+    s->watchDry(true);
+    if (s->dry() && s->closeWhenDry && !s->closeSent) {
+        s->closeSent = true;
+        return kCloseKey;
+    }
+    return "";
+}
+
+double ScriptBackend::seconds() { return now(); }
+
+void ScriptBackend::sleepMilliseconds(int32_t ms) {
+    if (ms > 0) {
+        s->clockMs += ms;
+        s->pollsSinceClockMoved = 0;
+    }
+    s->applyDue();
+    s->watchDry(false);
+}

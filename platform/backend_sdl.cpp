@@ -1,0 +1,274 @@
+// The real window on SDL2. This is the only file that includes SDL.
+#include "platform/backend_sdl.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <string>
+
+namespace {
+
+const std::string kCloseKey("\xFF\x6B", 2);
+
+struct PointerChange {
+    bool isMove = false;
+    int32_t x = 0, y = 0;
+    int32_t mask = 0;
+    bool down = false;
+};
+
+int32_t buttonBit(uint8_t sdlButton) {
+    switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 4;
+    default: return 0;
+    }
+}
+
+// Keys that produce no text: one control byte, or 255 + code; 0 for others.
+int32_t keyByte(SDL_Keycode sym, bool& extended) {
+    extended = false;
+    switch (sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return 13;
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    case SDLK_ESCAPE: return 27;
+    default: break;
+    }
+    extended = true;
+    switch (sym) {
+    case SDLK_LEFT: return 75;
+    case SDLK_RIGHT: return 77;
+    case SDLK_UP: return 72;
+    case SDLK_DOWN: return 80;
+    case SDLK_HOME: return 71;
+    case SDLK_END: return 79;
+    case SDLK_PAGEUP: return 73;
+    case SDLK_PAGEDOWN: return 81;
+    case SDLK_INSERT: return 82;
+    case SDLK_DELETE: return 83;
+    default: break;
+    }
+    if (sym >= SDLK_F1 && sym <= SDLK_F10) return 59 + static_cast<int32_t>(sym - SDLK_F1);
+    extended = false;
+    return 0;
+}
+
+// UTF-8 text to Latin-1 bytes. Characters beyond U+00FF, control characters
+// (which would read as Enter, Backspace and the like) and malformed sequences
+// are dropped.
+std::string latin1FromUtf8(const char* text) {
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        uint32_t cp;
+        int extra;
+        if (*p < 0x80) { cp = *p; extra = 0; }
+        else if ((*p & 0xE0) == 0xC0) { cp = *p & 0x1F; extra = 1; }
+        else if ((*p & 0xF0) == 0xE0) { cp = *p & 0x0F; extra = 2; }
+        else if ((*p & 0xF8) == 0xF0) { cp = *p & 0x07; extra = 3; }
+        else { ++p; continue; }
+        ++p;
+        bool ok = true;
+        for (int i = 0; i < extra; ++i) {
+            if ((*p & 0xC0) != 0x80) { ok = false; break; }
+            cp = (cp << 6) | (*p & 0x3F);
+            ++p;
+        }
+        if (!ok) continue;
+        bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
+        if (cp <= 0xFF && !control) out.push_back(static_cast<char>(cp));
+    }
+    return out;
+}
+
+class SdlBackend : public Backend {
+public:
+    SdlBackend() : start_(std::chrono::steady_clock::now()) {}
+    ~SdlBackend() override { close(); }
+
+    bool open(int32_t width, int32_t height, const std::string& title) override {
+        close();
+        if (width < 1 || height < 1) return false;
+        // Signals keep their usual meaning: a kill ends the program even inside
+        // a modal loop that ignores the close button.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The window's close button arrives as a window event only, not twice.
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        // The native framebuffer (shared memory on X11) without probing OpenGL.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        videoUp_ = true;
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   width, height, SDL_WINDOW_SHOWN);
+        // The software renderer shows every pixel exactly as drawn.
+        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_)
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!texture_) {
+            close();
+            return false;
+        }
+        // The alpha byte carries coverage in our images; the window shows RGB only.
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+        width_ = width;
+        height_ = height;
+        SDL_StartTextInput();
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderPresent(renderer_);
+        return true;
+    }
+
+    void close() override {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        texture_ = nullptr;
+        renderer_ = nullptr;
+        window_ = nullptr;
+        if (videoUp_) {
+            SDL_StopTextInput();
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            SDL_Quit();
+            videoUp_ = false;
+        }
+        pointerQueue_.clear();
+        keyQueue_.clear();
+        x_ = y_ = -1;
+        buttons_ = 0;
+    }
+
+    void present(const Image& frame) override {
+        if (!texture_ || !frame.pixels) return;
+        SDL_Rect area{0, 0, std::min(frame.width, width_), std::min(frame.height, height_)};
+        if (area.w < 1 || area.h < 1) return;
+        SDL_UpdateTexture(texture_, &area, frame.pixels, frame.pitch);
+        show();
+    }
+
+    void pollPointer(int32_t& x, int32_t& y, int32_t& buttons) override {
+        pump();
+        int32_t changed = 0;
+        while (!pointerQueue_.empty()) {
+            const PointerChange& c = pointerQueue_.front();
+            if (c.isMove) {
+                bool inside = c.x >= 0 && c.y >= 0 && c.x < width_ && c.y < height_;
+                x_ = inside ? c.x : -1;
+                y_ = inside ? c.y : -1;
+            } else {
+                int32_t next = c.down ? (buttons_ | c.mask) : (buttons_ & ~c.mask);
+                int32_t diff = next ^ buttons_;
+                // A second change of the same button waits for the next poll.
+                if (diff & changed) break;
+                buttons_ = next;
+                changed |= diff;
+            }
+            pointerQueue_.pop_front();
+        }
+        x = x_;
+        y = y_;
+        buttons = buttons_;
+    }
+
+    std::string pollKey() override {
+        pump();
+        if (keyQueue_.empty()) return "";
+        std::string k = std::move(keyQueue_.front());
+        keyQueue_.pop_front();
+        return k;
+    }
+
+    double seconds() override {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+
+    // Sleeps in short slices so a long sleep does not freeze the window.
+    void sleepMilliseconds(int32_t ms) override {
+        pump();
+        if (ms <= 0) return;
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now()).count();
+            if (left <= 0) break;
+            SDL_Delay(static_cast<uint32_t>(std::min<int64_t>(left, 10)));
+            pump();
+        }
+    }
+
+private:
+    void show() {
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    void pump() {
+        if (!videoUp_) return;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handle(e);
+    }
+
+    void handle(const SDL_Event& e) {
+        switch (e.type) {
+        case SDL_MOUSEMOTION:
+            pointerQueue_.push_back({true, e.motion.x, e.motion.y, 0, false});
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            int32_t bit = buttonBit(e.button.button);
+            if (!bit) break;
+            pointerQueue_.push_back({true, e.button.x, e.button.y, 0, false});
+            pointerQueue_.push_back({false, 0, 0, bit, e.type == SDL_MOUSEBUTTONDOWN});
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_LEAVE)
+                pointerQueue_.push_back({true, -1, -1, 0, false});
+            else if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+                keyQueue_.push_back(kCloseKey);
+            else if (e.window.event == SDL_WINDOWEVENT_EXPOSED && texture_)
+                show();
+            break;
+        case SDL_QUIT:
+            keyQueue_.push_back(kCloseKey);
+            break;
+        case SDL_TEXTINPUT:
+            for (char c : latin1FromUtf8(e.text.text)) keyQueue_.push_back(std::string(1, c));
+            break;
+        case SDL_KEYDOWN: {
+            bool extended;
+            int32_t b = keyByte(e.key.keysym.sym, extended);
+            if (!b) break;
+            std::string k;
+            if (extended) k.push_back(static_cast<char>(0xFF));
+            k.push_back(static_cast<char>(b));
+            keyQueue_.push_back(k);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    std::chrono::steady_clock::time_point start_;
+    bool videoUp_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int32_t width_ = 0, height_ = 0;
+    std::deque<PointerChange> pointerQueue_;
+    std::deque<std::string> keyQueue_;
+    int32_t x_ = -1, y_ = -1, buttons_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeSdlBackend() { return std::make_unique<SdlBackend>(); }

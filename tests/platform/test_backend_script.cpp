@@ -1,0 +1,225 @@
+// The headless backend: virtual clock, the timeline of steps, one button
+// change per poll, one key per poll, the close button when the script runs
+// dry and the loud failure of a program that never stops.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/backend_script.h"
+
+namespace {
+
+const std::string kClose("\xFF\x6B", 2);
+
+struct Pointer {
+    int32_t x, y, buttons;
+    bool operator==(const Pointer&) const = default;
+};
+
+Pointer poll(ScriptBackend& b) {
+    Pointer p{};
+    b.pollPointer(p.x, p.y, p.buttons);
+    return p;
+}
+
+std::string show(const Pointer& p) {
+    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " +
+           std::to_string(p.buttons) + ")";
+}
+
+TEST(ScriptBackend, ClockMovesOnlyThroughSleeps) {
+    ScriptBackend b;
+    ASSERT_TRUE(b.open(100, 50, ""));
+    b.setCloseWhenDry(false);
+    EXPECT_EQ(b.seconds(), 0.0);
+    for (int i = 0; i < 1000; ++i) poll(b);
+    EXPECT_EQ(b.seconds(), 0.0);
+    b.sleepMilliseconds(250);
+    b.sleepMilliseconds(-5);
+    b.sleepMilliseconds(0);
+    EXPECT_DOUBLE_EQ(b.seconds(), 0.25);
+    EXPECT_DOUBLE_EQ(b.now(), 0.25);
+}
+
+TEST(ScriptBackend, StepsFollowTheGapOrTheWait) {
+    // move at 10 ms, move at 10 + 100, then gap 5: move at 115.
+    ScriptBackend b;
+    ASSERT_TRUE(b.open(100, 50, ""));
+    b.move(1, 1).wait(100).move(2, 2).gap(5).move(3, 3);
+    struct Row { int32_t sleepTo; Pointer expected; };
+    const Row rows[] = {
+        {0, {-1, -1, 0}}, {9, {-1, -1, 0}}, {10, {1, 1, 0}}, {109, {1, 1, 0}},
+        {110, {2, 2, 0}}, {114, {2, 2, 0}}, {115, {3, 3, 0}},
+    };
+    int32_t t = 0;
+    for (const Row& r : rows) {
+        b.sleepMilliseconds(r.sleepTo - t);
+        t = r.sleepTo;
+        EXPECT_EQ(poll(b), r.expected) << "at " << t << " ms: " << show(poll(b));
+    }
+    EXPECT_TRUE(b.scriptDone());
+}
+
+TEST(ScriptBackend, PositionsOutsideTheWindowAreNegative) {
+    ScriptBackend b;
+    ASSERT_TRUE(b.open(100, 50, ""));
+    b.gap(1);
+    const Pointer rows[][2] = {
+        {{99, 49, 0}, {99, 49, 0}}, {{100, 10, 0}, {-1, -1, 0}}, {{10, 50, 0}, {-1, -1, 0}},
+        {{-3, 4, 0}, {-1, -1, 0}},  {{0, 0, 0}, {0, 0, 0}},       {{5, -1, 0}, {-1, -1, 0}},
+    };
+    for (const auto& r : rows) {
+        b.move(r[0].x, r[0].y);
+        b.sleepMilliseconds(1);
+        EXPECT_EQ(poll(b), r[1]) << "move to " << r[0].x << ", " << r[0].y;
+    }
+}
+
+TEST(ScriptBackend, OneChangePerButtonPerPoll) {
+    // Everything falls due before the first poll; the polls then hand the
+    // changes out in order, a second change of a button waiting a poll, and
+    // the pointer moves that come after it waiting with it.
+    ScriptBackend b;
+    ASSERT_TRUE(b.open(100, 50, ""));
+    b.setCloseWhenDry(false);
+    b.move(10, 10).press(1).press(2).release(1).move(20, 20).press(1).release(2 | 1).press(4);
+    b.sleepMilliseconds(1000);
+    const Pointer expected[] = {
+        {10, 10, 3},  // left and right down: different buttons, same poll
+        {20, 20, 2},  // left up, then the move; the next left press must wait
+        {20, 20, 3},  // left down again; release of both waits (left changed)
+        {20, 20, 4},  // both up, middle down
+        {20, 20, 4},
+    };
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        Pointer p = poll(b);
+        EXPECT_EQ(p, expected[i]) << "poll " << i << ": " << show(p);
+    }
+}
+
+TEST(ScriptBackend, QuickClickIsSeenPressedThenReleased) {
+    ScriptBackend b;
+    ASSERT_TRUE(b.open(100, 50, ""));
+    b.click(30, 40);
+    b.sleepMilliseconds(100);
+    EXPECT_EQ(poll(b), (Pointer{30, 40, 1}));
+    EXPECT_EQ(poll(b), (Pointer{30, 40, 0}));
+}
+
+TEST(ScriptBackend, KeysQueueAndComeOnePerPoll) {
+    ScriptBackend b;
+    ASSERT_TRUE(b.open(100, 50, ""));
+    b.type(std::string("a\r\xE9", 3)).key(72).closeRequest();
+    b.sleepMilliseconds(1000);
+    const std::string expected[] = {"a", "\r", "\xE9", "\xFF\x48", kClose};
+    for (const std::string& k : expected) EXPECT_EQ(b.pollKey(), k);
+    // The script's own close request was the last step; the dry close follows once.
+    EXPECT_EQ(b.pollKey(), kClose);
+    EXPECT_EQ(b.pollKey(), "");
+}
+
+TEST(ScriptBackend, DryCloseWaitsForQueuedInputAndComesOnce) {
+    ScriptBackend b;
+    ASSERT_TRUE(b.open(100, 50, ""));
+    b.press(1).release(1).type("x");
+    EXPECT_EQ(b.pollKey(), "");  // the press is still 10 ms away
+    b.sleepMilliseconds(100);
+    poll(b);                      // press seen, release still queued
+    EXPECT_EQ(b.pollKey(), "x");
+    EXPECT_EQ(b.pollKey(), "");   // release not yet seen by the program
+    poll(b);
+    EXPECT_EQ(b.pollKey(), kClose);
+    EXPECT_EQ(b.pollKey(), "");
+
+    ScriptBackend quiet;
+    quiet.setCloseWhenDry(false);
+    EXPECT_EQ(quiet.pollKey(), "");
+}
+
+TEST(ScriptBackend, CallbacksRunAtTheirTimeBeforeLaterSteps) {
+    ScriptBackend b;
+    ASSERT_TRUE(b.open(100, 50, ""));
+    std::vector<std::string> log;
+    Pointer seen{-1, -1, 0};
+    b.move(5, 5).wait(50).call([&] {
+        log.push_back("call at " + std::to_string(b.now()) + " seen " + show(seen));
+    }).move(6, 6);
+    // The program: poll, remember, sleep 1 ms, as a real idle loop does.
+    while (seen != Pointer{6, 6, 0} && b.now() < 1.0) {
+        seen = poll(b);
+        b.sleepMilliseconds(1);
+    }
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "call at " + std::to_string(0.06) + " seen (5, 5, 0)");
+    EXPECT_DOUBLE_EQ(b.now(), 0.071);  // (6, 6) due at 70 ms, seen by the poll at 70
+}
+
+TEST(ScriptBackend, KeepsACopyOfTheLastPresentedFrame) {
+    ScriptBackend b;
+    EXPECT_FALSE(b.open(0, 10, ""));
+    ASSERT_TRUE(b.open(3, 2, ""));
+    EXPECT_EQ(b.presentedFrame(), nullptr);
+    EXPECT_EQ(b.presentCount(), 0);
+    // A padded source: pitch 16 bytes for 3 pixels.
+    std::vector<uint32_t> pixels = {1, 2, 3, 0xDEAD, 4, 5, 6, 0xBEEF};
+    Image frame;
+    frame.width = 3;
+    frame.height = 2;
+    frame.pitch = 16;
+    frame.pixels = reinterpret_cast<uint8_t*>(pixels.data());
+    b.present(frame);
+    pixels[0] = 99;
+    b.present(frame);
+    pixels[4] = 77;  // after the last present: not in the copy
+    b.close();
+    const Image* shown = b.presentedFrame();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(b.presentCount(), 2);
+    EXPECT_EQ(shown->width, 3);
+    EXPECT_EQ(shown->height, 2);
+    std::vector<uint32_t> got;
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 3; ++x) got.push_back(*pixelAddress(shown, x, y));
+    EXPECT_EQ(got, (std::vector<uint32_t>{99, 2, 3, 4, 5, 6}));
+}
+
+TEST(ScriptBackendDeathTest, LoopIgnoringTheCloseButtonFailsLoudly) {
+    auto ignoreClose = [] {
+        ScriptBackend b;
+        b.open(100, 50, "");
+        b.setDryLimitMs(500);
+        b.type("q");
+        for (;;) {  // a modal loop that never ends
+            b.pollKey();
+            b.sleepMilliseconds(1);
+        }
+    };
+    EXPECT_DEATH(ignoreClose(), "script ran dry");
+}
+
+TEST(ScriptBackendDeathTest, PollingWithoutSleepingFailsLoudly) {
+    auto spin = [] {
+        ScriptBackend b;
+        b.open(100, 50, "");
+        b.wait(1000).type("q");  // never comes: the clock does not move
+        int32_t x, y, buttons;
+        for (;;) b.pollPointer(x, y, buttons);
+    };
+    EXPECT_DEATH(spin(), "without the virtual clock moving");
+}
+
+TEST(ScriptBackend, ProgramThatEndsInTimeDoesNotFail) {
+    // Polling right up to the dry limit is allowed.
+    ScriptBackend b;
+    b.open(100, 50, "");
+    b.setDryLimitMs(100);
+    EXPECT_EQ(b.pollKey(), kClose);
+    for (int i = 0; i < 100; ++i) {
+        b.sleepMilliseconds(1);
+        EXPECT_EQ(b.pollKey(), "");
+    }
+}
+
+}  // namespace
