@@ -1,0 +1,45 @@
+// The glyph rasteriser: fills a BitmapFont from an open FreeType face, every
+// code of a range rendered at one size into one glyph sheet.
+#pragma once
+#include <cstdint>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "fontlib/bitmap_font.h"
+
+// What the maker's fields ask for. renderBitmapFont clamps these in place so
+// the caller can show the values that were really used.
+struct RenderSettings {
+    int32_t pointSize = 30;                  // character height in points; at least 1
+    int32_t dpi = 96;                        // resolution of both axes, passed as given
+    int32_t firstChar = 32;                  // 0..255
+    int32_t lastChar = 127;                  // 0..255, swapped with firstChar if below it
+    int32_t style = LibraryOptimized;        // RenderStyle
+    int32_t space = 1;                       // extra pixels per cell, style 1 only; at least 0
+    uint32_t penColour = 0x00000000;         // 0xAARRGGBB
+    uint32_t backgroundColour = 0x00FFFFFF;  // 0xAARRGGBB, the sheet's fill
+};
+
+// Resets font, clamps settings, sets face to pointSize at dpi and renders
+// every code of the range twice through FT_Load_Char(FT_LOAD_RENDER): once to
+// measure, once to draw. Returns false only when FreeType refuses the size
+// (font then holds the clamped range, style and colours, no sheet, no
+// metrics). When the sheet would be empty (nothing loads, only blank glyphs)
+// or cannot exist (more than kMaxSheetPixels, no memory) the result is true,
+// the metrics are kept and the font has no sheet; sheetWidth/sheetHeight hold
+// the computed size, or -1 where it does not fit in 32 bits. Nothing outside
+// the new sheet is ever drawn. The face stays open and is not changed
+// beyond its character size and glyph slot.
+bool renderBitmapFont(FT_Face face, RenderSettings& settings, BitmapFont& font);
+
+// Whether glyphCoverage can read bitmap: an empty bitmap, or one with a
+// buffer, a pitch wide enough for its width, and pixel mode mono, grey
+// (2, 4 or 8 bits) or BGRA. LCD and unknown modes are refused.
+bool glyphBitmapReadable(const FT_Bitmap& bitmap);
+
+// Coverage of pixel (col, row) of a readable bitmap, 0 (no ink) to 255
+// (full ink); row 0 is the top row whichever way the pitch points. Mono is
+// 0 or 255, 2- and 4-bit grey are scaled to 0..255, BGRA gives its alpha.
+// No bounds check: row < bitmap.rows, col < bitmap.width.
+uint8_t glyphCoverage(const FT_Bitmap& bitmap, uint32_t row, uint32_t col);
