@@ -31,15 +31,6 @@ void forwardPointer(Gadget* field) {
         if (own->firedGadget == inner) textAreaScrollToCursorColumn(inner);
         redrawInner(field);
     }
-    // The private poll may have read a key that no child wants. Hand it to
-    // the outer pass, which is still to deliver keys to the focused gadget,
-    // rather than dropping what the user typed.
-    Gui* outer = field->gui;
-    if (outer && !own->keyText.empty() && outer->keyText.empty()) {
-        outer->keyText = own->keyText;
-        outer->keyCode = own->keyCode;
-        outer->keyPrefix = own->keyPrefix;
-    }
 }
 
 void scrollAndRedraw(Gadget* field) {
