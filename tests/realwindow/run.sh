@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The SDL2 window for real: starts its own Xvfb, runs the probe program, drives
+# it with xdotool and checks what it logs and what a screenshot shows.
+# Usage: run.sh PROBE WMCLOSE WORKDIR. Exit 77 (skipped) only when Xvfb is missing.
+set -uo pipefail
+probe=$1 wmclose=$2 work=$3
+
+if ! command -v Xvfb >/dev/null; then
+  echo "SKIP: Xvfb is not installed"
+  exit 77
+fi
+for tool in xdotool import; do
+  command -v $tool >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+
+rm -rf "$work" && mkdir -p "$work"
+log=$work/probe.log shot=$work/shot.ppm
+xvfb_pid='' probe_pid=''
+cleanup() {
+  [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- probe log:"; cat "$log" 2>/dev/null; exit 1; }
+
+# Polls a condition every 50 ms for up to $1 seconds.
+wait_for() {
+  local limit=$(( $1 * 20 )); shift
+  for ((i = 0; i < limit; i++)); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+logged() { grep -qxF -- "$1" "$log"; }
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+xvfb_pid=$!
+wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
+export DISPLAY=:$(head -n1 "$work/display")
+echo "display $DISPLAY"
+
+"$probe" "$log" &
+probe_pid=$!
+wait_for 10 logged ready || fail "the probe did not open its window"
+wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$probe_pid" | head -n1)
+[ -n "$wid" ] || fail "no visible window for the probe"
+xdotool windowfocus --sync "$wid"
+
+screenshot_matches() {
+  import -window "$wid" -depth 8 "ppm:$shot" 2>/dev/null && "$probe" --check "$shot" "$@" >"$work/check.txt"
+}
+wait_for 10 screenshot_matches || fail "screenshot differs from the drawn pattern: $(cat "$work/check.txt")"
+echo "ok: the screenshot shows the pattern exactly"
+
+# Pointer and buttons: xdotool's 1 left, 2 middle, 3 right are our 1, 4, 2.
+xdotool mousemove --window "$wid" 37 23
+wait_for 10 logged "pointer 37 23 0" || fail "pointer move to 37, 23 not seen"
+for pair in "1 1" "2 4" "3 2"; do
+  set -- $pair
+  xdotool mousedown "$1"
+  sleep 0.08
+  xdotool mouseup "$1"
+  wait_for 10 logged "pointer 37 23 $2" || fail "xdotool button $1 not seen as bits $2"
+done
+grep -x "pointer 37 23 [0-7]" "$log" | tr '\n' ' ' | grep -qF "pointer 37 23 0 pointer 37 23 1 pointer 37 23 0 pointer 37 23 4 pointer 37 23 0 pointer 37 23 2 pointer 37 23 0 " \
+  || fail "button changes out of order"
+echo "ok: click at 37, 23 with left, middle and right"
+
+wait_for 10 screenshot_matches 37 23 || fail "the box drawn at the click is not shown: $(cat "$work/check.txt")"
+echo "ok: the screenshot shows the box drawn at the click"
+
+xdotool mousemove 0 0  # the window is centred: this is outside it
+wait_for 10 logged "pointer -1 -1 0" || fail "pointer outside the window not reported as -1, -1"
+echo "ok: pointer outside the window"
+
+xdotool type --delay 40 'aZ!é'
+xdotool key --delay 40 Return BackSpace Tab Escape Left Right Up Down Home End Prior Next \
+  Insert Delete F1 F2 F3 F4 F5 F6 F7 F8 F9 F10
+expected="key 97|key 90|key 33|key 233|key 13|key 8|key 9|key 27|key 255 75|key 255 77|key 255 72|key 255 80|key 255 71|key 255 79|key 255 73|key 255 81|key 255 82|key 255 83|key 255 59|key 255 60|key 255 61|key 255 62|key 255 63|key 255 64|key 255 65|key 255 66|key 255 67|key 255 68"
+keys_arrived() { [ "$(grep '^key' "$log" | paste -sd'|')" = "$expected" ]; }
+wait_for 10 keys_arrived || fail "keys: got $(grep '^key' "$log" | paste -sd'|'), expected $expected"
+echo "ok: typed text and special keys"
+
+"$wmclose" "$wid" || fail "could not send WM_DELETE_WINDOW"
+wait_for 10 logged close || fail "the close request did not arrive as 255 107"
+wait "$probe_pid"
+status=$?
+probe_pid=''
+[ "$status" -eq 0 ] || fail "the probe ended with status $status"
+logged "key 255 107" || fail "close request not logged as key 255 107"
+echo "ok: WM_DELETE_WINDOW arrives as 255 107"
+echo "1 passed, 0 failed"
