@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "fontlib/bitmap_font.h"
+#include "fontlib/blend_table.h"
 
 namespace {
 
@@ -22,12 +23,12 @@ struct BlendTable {
     }
 };
 
-const BlendTable& blendTable() {
-    static const BlendTable table;
-    return table;
-}
-
 }  // namespace
+
+const int16_t* blendStepTable() {
+    static const BlendTable table;
+    return &table.step[0][0];
+}
 
 uint8_t blendChannelExact(uint8_t background, uint8_t pen, uint32_t coverage) {
     long double q = static_cast<long double>(static_cast<int>(pen) - static_cast<int>(background)) / 255.0L;
@@ -36,13 +37,5 @@ uint8_t blendChannelExact(uint8_t background, uint8_t pen, uint32_t coverage) {
 }
 
 uint32_t blendColour(uint32_t background, uint32_t pen, uint32_t coverage) {
-    const uint32_t a = coverage & 255u;
-    const int16_t* row = blendTable().step[a] + 255;
-    uint32_t out = a << 24;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const int b = static_cast<int>((background >> shift) & 255u);
-        const int p = static_cast<int>((pen >> shift) & 255u);
-        out |= static_cast<uint32_t>(b + row[p - b]) << shift;
-    }
-    return out;
+    return blendWithTable(blendStepTable(), background, pen, coverage & 255u);
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "fontlib/bitmap_font.h"
+#include "fontlib/blend_table.h"
 #include "platform/draw.h"
 #include "platform/screen.h"
 
@@ -52,6 +53,7 @@ void drawFontText(BitmapFont& font, int32_t x, int32_t y, const std::string& tex
     const bool haveSheet =
         font.sheetPixels != nullptr && sheetW > 0 && sheetH > 0 && pitch >= sheetW * 4;
 
+    const int16_t* table = blendStepTable();
     int64_t pen = x;
     for (unsigned char c : text) {
         const GlyphMetrics& m = font.glyphs[c];
@@ -79,7 +81,7 @@ void drawFontText(BitmapFont& font, int32_t x, int32_t y, const std::string& tex
                     const uint32_t a = src[sx + k] >> 24;
                     if (a == 0) continue;  // no ink: the screen is neither read nor written
                     uint32_t& d = dst[left + k];
-                    d = blendColour(d & 0xFFFFFFu, penColour, a);
+                    d = blendWithTable(table, d & 0xFFFFFFu, penColour, a);  // = blendColour
                 }
             }
         }
