@@ -44,7 +44,7 @@ bool openScreen(int32_t width, int32_t height, Backend* backend, const std::stri
     g.columns = width / 8 > 0 ? width / 8 : 1;
     g.rows = height / 8 > 0 ? height / 8 : 1;
     // The first frame drawn is shown at once rather than after 8 ms.
-    g.lastPresent = backend->seconds() - kPresentInterval;
+    g.lastPresent = backend->seconds() - 1.0;
     return true;
 }
 
