@@ -7,6 +7,7 @@
 #include "gadgets/text_area.h"
 #include "gadgets/text_buffer.h"
 #include "gadgets/theme.h"
+#include "platform/input.h"
 
 namespace {
 
@@ -45,24 +46,24 @@ int32_t fieldKey(Gadget* field) {
     const int32_t code = gui->keyCode;
     if (gui->keyPrefix != 0) {
         switch (code) {
-            case 75: cursorLeft(tb); break;
-            case 77: cursorRight(tb); break;
-            case 71: cursorToLineStart(tb); break;
-            case 79: cursorToLineEnd(tb); break;
+            case kKeyLeft: cursorLeft(tb); break;
+            case kKeyRight: cursorRight(tb); break;
+            case kKeyHome: cursorToLineStart(tb); break;
+            case kKeyEnd: cursorToLineEnd(tb); break;
             default: break;
         }
         scrollAndRedraw(field);
-        if (code == 83) {
+        if (code == kKeyDelete) {
             deleteAtCursor(tb);
             scrollAndRedraw(field);
         }
         return 0;
     }
     int32_t result = 0;
-    if (code == 8) {
+    if (code == kKeyBackspace) {
         backspace(tb);
         scrollAndRedraw(field);
-    } else if (code == 13) {
+    } else if (code == kKeyEnter) {
         // No redraw here: with -1 the FocusLost that follows draws the field.
         textFieldResetCursor(field);
         result = field->data[KeepFocusLink] != 0 ? -2 : -1;
