@@ -278,6 +278,13 @@ TEST_F(PrimitivesTest, ShadedBarRowDeltas) {
     EXPECT_EQ(getPixel(screen(), 13, 10), kSentinel);
     EXPECT_EQ(getPixel(screen(), 10, 20), kSentinel);
 
+    // A fall of 64/3 per row: the floor takes 10.67 to 10 and -10.67 to -11.
+    clearScreen();
+    drawShadedBar(10, 10, 1, 5, 0x00808080);
+    const int fives[5] = {+64, +32, +10, -11, -64};
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(getPixel(screen(), 10, 10 + i), shaded(0x808080, fives[i])) << "row " << i;
+
     // Short bars: no middle rows at h = 2; at h = 1 the last row overwrites the first.
     clearScreen();
     drawShadedBar(10, 10, 2, 2, 0x00808080);
