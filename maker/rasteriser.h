@@ -28,9 +28,9 @@ struct RenderSettings {
 // metrics). When the sheet would be empty (nothing loads, only blank glyphs)
 // or cannot exist (more than kMaxSheetPixels, no memory) the result is true,
 // the metrics are kept and the font has no sheet; sheetWidth/sheetHeight hold
-// the computed size, or -1 where it does not fit in 32 bits. Nothing outside
-// the new sheet is ever drawn. The face stays open and is not changed
-// beyond its character size and glyph slot.
+// the computed size, or -1 where it does not fit in 32 bits (metrics past 32
+// bits saturate). Nothing outside the new sheet is ever drawn. The face
+// stays open; only its character size and glyph slot change.
 bool renderBitmapFont(FT_Face face, RenderSettings& settings, BitmapFont& font);
 
 // Whether glyphCoverage can read bitmap: an empty bitmap, or one with a

@@ -132,7 +132,9 @@ inline Reference referenceRender(FT_Face face, const RenderSettings& s) {
     for (int c = s.firstChar; c <= s.lastChar; ++c) {
         if (!loaded[c] || FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) continue;
         const FT_Bitmap& b = face->glyph->bitmap;
-        if (b.rows > 0) EXPECT_EQ(b.pixel_mode, FT_PIXEL_MODE_GRAY);
+        if (b.rows > 0) {
+            EXPECT_EQ(b.pixel_mode, FT_PIXEL_MODE_GRAY);
+        }
         const GlyphMetrics& m = r.glyphs[c];
         for (int row = 0; row < static_cast<int>(b.rows); ++row) {
             for (int col = 0; col < static_cast<int>(b.width); ++col) {

@@ -1,0 +1,279 @@
+// Glyph bitmaps that are not 8-bit grey, and settings whose sheet cannot
+// exist.
+#include "tests/maker/test_rasteriser_support.h"
+
+#include <cstring>
+
+namespace {
+
+// ---- Reading glyph bitmaps -------------------------------------------------
+
+struct BitmapCase {
+    const char* what;
+    unsigned char mode;
+    uint32_t width;
+    int pitch;                       // row stride in bytes, before turning bottom-up
+    std::vector<uint8_t> rows;       // top row first, each pitch bytes
+    std::vector<uint8_t> coverage;   // expected, two rows of width values
+};
+
+const BitmapCase kBitmaps[] = {
+    // 10 columns straddle two bytes per row: row * pitch + col would read far past the row.
+    {"mono", FT_PIXEL_MODE_MONO, 10, 2, {0xA5, 0x40, 0xFF, 0xC0},
+     {255, 0, 255, 0, 0, 255, 0, 255, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}},
+    {"mono, padded rows", FT_PIXEL_MODE_MONO, 3, 4, {0x80, 0xEE, 0xEE, 0xEE, 0x60, 0, 0, 0},
+     {255, 0, 0, 0, 255, 255}},
+    {"grey 2 bits", FT_PIXEL_MODE_GRAY2, 5, 2, {0x1B, 0x40, 0xE4, 0xC0}, {0, 85, 170, 255, 85, 255, 170, 85, 0, 255}},
+    {"grey 4 bits", FT_PIXEL_MODE_GRAY4, 3, 2, {0xF0, 0x70, 0x18, 0xF0}, {255, 0, 119, 17, 136, 255}},
+    {"grey 8 bits", FT_PIXEL_MODE_GRAY, 3, 4, {0, 128, 255, 9, 1, 2, 3, 9}, {0, 128, 255, 1, 2, 3}},
+    {"BGRA keeps its alpha", FT_PIXEL_MODE_BGRA, 2, 8, {10, 20, 30, 200, 0, 0, 0, 0, 255, 255, 255, 255, 1, 2, 3, 4},
+     {200, 0, 255, 4}},
+};
+
+FT_Bitmap bitmapOf(const BitmapCase& c, std::vector<uint8_t>& store, bool bottomUp) {
+    FT_Bitmap b;
+    std::memset(&b, 0, sizeof b);
+    b.rows = 2;
+    b.width = c.width;
+    b.pixel_mode = c.mode;
+    store = c.rows;
+    if (bottomUp) {
+        // FreeType's up-flow: the buffer starts with the bottom row, the pitch is negative.
+        std::copy(c.rows.begin() + c.pitch, c.rows.end(), store.begin());
+        std::copy(c.rows.begin(), c.rows.begin() + c.pitch, store.begin() + c.pitch);
+    }
+    b.pitch = bottomUp ? -c.pitch : c.pitch;
+    b.buffer = store.data();
+    return b;
+}
+
+TEST(GlyphBitmap, EveryPixelModeReadsAsCoverageWhicheverWayRowsRun) {
+    for (const BitmapCase& c : kBitmaps) {
+        for (bool bottomUp : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (bottomUp ? ", bottom-up" : ""));
+            std::vector<uint8_t> store;
+            const FT_Bitmap b = bitmapOf(c, store, bottomUp);
+            ASSERT_TRUE(glyphBitmapReadable(b));
+            for (uint32_t row = 0; row < 2; ++row)
+                for (uint32_t col = 0; col < c.width; ++col)
+                    EXPECT_EQ(glyphCoverage(b, row, col), c.coverage[row * c.width + col]) << row << "," << col;
+        }
+    }
+}
+
+TEST(GlyphBitmap, UnreadableBitmapsAreRefused) {
+    uint8_t bytes[64] = {};
+    const struct {
+        const char* what;
+        unsigned char mode;
+        uint32_t width, rows;
+        int pitch;
+        bool buffer, readable;
+    } cases[] = {
+        {"LCD", FT_PIXEL_MODE_LCD, 6, 2, 8, true, false},
+        {"LCD vertical", FT_PIXEL_MODE_LCD_V, 2, 6, 4, true, false},
+        {"no mode", FT_PIXEL_MODE_NONE, 2, 2, 4, true, false},
+        {"no buffer", FT_PIXEL_MODE_GRAY, 2, 2, 4, false, false},
+        {"grey pitch below width", FT_PIXEL_MODE_GRAY, 3, 2, 2, true, false},
+        {"mono pitch below width", FT_PIXEL_MODE_MONO, 10, 2, -1, true, false},
+        {"empty, whatever the mode", FT_PIXEL_MODE_LCD, 0, 0, 0, false, true},
+    };
+    for (const auto& c : cases) {
+        FT_Bitmap b;
+        std::memset(&b, 0, sizeof b);
+        b.pixel_mode = c.mode;
+        b.width = c.width;
+        b.rows = c.rows;
+        b.pitch = c.pitch;
+        b.buffer = c.buffer ? bytes : nullptr;
+        EXPECT_EQ(glyphBitmapReadable(b), c.readable) << c.what;
+    }
+}
+
+// ---- Bitmap-only faces -----------------------------------------------------
+
+struct BdfGlyph {
+    int code, advance, left, bottom;
+    std::vector<std::string> pattern;  // one digit 0..3 per pixel, top row first
+};
+
+// Two glyphs of different tops; 'A' is 10 columns wide so mono rows take two bytes.
+const BdfGlyph kGlyphs[] = {
+    {'A', 11, 1, -1, {"3333333333", "1000000002", "3021023012"}},
+    {'B', 4, 0, 4, {"303", "020"}},
+};
+
+int levelFor(int bpp, int digit) {
+    switch (bpp) {
+    case 1: return digit > 0 ? 1 : 0;
+    case 2: return digit;
+    case 4: return digit * 5;
+    default: return digit * 85;
+    }
+}
+
+int coverageFor(int bpp, int digit) {
+    return bpp == 1 ? (digit > 0 ? 255 : 0) : digit * 85;
+}
+
+// A BDF font at 8 pixels with the given bits per pixel.
+std::string makeBdf(int bpp) {
+    std::string s = "STARTFONT 2.1\nFONT -test-tiny-medium-r-normal--8-80-72-72-c-80-iso10646-1\n";
+    s += "SIZE 8 72 72 " + std::to_string(bpp) + "\nFONTBOUNDINGBOX 12 8 0 -2\n";
+    s += "STARTPROPERTIES 3\nPIXEL_SIZE 8\nFONT_ASCENT 7\nFONT_DESCENT 1\nENDPROPERTIES\nCHARS 2\n";
+    for (const BdfGlyph& g : kGlyphs) {
+        const int w = static_cast<int>(g.pattern[0].size()), h = static_cast<int>(g.pattern.size());
+        s += "STARTCHAR c" + std::to_string(g.code) + "\nENCODING " + std::to_string(g.code) + "\nSWIDTH 500 0\n";
+        s += "DWIDTH " + std::to_string(g.advance) + " 0\nBBX " + std::to_string(w) + " " + std::to_string(h) + " " +
+             std::to_string(g.left) + " " + std::to_string(g.bottom) + "\nBITMAP\n";
+        for (const std::string& row : g.pattern) {
+            std::vector<uint8_t> bytes((w * bpp + 7) / 8, 0);
+            for (int x = 0; x < w; ++x) {
+                const int bit = x * bpp;
+                bytes[bit / 8] |= static_cast<uint8_t>(levelFor(bpp, row[x] - '0') << (8 - bpp - bit % 8));
+            }
+            char hex[3];
+            for (uint8_t byte : bytes) {
+                std::snprintf(hex, sizeof hex, "%02X", byte);
+                s += hex;
+            }
+            s += "\n";
+        }
+        s += "ENDCHAR\n";
+    }
+    return s + "ENDFONT\n";
+}
+
+TEST_F(RasteriserTest, BitmapOnlyFacesRenderTheirExactPixels) {
+    const struct {
+        int bpp;
+        unsigned char mode;
+    } depths[] = {{1, FT_PIXEL_MODE_MONO}, {2, FT_PIXEL_MODE_GRAY2}, {4, FT_PIXEL_MODE_GRAY4}, {8, FT_PIXEL_MODE_GRAY}};
+    const uint32_t pen = 0x00204080, background = 0x00F0E0D0;
+    for (const auto& d : depths) {
+        Face f(makeBdf(d.bpp), true);
+        ASSERT_NE(f.face, nullptr) << d.bpp;
+        // The fixture must really hand out this pixel mode.
+        ASSERT_EQ(FT_Set_Char_Size(f.face, 0, 8 * 64, 72, 72), 0);
+        ASSERT_EQ(FT_Load_Char(f.face, 'A', FT_LOAD_RENDER), 0);
+        ASSERT_EQ(f.face->glyph->bitmap.pixel_mode, d.mode) << d.bpp;
+
+        for (int32_t style : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << d.bpp << " bits, style " << style);
+            RenderSettings s;
+            s.pointSize = 8;
+            s.dpi = 72;
+            s.firstChar = 'A';
+            s.lastChar = 'B';
+            s.style = style;
+            s.space = 1;
+            s.penColour = pen;
+            s.backgroundColour = background;
+            ASSERT_TRUE(renderBitmapFont(f.face, s, font));
+            // Tops 2 and 6: baseline 6, 'A' four rows down; sheet 7 rows.
+            EXPECT_EQ(font.baseline, 6);
+            const GlyphMetrics& a = font.glyphs['A'];
+            const GlyphMetrics& b = font.glyphs['B'];
+            EXPECT_EQ(a.offsetY, 4);
+            EXPECT_EQ(b.offsetY, 0);
+            EXPECT_EQ(a.width, 10);
+            EXPECT_EQ(b.height, 2);
+            ASSERT_EQ(font.sheetHeight, 7);
+            ASSERT_EQ(font.sheetWidth, style == 1 ? 11 + 4 : 10 + 3);
+            std::vector<uint32_t> want(static_cast<size_t>(font.sheetWidth) * 7, background);
+            const int sheetX[2] = {0, style == 1 ? 11 : 10};
+            const int top[2] = {style == 1 ? 4 : 0, 0};
+            for (int i = 0; i < 2; ++i) {
+                const BdfGlyph& g = kGlyphs[i];
+                for (size_t row = 0; row < g.pattern.size(); ++row) {
+                    for (size_t col = 0; col < g.pattern[row].size(); ++col) {
+                        const int v = coverageFor(d.bpp, g.pattern[row][col] - '0');
+                        if (v) want[(top[i] + row) * font.sheetWidth + sheetX[i] + col] = referenceBlend(background, pen, v);
+                    }
+                }
+            }
+            for (int32_t y = 0; y < 7; ++y)
+                for (int32_t x = 0; x < font.sheetWidth; ++x)
+                    EXPECT_EQ(getPixel(font.sheet, x, y), want[y * font.sheetWidth + x]) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(RasteriserTest, BitmapOnlyFaceRefusesSizesItDoesNotHave) {
+    Face f(makeBdf(1), true);
+    ASSERT_NE(f.face, nullptr);
+    RenderSettings s;
+    s.pointSize = 9;
+    s.dpi = 72;
+    s.firstChar = 'A';
+    s.lastChar = 'B';
+    EXPECT_FALSE(renderBitmapFont(f.face, s, font));
+    EXPECT_EQ(font.sheet, nullptr);
+    EXPECT_EQ(font.firstChar, 'A');
+    EXPECT_EQ(font.glyphs['A'].width, 0);
+}
+
+// ---- Sheets that cannot exist ----------------------------------------------
+
+TEST_F(RasteriserTest, SheetPastTheLimitIsNotCreatedAndNothingIsDrawn) {
+    Face f(kDejaVuSans);
+    ASSERT_NE(f.face, nullptr);
+    fillScreen(0x00ABCDEF);
+    RenderSettings s;
+    s.pointSize = 5000;
+    s.firstChar = 0;
+    s.lastChar = 255;
+    ASSERT_TRUE(renderBitmapFont(f.face, s, font));
+    EXPECT_EQ(font.sheet, nullptr);
+    EXPECT_EQ(font.sheetPixels, nullptr);
+    EXPECT_EQ(font.sheetPitch, 0);
+    EXPECT_EQ(font.bytesPerPixel, 0);
+    // The size that would have been needed, for the maker to report.
+    int64_t width = 0, height = 0;
+    for (int c = 0; c < 256; ++c) {
+        width += font.glyphs[c].advance;
+        height = std::max<int64_t>(height, font.glyphs[c].height + font.glyphs[c].offsetY);
+    }
+    EXPECT_GT(font.glyphs['W'].width, 5000);
+    EXPECT_EQ(font.sheetWidth, width);
+    EXPECT_EQ(font.sheetHeight, height);
+    EXPECT_GT(width * height, kMaxSheetPixels);
+    EXPECT_EQ(screenPixelsOtherThan(0x00ABCDEF), 0);
+}
+
+TEST_F(RasteriserTest, SheetWidthPast32BitsReadsMinusOne) {
+    Face f(kDejaVuSans);
+    ASSERT_NE(f.face, nullptr);
+    RenderSettings plain;
+    plain.pointSize = 12;
+    plain.firstChar = 'A';
+    plain.lastChar = 'B';
+    const Reference r = referenceRender(f.face, plain);
+    const int32_t wA = r.glyphs['A'].width, wB = r.glyphs['B'].width;
+
+    const struct {
+        int32_t space;
+        int32_t advanceA, sheetXB, offsetX;
+    } cases[] = {
+        {1 << 30, wA + (1 << 30), wA + (1 << 30), 1 << 29},
+        // Cells past 32 bits on their own saturate; half of 2^31 - 1 rounds to even.
+        {INT32_MAX, INT32_MAX, INT32_MAX, 1073741824},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "space " << c.space);
+        fillScreen(0x00ABCDEF);
+        RenderSettings s = plain;
+        s.space = c.space;
+        ASSERT_TRUE(renderBitmapFont(f.face, s, font));
+        EXPECT_EQ(font.sheet, nullptr);
+        EXPECT_EQ(font.sheetWidth, -1);
+        EXPECT_EQ(font.sheetHeight, r.height);
+        EXPECT_EQ(font.glyphs['A'].advance, c.advanceA);
+        EXPECT_EQ(font.glyphs['B'].sheetX, c.sheetXB);
+        EXPECT_EQ(font.glyphs['B'].offsetX, c.offsetX);
+        EXPECT_EQ(font.glyphs['B'].width, wB);
+        EXPECT_EQ(screenPixelsOtherThan(0x00ABCDEF), 0);
+    }
+}
+
+}  // namespace
