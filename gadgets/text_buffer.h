@@ -6,8 +6,9 @@
 // (empty text is one empty line); lineNumber runs 1, 2, 3 ... from headLine to
 // tailLine; cursorColumn lies in 1 .. current line's length + 1 (insertAtCursor
 // of several bytes may leave it inside the inserted text, see there).
-// Columns and line numbers are 1-based. Operations on a freed buffer (no lines)
-// do nothing and queries answer 0 / "" / null.
+// Columns and line numbers are 1-based. On a freed buffer (no lines) edits and
+// cursor moves do nothing and queries answer 0 / "" / null; setText and
+// appendLine give it lines again, but initTextBuffer is the proper restart.
 #pragma once
 #include <cstdint>
 #include <string>
