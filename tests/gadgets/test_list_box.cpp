@@ -1,0 +1,270 @@
+// List view and list box: picking items with the pointer, scrolling with the
+// scrollbar, refresh and select, and the look of rows, selection and veil.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gadgets/event_pass.h"
+#include "gadgets/gadget_state.h"
+#include "gadgets/gui.h"
+#include "gadgets/list_box.h"
+#include "gadgets/scroll_bar.h"
+#include "gadgets/theme.h"
+#include "platform/backend_script.h"
+#include "platform/draw.h"
+#include "platform/screen.h"
+#include "platform/text.h"
+
+namespace {
+
+// The list box of most tests: 10 columns by 10 rows at (50, 60). Its view is
+// 86 x 166; item row i starts at y 63 + 16 i with its text at x 53. The
+// scrollbar stands at x 136: up arrow y 60..75, track 76..209, down arrow 210..225.
+constexpr int32_t X = 50, Y = 60;
+constexpr int32_t rowY(int32_t i) { return Y + 3 + 16 * i; }
+constexpr int32_t UpArrowY = 65, DownArrowY = 215, BarX = 142;
+
+class ListBox : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(openScreen(600, 560, &backend));
+        setTextGrid(75, 35);
+        contrast = 128;
+        themeLocked = 0;
+        disabledAlpha = 191;
+        initTheme(1);  // window 0xC8C8C8
+        ASSERT_EQ(cellHeight, 16);
+        gui = createGui();
+        ASSERT_NE(gui, nullptr);
+    }
+    void TearDown() override {
+        destroyGui(gui);
+        closeScreen();
+    }
+    // A shown list box holding items, refreshed as its owner does after filling.
+    Gadget* makeList(const std::vector<std::string>& items, int32_t cols = 10, int32_t rows = 10) {
+        Gadget* lb = createListBox(gui, X, Y, cols, rows);
+        if (!lb) return nullptr;
+        gadgetClearText(lb);
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i == 0) gadgetSetLine(lb, 1, items[0]);
+            else gadgetAppendLine(lb, items[i]);
+        }
+        refreshGadget(lb);
+        showGadget(lb);
+        return lb;
+    }
+    std::vector<Gadget*> run() {
+        std::vector<Gadget*> fired;
+        while (!gui->quitRequested) {
+            eventPass(gui, 1, 1);
+            if (gui->firedGadget) fired.push_back(gui->firedGadget);
+        }
+        return fired;
+    }
+    ScriptBackend backend;
+    Gui* gui = nullptr;
+};
+
+std::vector<std::string> numbered(int32_t n) {
+    std::vector<std::string> items;
+    for (int32_t i = 1; i <= n; ++i) items.push_back("item " + std::to_string(i));
+    return items;
+}
+
+uint32_t rgb(int32_t x, int32_t y) { return getPixel(screen(), x, y) & 0xFFFFFFu; }
+
+// Every glyph pixel of text at (x, y) shows colour and no other pixel of its
+// cells does, so text one pixel off, or another item, fails.
+::testing::AssertionResult textAt(int32_t x, int32_t y, const std::string& text,
+                                  uint32_t colour) {
+    int wrong = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t* rows = builtinGlyph(cellHeight, static_cast<uint8_t>(text[i]));
+        if (!rows) return ::testing::AssertionFailure() << "no built-in glyphs";
+        for (int32_t r = 0; r < cellHeight; ++r)
+            for (int32_t b = 0; b < 8; ++b) {
+                const bool ink = (rows[r] >> (7 - b)) & 1;
+                if (ink != (rgb(x + 8 * static_cast<int32_t>(i) + b, y + r) == colour)) ++wrong;
+            }
+    }
+    if (wrong == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << wrong << " pixels of \"" << text << "\" wrong";
+}
+
+int32_t firstLine(Gadget* lb) { return lb->children[0]->data[2]; }
+
+// The rows whose left edge shows the selected row's face (pressed light edge).
+std::vector<int32_t> highlightedRows() {
+    std::vector<int32_t> rows;
+    for (int32_t i = 0; i < 10; ++i)
+        if (rgb(X + 1, rowY(i)) == 0x97A0C0u) rows.push_back(i);
+    return rows;
+}
+
+TEST_F(ListBox, ThirtyItemsInTenRowsScrollFromOneToTwentyOne) {
+    Gadget* lb = makeList(numbered(30));
+    ASSERT_NE(lb, nullptr);
+    Gadget* sb = lb->children[1];
+    Gadget* track = sb->children[1];
+    EXPECT_EQ(track->data[0], 1);
+    EXPECT_EQ(track->data[1], 30);
+    EXPECT_EQ(track->data[7], 10);
+    EXPECT_EQ(track->data[8], 20);
+    EXPECT_EQ(scrollBarGetValue(sb), 1);
+    std::vector<int32_t> seen;
+    bool bottomShown = false, downAtEndIsInert = false;
+    // Drag the thumb far below the bar, then step down once more at the end.
+    backend.move(BarX, 80).press().move(BarX, 500).release().wait(5).call([&] {
+            seen.push_back(scrollBarGetValue(sb));
+            seen.push_back(firstLine(lb));
+            bottomShown = textAt(53, rowY(9), "item 30", 0) && textAt(53, rowY(0), "item 21", 0);
+        })
+        .click(BarX, DownArrowY).wait(5).call([&] { downAtEndIsInert = scrollBarGetValue(sb) == 21; })
+        .move(BarX, 180).press().move(BarX, 0).release().wait(20);  // the thumb, now at 165..208
+    EXPECT_TRUE(run().empty()) << "scrolling never fires the list box";
+    EXPECT_EQ(seen, (std::vector<int32_t>{21, 21}));
+    EXPECT_TRUE(bottomShown);
+    EXPECT_TRUE(downAtEndIsInert);
+    EXPECT_EQ(scrollBarGetValue(sb), 1);
+    EXPECT_EQ(firstLine(lb), 1);
+    EXPECT_TRUE(textAt(53, rowY(0), "item 1", 0));
+}
+
+TEST_F(ListBox, PressesOnAShortListAndItsMargins) {
+    Gadget* lb = makeList({"alpha", "beta", "gamma"});
+    std::vector<int32_t> selected;
+    auto look = [&] { selected.push_back(listBoxGetSelected(lb)); };
+    // Below the last item; in the bottom margin; on the left border of row 0.
+    backend.click(60, rowY(6) + 5).wait(5).call(look)
+        .click(60, Y + 166 - 3).wait(5).call(look)
+        .click(X, rowY(0) + 2).wait(5).call(look).wait(20);
+    const std::vector<Gadget*> fired = run();
+    EXPECT_EQ(selected, (std::vector<int32_t>{3, 3, 1}));
+    EXPECT_EQ(fired, (std::vector<Gadget*>{lb, lb}));
+    EXPECT_EQ(highlightedRows(), (std::vector<int32_t>{0}));
+    EXPECT_EQ(gadgetGetLine(lb, listBoxGetSelected(lb)), "alpha");
+    EXPECT_TRUE(textAt(53, rowY(0), "alpha", buttonTextColour));
+}
+
+TEST_F(ListBox, AListWhoseFirstItemIsEmptyIgnoresPresses) {
+    Gadget* lb = makeList({"", "beta", "gamma"});
+    backend.click(60, rowY(1) + 5).click(60, rowY(0) + 5).wait(20);
+    EXPECT_TRUE(run().empty());
+    EXPECT_EQ(listBoxGetSelected(lb), 0);
+    EXPECT_TRUE(highlightedRows().empty());
+}
+
+TEST_F(ListBox, PressAndDragSelectsOnlyTheFirstItemAndFiresOnce) {
+    Gadget* lb = makeList(numbered(8));
+    backend.move(60, rowY(1) + 5).press().move(60, rowY(4) + 5).move(60, rowY(6) + 5)
+        .wait(100).release().wait(20);
+    EXPECT_EQ(run(), (std::vector<Gadget*>{lb}));
+    EXPECT_EQ(listBoxGetSelected(lb), 2);
+    EXPECT_EQ(highlightedRows(), (std::vector<int32_t>{1}));
+}
+
+TEST_F(ListBox, ScrollingKeepsTheSelectionAndItsHighlightFollows) {
+    Gadget* lb = makeList(numbered(30));
+    struct Seen { int32_t firstLine, selected; std::vector<int32_t> rows; };
+    std::vector<Seen> seen;
+    auto look = [&] { seen.push_back({firstLine(lb), listBoxGetSelected(lb), highlightedRows()}); };
+    backend.click(60, rowY(1) + 5).wait(5).call(look)
+        .click(BarX, DownArrowY).wait(5).call(look)
+        .click(BarX, DownArrowY).wait(5).call(look)
+        .click(BarX, UpArrowY).click(BarX, UpArrowY).wait(5).call(look).wait(20);
+    EXPECT_EQ(run(), (std::vector<Gadget*>{lb}));
+    ASSERT_EQ(seen.size(), 4u);
+    const Seen expected[] = {{1, 2, {1}}, {2, 2, {0}}, {3, 2, {}}, {1, 2, {1}}};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        EXPECT_EQ(seen[i].firstLine, expected[i].firstLine);
+        EXPECT_EQ(seen[i].selected, expected[i].selected);
+        EXPECT_EQ(seen[i].rows, expected[i].rows);
+    }
+    EXPECT_TRUE(textAt(53, rowY(0), "item 1", 0));
+}
+
+TEST_F(ListBox, ItemsAreCutAtColsCharacters) {
+    // A 4-column view: 38 pixels wide, text cells x 53..84, inner field to 85.
+    Gadget* v = createListView(gui, X, Y, 4, 3);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->width, 38);
+    EXPECT_EQ(v->height, 54);
+    gadgetSetLine(v, 1, std::string(6, '\xDB'));  // full blocks
+    gadgetAppendLine(v, "ab");
+    showGadget(v);
+    EXPECT_TRUE(textAt(53, rowY(0), std::string(4, '\xDB'), 0));
+    EXPECT_TRUE(textAt(53, rowY(1), "ab  ", 0));
+    for (int32_t r = rowY(0); r < rowY(1); ++r) {
+        EXPECT_EQ(rgb(85, r), 0xF4F4F4u) << "row " << r;
+        EXPECT_EQ(rgb(86, r), 0xFFFFFFu) << "row " << r;  // field frame
+        EXPECT_EQ(rgb(87, r), 0xFFFFFFu) << "row " << r;  // sunken border
+        EXPECT_EQ(rgb(88, r), 0xC8C8C8u) << "row " << r;  // window, untouched
+    }
+}
+
+TEST_F(ListBox, RefreshAndSelect) {
+    Gadget* lb = makeList(numbered(30));
+    Gadget* sb = lb->children[1];
+    struct Case { int32_t n, selected, firstLine; };
+    const Case cases[] = {{5, 5, 5}, {99, 30, 21}, {25, 25, 21}, {-3, 0, 1}, {0, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("select " + std::to_string(c.n));
+        listBoxSelect(lb, c.n);
+        EXPECT_EQ(listBoxGetSelected(lb), c.selected);
+        EXPECT_EQ(firstLine(lb), c.firstLine);
+        EXPECT_EQ(scrollBarGetValue(sb), c.firstLine);
+        EXPECT_TRUE(textAt(53, rowY(0), "item " + std::to_string(c.firstLine), 0));
+    }
+    listBoxSelect(lb, 24);
+    gadgetAppendLine(lb, "item 31");
+    refreshGadget(lb);
+    EXPECT_EQ(listBoxGetSelected(lb), 0);
+    EXPECT_EQ(firstLine(lb), 1);
+    EXPECT_EQ(scrollBarGetValue(sb), 1);
+    EXPECT_EQ(sb->children[1]->data[1], 31);
+    EXPECT_TRUE(highlightedRows().empty());
+    EXPECT_TRUE(textAt(53, rowY(0), "item 1", 0));
+}
+
+TEST_F(ListBox, LookActiveAndDisabled) {
+    Gadget* wide = createListBox(gui, 100, 300, 46, 11);  // the file dialog's list
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->width, 389);
+    EXPECT_EQ(wide->height, 182);
+
+    Gadget* lb = createListBox(gui, X, Y, 10, 10);
+    ASSERT_NE(lb, nullptr);
+    EXPECT_EQ(lb->width, 101);
+    EXPECT_EQ(lb->height, 166);
+    EXPECT_EQ(rgb(X, Y), 0xC8C8C8u) << "created hidden";
+    gadgetSetLine(lb, 1, "alpha");
+    refreshGadget(lb);
+    showGadget(lb);
+    EXPECT_EQ(rgb(X, Y), 0x484848u);          // sunken border
+    EXPECT_EQ(rgb(X + 85, Y + 165), 0xFFFFFFu);
+    EXPECT_EQ(rgb(X + 1, Y + 1), 0xE4E4E4u);  // field frame, dark side
+    EXPECT_EQ(rgb(X + 84, Y + 164), 0xFFFFFFu);
+    EXPECT_EQ(rgb(X + 2, Y + 2), 0xF4F4F4u);  // field
+    EXPECT_TRUE(textAt(53, rowY(0), "alpha", fieldTextColour));
+    EXPECT_EQ(rgb(136, 60), 0x484848u);       // the scrollbar's up arrow
+    EXPECT_EQ(rgb(136, 76), 0x484848u);       // and its track
+
+    disableGadget(lb);
+    EXPECT_EQ(rgb(X + 2, Y + 2), 0xD3D3D3u);  // 244 + floor(-44 * 192 / 256)
+    EXPECT_TRUE(textAt(53, rowY(0), "alpha", 0x969696u));
+    EXPECT_EQ(rgb(136, 60), 0xA8A8A8u);
+    backend.click(60, rowY(0) + 5).wait(20);
+    EXPECT_TRUE(run().empty());
+    EXPECT_EQ(listBoxGetSelected(lb), 0);
+
+    hideGadget(lb);
+    EXPECT_EQ(rgb(X, Y), 0xC8C8C8u);
+    EXPECT_EQ(rgb(X + 2, Y + 2), 0xC8C8C8u);
+    EXPECT_EQ(rgb(136, 76), 0xC8C8C8u);
+}
+
+}  // namespace
