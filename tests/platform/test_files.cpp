@@ -1,0 +1,129 @@
+// The file system: current directory, listing by pattern and attribute mask,
+// the readable test and whole-file reads and writes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace {
+using Names = std::vector<std::string>;
+
+// Runs each test inside a fresh temporary directory and comes back after.
+struct FilesTest : ::testing::Test {
+    std::string home, dir;
+    int socketFd = -1;
+    void SetUp() override {
+        home = currentDirectory();
+        char tmpl[] = "/tmp/bfm_files_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        ASSERT_TRUE(changeDirectory(dir));
+    }
+    void TearDown() override {
+        if (socketFd >= 0) close(socketFd);
+        ASSERT_TRUE(changeDirectory(home));
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    static void touch(const std::string& name) { ASSERT_TRUE(writeWholeFile(name, "x")); }
+};
+}  // namespace
+
+TEST_F(FilesTest, ListingFollowsAttributesAndByteOrder) {
+    for (const char* f : {"b.txt", "a.bmp", "B.bmp", "Z.txt", "\xC3\xA4.txt", ".hidden", "locked.bmp"})
+        touch(f);
+    ASSERT_EQ(chmod("locked.bmp", 0444), 0);
+    ASSERT_TRUE(makeDirectory("sub"));
+    ASSERT_TRUE(makeDirectory(".hdir"));
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socketFd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sockPath = dir + "/sock";
+    ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+    sockPath.copy(addr.sun_path, sockPath.size());
+    ASSERT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(symlink("sub", "linkdir"), 0);
+    ASSERT_EQ(symlink("a.bmp", "linkfile"), 0);
+    ASSERT_EQ(symlink("nowhere", "dangling"), 0);
+
+    struct Case {
+        const char* pattern;
+        int32_t mask;
+        Names expected;
+    };
+    const int32_t dirs = kAttrDirectory | kAttrHidden | kAttrSystem;
+    const std::vector<Case> cases = {
+        // Files: archive is allowed whenever the mask lacks the directory bit.
+        {"*", kAttrHidden, {".hidden", "B.bmp", "Z.txt", "a.bmp", "b.txt", "linkfile", "locked.bmp", "\xC3\xA4.txt"}},
+        {"*", 0, {"B.bmp", "Z.txt", "a.bmp", "b.txt", "linkfile", "locked.bmp", "\xC3\xA4.txt"}},
+        // Directories, hidden ones and system entries (pipe, socket, dangling link).
+        {"*", dirs, {".hdir", "dangling", "linkdir", "pipe", "sock", "sub"}},
+        {"*", kAttrDirectory, {"linkdir", "sub"}},
+        {"*", kAttrSystem, {"B.bmp", "Z.txt", "a.bmp", "b.txt", "dangling", "linkfile", "locked.bmp", "pipe", "sock",
+                            "\xC3\xA4.txt"}},
+        {"*.bmp", kAttrHidden, {"B.bmp", "a.bmp", "locked.bmp"}},
+        {"?.txt", 0, {"Z.txt", "b.txt"}},
+        {"[ab]*", kAttrHidden, {"a.bmp", "b.txt"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(listDirectory(c.pattern, c.mask), c.expected) << c.pattern << " " << c.mask;
+}
+
+TEST_F(FilesTest, DirectoryChangesAndFailedChangeKeepsDirectory) {
+    const std::string start = currentDirectory();
+    EXPECT_EQ(start.substr(start.size() - dir.size() + 5), dir.substr(5));  // /tmp may be a link
+    ASSERT_TRUE(makeDirectory("inner"));
+    EXPECT_FALSE(makeDirectory("inner"));
+    EXPECT_FALSE(makeDirectory(""));
+    ASSERT_TRUE(changeDirectory("inner"));
+    EXPECT_EQ(currentDirectory(), start + "/inner");
+    EXPECT_FALSE(changeDirectory("no such folder"));
+    EXPECT_FALSE(changeDirectory(""));
+    EXPECT_EQ(currentDirectory(), start + "/inner");
+    touch("plain");
+    EXPECT_FALSE(changeDirectory("plain"));
+    EXPECT_EQ(currentDirectory(), start + "/inner");
+    ASSERT_TRUE(changeDirectory(".."));
+    EXPECT_EQ(currentDirectory(), start);
+}
+
+TEST_F(FilesTest, ReadableTestAndWholeFiles) {
+    const std::string bytes("a\0b\r\n\xFF", 6);
+    ASSERT_TRUE(writeWholeFile("data.bin", bytes));
+    std::string back = "junk";
+    ASSERT_TRUE(readWholeFile("data.bin", back));
+    EXPECT_EQ(back, bytes);
+    ASSERT_TRUE(writeWholeFile("data.bin", "shorter"));  // replaces, not appends
+    ASSERT_TRUE(readWholeFile("data.bin", back));
+    EXPECT_EQ(back, "shorter");
+
+    EXPECT_TRUE(fileReadable("data.bin"));
+    EXPECT_FALSE(fileReadable("missing.bin"));
+    ASSERT_TRUE(makeDirectory("folder"));
+    EXPECT_FALSE(fileReadable("folder"));  // a directory is no file to open
+    back = "junk";
+    EXPECT_FALSE(readWholeFile("missing.bin", back));
+    EXPECT_TRUE(back.empty());
+    EXPECT_FALSE(readWholeFile("folder", back));
+    EXPECT_FALSE(writeWholeFile("no such folder/x.bin", "x"));
+    EXPECT_FALSE(writeWholeFile("folder", "x"));
+
+    ASSERT_TRUE(writeWholeFile("new.bin", "new"));
+    ASSERT_TRUE(renameFile("new.bin", "data.bin"));
+    ASSERT_TRUE(readWholeFile("data.bin", back));
+    EXPECT_EQ(back, "new");
+    EXPECT_FALSE(fileReadable("new.bin"));
+    EXPECT_FALSE(renameFile("new.bin", "other.bin"));
+    EXPECT_TRUE(removeFile("data.bin"));
+    EXPECT_FALSE(removeFile("data.bin"));
+    EXPECT_FALSE(removeFile("folder"));
+}
