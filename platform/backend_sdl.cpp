@@ -190,17 +190,23 @@ public:
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     }
 
-    // Sleeps in short slices so a long sleep does not freeze the window.
+    // Sleeps in slices of at most 10 ms, pumping between them, so a long
+    // sleep does not freeze the window. No pump before the first slice or
+    // after the last: the polls around an idle loop's 1 ms sleep pump anyway.
     void sleepMilliseconds(int32_t ms) override {
-        pump();
-        if (ms <= 0) return;
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                end - std::chrono::steady_clock::now()).count();
-            if (left <= 0) break;
-            SDL_Delay(static_cast<uint32_t>(std::min<int64_t>(left, 10)));
+        if (ms <= 0) {
             pump();
+            return;
+        }
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (bool first = true;; first = false) {
+            // Whole milliseconds rounded up: a truncated remainder would turn
+            // a 1 ms sleep into none and the idle loop into a busy one.
+            auto leftUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                end - std::chrono::steady_clock::now()).count();
+            if (leftUs <= 0) break;
+            if (!first) pump();
+            SDL_Delay(static_cast<uint32_t>(std::min<int64_t>((leftUs + 999) / 1000, 10)));
         }
     }
 

@@ -164,11 +164,15 @@ TEST_F(SdlBackendTest, CloseRequestAndKeysKeepTheirOrder) {
 }
 
 TEST_F(SdlBackendTest, ClockAndSleep) {
+    // Short sleeps add up: an idle loop sleeping 1 ms at a time must not spin.
     double t0 = backend->seconds();
-    backend->sleepMilliseconds(30);
+    for (int i = 0; i < 20; ++i) backend->sleepMilliseconds(1);
     double t1 = backend->seconds();
-    EXPECT_GE(t1 - t0, 0.029);
-    EXPECT_LT(t1 - t0, 1.0);
+    EXPECT_GE(t1 - t0, 0.020);
+    backend->sleepMilliseconds(35);
+    double t2 = backend->seconds();
+    EXPECT_GE(t2 - t1, 0.035);
+    EXPECT_LT(t2 - t0, 1.0);
     // Events that arrive during a sleep are kept for the next poll.
     text("s");
     backend->sleepMilliseconds(15);
