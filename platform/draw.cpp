@@ -24,15 +24,6 @@ void fillBox(Image* t, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t 
     }
 }
 
-// Minor-axis offset of step i on a line of major length d and minor length m:
-// i * m / d rounded to nearest, halves away from the start point. This is the
-// pixel Bresenham's error term picks, in closed form, so the walk can start
-// where the line enters the image instead of at a far-away end point.
-int64_t minorOffset(int64_t i, int64_t m, int64_t d) {
-    const __int128 num = static_cast<__int128>(2) * i * m + d;
-    return static_cast<int64_t>(num / (static_cast<__int128>(2) * d));
-}
-
 void plotLine(Image* t, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t colour) {
     const int64_t dx = x2 > x1 ? x2 - x1 : x1 - x2;
     const int64_t dy = y2 > y1 ? y2 - y1 : y1 - y2;
@@ -45,7 +36,7 @@ void plotLine(Image* t, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t
     const int64_t step = xMajor ? sx : sy;
     const int64_t limit = xMajor ? t->width : t->height;
 
-    // Steps whose major coordinate lies inside the image.
+    // Only the steps whose major coordinate lies inside the image are walked.
     int64_t first = 0, last = major;
     if (step > 0) {
         first = std::max<int64_t>(first, -start);
@@ -54,11 +45,25 @@ void plotLine(Image* t, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t
         first = std::max<int64_t>(first, start - (limit - 1));
         last = std::min<int64_t>(last, start);
     }
+    if (first > last) return;
+    // The minor offset of step i is i * minor / major rounded to nearest, halves
+    // away from the start point: the pixel Bresenham's error term picks, in
+    // closed form, so the walk can begin where the line enters the image. It is
+    // (2 i minor + major) / (2 major); the quotient and remainder are computed
+    // once for the first step and then carried along.
+    const int64_t denom = 2 * (major == 0 ? 1 : major);
+    const __int128 num = static_cast<__int128>(2) * first * minor + (major == 0 ? 1 : major);
+    int64_t offset = static_cast<int64_t>(num / denom);
+    int64_t rem = static_cast<int64_t>(num % denom);
     for (int64_t i = first; i <= last; ++i) {
-        const int64_t m = major == 0 ? 0 : minorOffset(i, minor, major);
-        const int64_t x = xMajor ? x1 + sx * i : x1 + sx * m;
-        const int64_t y = xMajor ? y1 + sy * m : y1 + sy * i;
+        const int64_t x = xMajor ? x1 + sx * i : x1 + sx * offset;
+        const int64_t y = xMajor ? y1 + sy * offset : y1 + sy * i;
         if (inside(t, x, y)) *pixelAddress(t, static_cast<int32_t>(x), static_cast<int32_t>(y)) = colour;
+        rem += 2 * minor;
+        if (rem >= denom) {
+            rem -= denom;
+            ++offset;
+        }
     }
 }
 

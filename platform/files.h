@@ -23,7 +23,7 @@ constexpr int32_t kAttrReadOnly = 1, kAttrHidden = 2, kAttrSystem = 4, kAttrDire
 // never set. Names come in byte order; "." and ".." are never listed.
 std::vector<std::string> listDirectory(const std::string& pattern, int32_t mask);
 
-// True when the file can be opened for reading.
+// True when the file can be opened for reading (a directory is no such file).
 bool fileReadable(const std::string& path);
 
 // Whole files as bytes. readWholeFile is false when the file cannot be read

@@ -15,7 +15,8 @@ struct Image {
 
 // New image of width x height pixels, every pixel set to fill.
 // Returns null for a width or height below 1 or when memory runs out
-// (sizes are computed in 64 bits; never throws).
+// (sizes are computed in 64 bits; never throws). A buffer above 1 GiB counts
+// as running out: nothing needs one, and the kernel would grant it lazily.
 Image* createImage(int32_t width, int32_t height, uint32_t fill = kMaskColour);
 
 // Frees an image made by createImage or loadLibraryFont. Null is ignored.

@@ -29,7 +29,9 @@ enum class FontTextMode {
 // (colour argument used when given, i.e. not kNoColour).
 // Answers 0 when drawn (or wholly clipped away vertically), 1 when the font is refused
 // (bytes per pixel differ, no glyph rows, pitch below 4, version byte not 0,
-// widths summing past the image width); a refused font draws nothing.
+// header longer than row 0, widths summing past the image width) or the target
+// is null; a refused font draws nothing. Codes outside the font's range draw
+// nothing and move the pen right by the number of glyph rows left after clipping.
 constexpr uint32_t kNoColour = 0xFFFFFFFFu;
 int32_t drawLibraryFontText(Image* target, int32_t x, int32_t y, const std::string& text,
                             const Image* font, FontTextMode mode, uint32_t colour = kNoColour);
