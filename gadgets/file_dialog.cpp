@@ -1,0 +1,241 @@
+// The modal file dialog: its window and gadgets, filling the entry list from
+// the current directory, navigation, the confirm rule and the loop.
+#include "gadgets/file_dialog.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "gadgets/button.h"
+#include "gadgets/event_pass.h"
+#include "gadgets/gadget_state.h"
+#include "gadgets/label.h"
+#include "gadgets/list_box.h"
+#include "gadgets/message_box.h"
+#include "gadgets/primitives.h"
+#include "gadgets/text_field.h"
+#include "gadgets/theme.h"
+#include "platform/draw.h"
+#include "platform/files.h"
+#include "platform/image.h"
+#include "platform/screen.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr int32_t kWidth = 400, kHeight = 300;
+const std::string kDirPrefix = "<DIR> ";
+
+// The part of the dialog's rectangle inside the screen, so a dialog placed
+// partly outside the window neither reads nor writes beyond it.
+struct Clip {
+    int32_t x1, y1, x2, y2;  // inclusive; empty when x1 > x2
+};
+
+Clip clipToScreen(int32_t x, int32_t y, int32_t w, int32_t h) {
+    const Image* s = screen();
+    const int64_t sw = s ? s->width : 0, sh = s ? s->height : 0;
+    const int64_t x1 = std::max<int64_t>(x, 0), y1 = std::max<int64_t>(y, 0);
+    const int64_t x2 = std::min<int64_t>(int64_t{x} + w - 1, sw - 1);
+    const int64_t y2 = std::min<int64_t>(int64_t{y} + h - 1, sh - 1);
+    if (x1 > x2 || y1 > y2) return {1, 1, 0, 0};
+    return {int32_t(x1), int32_t(y1), int32_t(x2), int32_t(y2)};
+}
+
+// List rows that fit the dialog at the theme's text cell height.
+int32_t listRows() {
+    if (cellHeight == 8) return 22;
+    if (cellHeight == 14) return 12;
+    return 11;
+}
+
+struct Dialog {
+    int32_t x = 0, y = 0;
+    bool mustExist = false;
+    Gui* gui = nullptr;
+    Gadget* pathLabel = nullptr;
+    Gadget* pathField = nullptr;
+    Gadget* entryList = nullptr;
+    Gadget* fileLabel = nullptr;
+    Gadget* fileField = nullptr;
+    Gadget* confirmButton = nullptr;
+    Gadget* cancelButton = nullptr;
+    Gadget* upButton = nullptr;
+    FileDialogResult result;
+};
+
+bool createGadgets(Dialog& d, const std::string& title, const std::string& defaultFileName) {
+    const int32_t x = d.x, y = d.y;
+    d.gui = createGui();
+    if (!d.gui) return false;
+    d.pathLabel = createLabel(d.gui, x + 5, y + 28, "Path:", textColour);
+    d.pathField = createTextField(d.gui, x + 52, y + 25, 38, d.result.directory, 0, 1, 0);
+    d.entryList = createListBox(d.gui, x + 5, y + 54, 46, listRows());
+    d.fileLabel = createLabel(d.gui, x + 5, y + 245, "File:", textColour);
+    d.fileField = createTextField(d.gui, x + 62, y + 242, 29, defaultFileName, 0, 1, 0);
+    d.confirmButton = createButton(d.gui, x + 309, y + 242, 85, 23, title);
+    d.cancelButton = createButton(d.gui, x + 309, y + 271, 85, 23, "Cancel");
+    d.upButton = createButton(d.gui, x + 370, y + 25, 24, 23, "..");
+    return d.pathLabel && d.pathField && d.entryList && d.fileLabel && d.fileField &&
+           d.confirmButton && d.cancelButton && d.upButton;
+}
+
+void fillList(Gadget* entryList) {
+    gadgetClearText(entryList);
+    fillDirectoryList(entryList, "D");
+    fillDirectoryList(entryList, "F");
+    refreshGadget(entryList);
+}
+
+// After a change of directory (or a failed one): what the dialog shows
+// follows the current directory.
+void showCurrentDirectory(Dialog& d) {
+    const std::string now = currentDirectory();
+    // A directory removed under us cannot be named; keep the last name rather
+    // than an empty one, which would turn a confirmed name into "/name".
+    if (!now.empty()) d.result.directory = now;
+    fillList(d.entryList);
+    textFieldSetText(d.pathField, d.result.directory);
+}
+
+void enterDirectory(Dialog& d, const std::string& path) {
+    changeDirectory(path);
+    showCurrentDirectory(d);
+}
+
+void pickEntry(Dialog& d) {
+    const std::string item = gadgetGetLine(d.entryList, listBoxGetSelected(d.entryList));
+    if (item.empty()) return;
+    if (item.compare(0, kDirPrefix.size(), kDirPrefix) == 0) {
+        enterDirectory(d, item.substr(kDirPrefix.size()));
+    } else {
+        d.result.fileName = item;
+        textFieldSetText(d.fileField, item);
+    }
+}
+
+void confirm(Dialog& d) {
+    FileDialogResult& r = d.result;
+    const std::string name = textFieldGetText(d.fileField);
+    if (name.empty()) return;
+    r.fileName = name;
+    if (r.directory.empty())
+        r.path = name;  // no directory name known: relative to where we are
+    else if (r.directory.back() == '/')
+        r.path = r.directory + name;  // the root directory
+    else
+        r.path = r.directory + "/" + name;
+    const size_t dot = name.find('.');
+    if (dot != std::string::npos) {
+        r.baseName = name.substr(0, dot);
+        r.extension = name.substr(dot + 1);
+    }
+    if (!d.mustExist || fileReadable(r.path)) {
+        d.gui->quitRequested = 1;
+        return;
+    }
+    disableGadgets(d.pathLabel, d.upButton);
+    messageBox(d.x + 20, d.y + 100, "file access denied", "Error", ButtonsOk);
+    restoreGadgetStates(d.pathLabel, d.upButton);
+}
+
+void runLoop(Dialog& d) {
+    while (!d.gui->quitRequested) {
+        eventPass(d.gui, 1, 0);
+        Gadget* fired = d.gui->firedGadget;
+        if (!fired) continue;
+        if (fired == d.pathField) {
+            enterDirectory(d, textFieldGetText(d.pathField));
+        } else if (fired == d.entryList) {
+            pickEntry(d);
+        } else if (fired == d.upButton) {
+            enterDirectory(d, "..");
+        } else if (fired == d.fileField || fired == d.confirmButton) {
+            confirm(d);
+        } else if (fired == d.cancelButton) {
+            d.result = FileDialogResult{};
+            d.gui->quitRequested = 1;
+        }
+    }
+}
+
+}  // namespace
+
+void fillDirectoryList(Gadget* entryList, const std::string& kind) {
+    if (!entryList || kind.size() != 1) return;
+    int32_t mask = 0;
+    std::string prefix;
+    const char k = kind[0];
+    if (k == 'D' || k == 'd') {
+        // Here "system" entries are devices, sockets, pipes and dangling links,
+        // never directories: leave them out so that no "<DIR> " item names a
+        // non-directory.
+        mask = kAttrDirectory | kAttrHidden;
+        prefix = kDirPrefix;
+    } else if (k == 'F' || k == 'f') {
+        mask = kAttrHidden;
+    } else {
+        return;
+    }
+    for (const std::string& name : listDirectory("*", mask)) {
+        if (name.empty() || name == "." || name == "..") continue;
+        const std::string item = prefix + name;
+        if (gadgetGetLine(entryList, 1).empty())
+            gadgetSetLine(entryList, 1, item);
+        else
+            gadgetAppendLine(entryList, item);
+    }
+}
+
+FileDialogResult fileDialog(int32_t x, int32_t y, const std::string& title,
+                            const std::string& startDirectory,
+                            const std::string& defaultFileName, bool mustExist) {
+    if (!screen()) return {};
+    Image* saved = createImage(kWidth, kHeight);
+    if (!saved) return {};
+    const Clip area = clipToScreen(x, y, kWidth, kHeight);
+    if (area.x1 <= area.x2)
+        copyRectangle(screen(), area.x1, area.y1, area.x2, area.y2, saved, area.x1 - x,
+                      area.y1 - y);
+
+    lockScreen();
+    drawButtonFace(x, y, kWidth, kHeight, 0);
+    fillBox(x + 2, y + 21, 396, 277, windowColour);
+    drawButtonBorder(x + 2, y + 21, 396, 277, 1);
+    drawText(screen(), x + 5, y + 3, title + "...", textColour);
+    unlockScreen();
+
+    const std::string entryDirectory = currentDirectory();
+    Dialog d;
+    d.x = x;
+    d.y = y;
+    d.mustExist = mustExist;
+    bool completed = false;
+    try {
+        changeDirectory(startDirectory);
+        d.result.directory = currentDirectory();
+        d.result.fileName = defaultFileName;
+        if (createGadgets(d, title, defaultFileName)) {
+            fillList(d.entryList);
+            showGadgets(d.pathLabel, d.upButton);
+            runLoop(d);
+            completed = true;
+        }
+    } catch (const std::bad_alloc&) {
+        completed = false;
+    }
+    if (!completed) d.result = FileDialogResult{};
+
+    destroyGui(d.gui);
+    changeDirectory(entryDirectory);
+    if (area.x1 <= area.x2) {
+        lockScreen();
+        copyRectangle(saved, area.x1 - x, area.y1 - y, area.x2 - x, area.y2 - y, screen(),
+                      area.x1, area.y1);
+        unlockScreen();
+    }
+    destroyImage(saved);
+    return d.result;
+}

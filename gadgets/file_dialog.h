@@ -1,0 +1,37 @@
+// The modal file dialog: a 400 x 300 window with a path field, a list of the
+// current directory's subdirectories ("<DIR> " + name) and files, a ".."
+// button, a file-name field, a confirm button captioned with the title and
+// "Cancel". It navigates by changing the process's current directory and
+// puts the current directory and the screen back on return.
+#pragma once
+#include <cstdint>
+#include <string>
+#include "gadgets/gui.h"
+
+// The chosen file. Every field is empty after Cancel.
+struct FileDialogResult {
+    std::string path;       // directory + "/" + fileName (one "/" when directory ends with it)
+    std::string directory;  // the current directory when the name was confirmed
+    std::string fileName;   // the file field's text
+    std::string baseName;   // fileName up to its first "."
+    std::string extension;  // fileName after its first "."
+};
+
+FileDialogResult fileDialog(int32_t x, int32_t y, const std::string& title,
+                            const std::string& startDirectory,
+                            const std::string& defaultFileName, bool mustExist);
+// Shows the dialog with its top-left at (x, y), starting in startDirectory
+// (empty or invalid: the current directory) with defaultFileName in the file
+// field, and blocks until a name is confirmed or Cancel is clicked. title is
+// shown as title + "..." in the top strip and on the confirm button. With
+// mustExist the file must be readable, else a "file access denied" box comes
+// up and the dialog stays open. A confirmed name without "." keeps the
+// baseName and extension an earlier confirm in the same dialog set (empty at
+// first). The window's close button does nothing while it is open.
+
+void fillDirectoryList(Gadget* entryList, const std::string& kind);
+// Appends the current directory's entries to a list box (into its cleared
+// first item, then as new items), in the platform's listing order (bytes of
+// the names). kind "D" (any case): subdirectories, hidden ones included, each
+// as "<DIR> " + name; "F": regular files, hidden ones included. "." and ".."
+// never appear; any other kind appends nothing. No redraw: refresh the list.

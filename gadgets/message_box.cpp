@@ -1,0 +1,148 @@
+// The modal message box: measuring, drawing, its button row and its loop.
+#include "gadgets/message_box.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <new>
+
+#include "gadgets/button.h"
+#include "gadgets/event_pass.h"
+#include "gadgets/gadget_state.h"
+#include "gadgets/gui.h"
+#include "gadgets/primitives.h"
+#include "gadgets/text_buffer.h"
+#include "gadgets/theme.h"
+#include "platform/draw.h"
+#include "platform/image.h"
+#include "platform/screen.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr int32_t kButtonWidth = 100, kButtonHeight = 20, kMargin = 10;
+
+struct ButtonSpec {
+    const char* caption;
+    int32_t result;
+};
+
+struct ButtonRow {
+    int32_t count;
+    ButtonSpec buttons[3];
+};
+
+// Indexed by the button code 1..6; left to right.
+constexpr ButtonRow kRows[7] = {
+    {0, {}},
+    {1, {{"OK", ResultOk}}},
+    {2, {{"Yes", ResultYes}, {"No", ResultNo}}},
+    {3, {{"Cancel", ResultCancel}, {"Retry", ResultRetry}, {"Ignore", ResultIgnore}}},
+    {2, {{"Yes", ResultYes}, {"Cancel", ResultCancel}}},
+    {2, {{"Retry", ResultRetry}, {"Cancel", ResultCancel}}},
+    {3, {{"Yes", ResultYes}, {"No", ResultNo}, {"Cancel", ResultCancel}}},
+};
+
+// The part of the rectangle (x, y, w, h) that lies inside the screen, so a box
+// placed partly outside the window neither reads nor writes beyond it.
+struct Clip {
+    int32_t x1, y1, x2, y2;  // inclusive; empty when x1 > x2 or y1 > y2
+};
+
+Clip clipToScreen(int32_t x, int32_t y, int32_t w, int32_t h) {
+    const Image* s = screen();
+    const int64_t sw = s ? s->width : 0, sh = s ? s->height : 0;
+    const int64_t x1 = std::max<int64_t>(x, 0), y1 = std::max<int64_t>(y, 0);
+    const int64_t x2 = std::min<int64_t>(int64_t{x} + w - 1, sw - 1);
+    const int64_t y2 = std::min<int64_t>(int64_t{y} + h - 1, sh - 1);
+    if (x1 > x2 || y1 > y2) return {1, 1, 0, 0};
+    return {int32_t(x1), int32_t(y1), int32_t(x2), int32_t(y2)};
+}
+
+// Puts the saved pixels back, every byte as it was.
+void restoreArea(Image* saved, int32_t x, int32_t y, const Clip& c) {
+    if (c.x1 > c.x2 || c.y1 > c.y2) return;
+    lockScreen();
+    copyRectangle(saved, c.x1 - x, c.y1 - y, c.x2 - x, c.y2 - y, screen(), c.x1, c.y1);
+    unlockScreen();
+}
+
+}  // namespace
+
+int32_t messageBox(int32_t x, int32_t y, const std::string& message, const std::string& title,
+                   int32_t buttons) {
+    buttons = std::clamp(buttons, 1, 6);
+    if (!screen()) return NotShown;
+
+    TextBuffer lines;
+    try {
+        initTextBuffer(&lines);
+        setText(&lines, message, "|");
+    } catch (const std::bad_alloc&) {
+        freeTextBuffer(&lines);
+        return NotShown;
+    }
+    const int64_t n = lineCount(&lines), m = longestLineLength(&lines);
+    const int64_t w64 = std::max<int64_t>(m * 8 + 16, 3 * kButtonWidth + 4 * kMargin);
+    const int64_t h64 = (n + 1) * int64_t{cellHeight} + 2 * kButtonHeight + 2 * kMargin + 2;
+    if (w64 > std::numeric_limits<int32_t>::max() || h64 > std::numeric_limits<int32_t>::max()) {
+        freeTextBuffer(&lines);
+        return NotShown;
+    }
+    const int32_t w = int32_t(w64), h = int32_t(h64);
+
+    Image* saved = createImage(w, h);
+    if (!saved) {
+        freeTextBuffer(&lines);
+        return NotShown;
+    }
+    const Clip area = clipToScreen(x, y, w, h);
+    if (area.x1 <= area.x2)
+        copyRectangle(screen(), area.x1, area.y1, area.x2, area.y2, saved, area.x1 - x,
+                      area.y1 - y);
+
+    lockScreen();
+    drawButtonFace(x, y, w, h, 0);
+    drawText(screen(), x + 5, y + 3, title, textColour);
+    fillBox(x + 2, y + 20, w - 4, h - 22, windowColour);
+    drawButtonBorder(x + 2, y + 20, w - 4, h - 22, 1);
+    int32_t i = 0;
+    for (const TextLine* line = lines.headLine; line; line = line->next, ++i)
+        drawText(screen(), x + 8, y + 20 + cellHeight / 2 + i * cellHeight, line->text,
+                 textColour);
+    unlockScreen();
+
+    int32_t result = NotShown;
+    const ButtonRow& row = kRows[buttons];
+    Gadget* made[3] = {};
+    Gui* gui = createGui();
+    bool complete = gui != nullptr;
+    for (int32_t k = 0; complete && k < row.count; ++k) {
+        const int32_t slot = row.count - k;  // slots count from the right
+        made[k] = createButton(gui, x + w - slot * (kButtonWidth + kMargin),
+                               y + h - kMargin - kButtonHeight, kButtonWidth, kButtonHeight,
+                               row.buttons[k].caption);
+        complete = made[k] != nullptr;
+    }
+    // Without every button the box could never be answered.
+    if (complete) {
+        if (row.count == 1)
+            showGadget(made[0]);
+        else
+            showGadgets(made[0], made[row.count - 1]);
+        while (!gui->quitRequested) {
+            eventPass(gui, 1, 0);
+            for (int32_t k = 0; k < row.count; ++k)
+                if (gui->firedGadget == made[k]) {
+                    result = row.buttons[k].result;
+                    gui->quitRequested = 1;
+                }
+        }
+    }
+
+    destroyGui(gui);
+    restoreArea(saved, x, y, area);
+    destroyImage(saved);
+    freeTextBuffer(&lines);
+    return result;
+}
