@@ -25,7 +25,9 @@ public:
     ~ScriptBackend() override;
 
     // Script steps; each returns *this so steps chain.
-    ScriptBackend& move(int32_t x, int32_t y);          // pointer to (x, y); negative = outside
+    // Pointer to (x, y). A position outside the opened window (negative, or
+    // at or past its width or height) is reported as -1, -1.
+    ScriptBackend& move(int32_t x, int32_t y);
     ScriptBackend& press(int32_t buttons = 1);           // button bits down
     ScriptBackend& release(int32_t buttons = 1);         // button bits up
     ScriptBackend& click(int32_t x, int32_t y);          // move, press, release
@@ -33,7 +35,10 @@ public:
     ScriptBackend& key(uint8_t code);                    // special key 255 + code
     ScriptBackend& closeRequest();                       // the close button, 255 107
     ScriptBackend& wait(int32_t ms);                     // let virtual time pass
-    ScriptBackend& call(std::function<void()> callback); // inspect the screen and state
+    // Runs callback at the end of a pending wait (else with the step before
+    // it), from inside the poll or sleep that reaches its time; the next
+    // input step follows after the gap.
+    ScriptBackend& call(std::function<void()> callback);
     ScriptBackend& gap(int32_t ms);                      // spacing of later steps
 
     // Whether to send the close button when the script runs dry (default true).

@@ -3,4 +3,9 @@
 #include <memory>
 #include "platform/backend.h"
 
+// A new, not yet opened SDL2 window backend. open() makes a fixed-size window
+// showing frames through a streaming ARGB8888 texture (the alpha byte is not
+// shown). Input is queued by SDL events and handed out at most one change per
+// button per pollPointer; text arrives as Latin-1 bytes, the window's close
+// request as 255 107. seconds() is a steady clock from the backend's creation.
 std::unique_ptr<Backend> makeSdlBackend();
