@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# bitmapfont-demo in a real window: starts its own Xvfb, runs the demo in the
+# folder of its sample fonts, checks that a screenshot equals the headless
+# frame pixel for pixel, then ends it with a key and checks its exit status.
+# Usage: run_demo.sh DEMO FRAME_TOOL FONT_DIR WORKDIR. Exit 77 (skipped) only
+# when Xvfb is missing.
+set -uo pipefail
+demo=$1 frame_tool=$2 font_dir=$3 work=$4
+
+if ! command -v Xvfb >/dev/null; then
+  echo "SKIP: Xvfb is not installed"
+  exit 77
+fi
+for tool in xdotool import; do
+  command -v $tool >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+for f in "Leipzig Fraktur Heavy/Leipzig Fraktur Heavy.bmp" "LFH_DrawStringOpti/LFH_DrawStringOpti.bmp"; do
+  [ -f "$font_dir/$f" ] || { echo "FAIL: sample font $font_dir/$f was not built"; exit 1; }
+done
+
+rm -rf "$work" && mkdir -p "$work"
+shot=$work/shot.ppm
+xvfb_pid='' demo_pid=''
+cleanup() {
+  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Polls a condition every 50 ms for up to $1 seconds.
+wait_for() {
+  local limit=$(( $1 * 20 )); shift
+  for ((i = 0; i < limit; i++)); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+xvfb_pid=$!
+wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
+export DISPLAY=:$(head -n1 "$work/display")
+echo "display $DISPLAY"
+
+cd "$font_dir" || fail "cannot enter $font_dir"
+"$demo" >"$work/demo.out" 2>&1 &
+demo_pid=$!
+wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$demo_pid" | head -n1)
+[ -n "$wid" ] || fail "no visible window for the demo"
+xdotool windowfocus --sync "$wid"
+
+screenshot_matches() {
+  import -window "$wid" -depth 8 "ppm:$shot" 2>/dev/null &&
+    "$frame_tool" "$shot" "$work/headless.ppm" >"$work/check.txt"
+}
+wait_for 20 screenshot_matches || fail "screenshot differs from the headless frame: $(cat "$work/check.txt")"
+echo "ok: the window shows the headless frame exactly"
+
+kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended before any key"
+xdotool key --window "$wid" space
+alive() { kill -0 "$demo_pid" 2>/dev/null; }
+ended() { ! alive; }
+wait_for 10 ended || fail "the demo did not end on a key"
+wait "$demo_pid"
+status=$?
+demo_pid=''
+[ "$status" -eq 0 ] || fail "the demo ended with status $status: $(cat "$work/demo.out")"
+echo "ok: a key ends the demo with status 0"
+echo "1 passed, 0 failed"
