@@ -48,7 +48,7 @@ const uint16_t kCp437[256] = {
 // Look-alikes some fonts carry instead of the usual code point.
 const std::map<uint16_t, uint16_t> kAlternates = {
     {0x00DF, 0x03B2}, {0x00B5, 0x03BC}, {0x03C6, 0x03D5}, {0x03B5, 0x2208},
-    {0x00A0, 0x0020}, {0x2219, 0x00B7}, {0x03A9, 0x2126}, {0x25BA, 0x25B6}, {0x25C4, 0x25C0},
+    {0x00A0, 0x0020}, {0x2219, 0x00B7}, {0x03A9, 0x2126},
 };
 
 struct PsfFont {
@@ -150,10 +150,19 @@ std::vector<uint8_t> table16(const PsfFont& font) {
     return out;
 }
 
+bool blankGlyph(const uint8_t* rows, int height) {
+    for (int r = 0; r < height; ++r)
+        if (rows[r] != 0) return false;
+    return true;
+}
+
 std::vector<uint8_t> tableAt(int height, const PsfFont* font, const std::vector<uint8_t>& base16) {
     std::vector<uint8_t> out(256 * height, 0);
     for (int code = 0; code < 256; ++code) {
-        const int g = (font == nullptr || font->height != height || code == 0) ? -1 : findGlyph(*font, code);
+        int g = (font == nullptr || font->height != height || code == 0) ? -1 : findGlyph(*font, code);
+        // Some fonts map a code point to an empty cell; the 16-row glyph is better.
+        if (g >= 0 && blankGlyph(&font->glyphs[g * height], height) && !blankGlyph(&base16[code * 16], 16))
+            g = -1;
         for (int r = 0; r < height; ++r)
             out[code * height + r] = g >= 0 ? font->glyphs[g * height + r]
                                             : base16[code * 16 + r * 16 / height];

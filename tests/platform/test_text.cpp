@@ -59,8 +59,9 @@ TEST(BuiltinFont, GlyphsAreCodePage437AtEveryHeight) {
         const std::vector<uint8_t> bar = rows(0xB3);
         EXPECT_NE(bar[0], 0);
         EXPECT_EQ(bar, std::vector<uint8_t>(h, bar[0]));
-        // Glyphs that exist only in code page 437 order: smiley, house, a umlaut, sharp s.
-        for (const uint8_t code : {0x01, 0x7F, 0x84, 0xE1}) EXPECT_FALSE(blank(code)) << int(code);
+        // Glyphs found only through code page 437: smiley, pilcrow, house, a umlaut,
+        // sharp s, infinity (missing from some of the console fonts).
+        for (const uint8_t code : {0x01, 0x14, 0x7F, 0x84, 0xE1, 0xEC}) EXPECT_FALSE(blank(code)) << int(code);
         EXPECT_NE(rows(0x84), rows('a'));
         EXPECT_NE(rows('A'), rows('B'));
     }
