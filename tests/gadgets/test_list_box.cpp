@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,25 @@
 #include "platform/draw.h"
 #include "platform/screen.h"
 #include "platform/text.h"
+
+// The toolkit allocates its records with nothrow new; a test can make the
+// n-th such allocation fail (0: none fails).
+namespace {
+int64_t nothrowCalls = 0;
+int64_t failNothrowAt = 0;
+void* countedNew(std::size_t size, bool array) {
+    if (failNothrowAt > 0 && ++nothrowCalls == failNothrowAt) return nullptr;
+    try {
+        return array ? ::operator new[](size) : ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+}  // namespace
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedNew(size, false); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return countedNew(size, true);
+}
 
 namespace {
 
@@ -265,6 +285,31 @@ TEST_F(ListBox, LookActiveAndDisabled) {
     EXPECT_EQ(rgb(X, Y), 0xC8C8C8u);
     EXPECT_EQ(rgb(X + 2, Y + 2), 0xC8C8C8u);
     EXPECT_EQ(rgb(136, 76), 0xC8C8C8u);
+}
+
+TEST_F(ListBox, FailedAllocationsGiveNullAndRegisterNothing) {
+    // Fail each allocation of the box in turn: its record, private Gui, the view
+    // and its buffer, the scrollbar with its Gui and children. A missing image
+    // only leaves that gadget without background; any other failure must give
+    // null with nothing added (and, in the sanitizer build, nothing leaked).
+    int32_t nulls = 0;
+    for (int64_t k = 1; k < 200; ++k) {
+        Gadget* before = gui->lastGadget;
+        nothrowCalls = 0;
+        failNothrowAt = k;
+        Gadget* lb = createListBox(gui, X, Y, 10, 10);
+        const bool injected = nothrowCalls >= k;
+        failNothrowAt = 0;
+        if (!injected) {
+            EXPECT_NE(lb, nullptr);
+            break;
+        }
+        if (!lb) {
+            ++nulls;
+            EXPECT_EQ(gui->lastGadget, before) << "allocation " << k;
+        }
+    }
+    EXPECT_GE(nulls, 9);
 }
 
 }  // namespace
