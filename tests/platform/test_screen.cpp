@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/draw.h"
 #include "platform/input.h"
+#include "platform/backend_script.h"
 #include "platform/screen.h"
 
 namespace {
@@ -191,4 +192,20 @@ TEST(Input, WithoutScreen) {
     EXPECT_EQ(buttons, 0);
     EXPECT_EQ(pollKey(), "");
     waitForKey();  // returns: no window, no key will come
+}
+
+TEST(ScreenOnScriptBackend, WindowShowsTheLastDrawingBeforeEachPoll) {
+    ScriptBackend backend;
+    backend.setCloseWhenDry(false);
+    ASSERT_TRUE(openScreen(16, 8, &backend));
+    drawFilledRectangle(screen(), 0, 0, 15, 7, 0x336699u);
+    setPixel(screen(), 3, 2, 0xABCDEFu);
+    EXPECT_EQ(pollKey(), "");
+    ASSERT_NE(backend.presentedFrame(), nullptr);
+    EXPECT_EQ(getPixel(backend.presentedFrame(), 3, 2), 0xABCDEFu);
+    EXPECT_EQ(getPixel(backend.presentedFrame(), 15, 7), 0x336699u);
+    const int64_t shown = backend.presentCount();
+    EXPECT_EQ(pollKey(), "");  // nothing new drawn: no new frame
+    EXPECT_EQ(backend.presentCount(), shown);
+    closeScreen();
 }
