@@ -60,7 +60,7 @@ wait_for 20 screenshot_matches || fail "screenshot differs from the headless fra
 echo "ok: the window shows the headless frame exactly"
 
 kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended before any key"
-xdotool key --window "$wid" space
+xdotool key space
 alive() { kill -0 "$demo_pid" 2>/dev/null; }
 ended() { ! alive; }
 wait_for 10 ended || fail "the demo did not end on a key"
