@@ -67,28 +67,28 @@ void plotLine(Image* t, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t
     }
 }
 
-bool blendable(const Image* t) { return t != nullptr && t->pixels != nullptr; }
+bool usable(const Image* t) { return t != nullptr && t->pixels != nullptr; }
 }  // namespace
 
 void setPixel(Image* target, int32_t x, int32_t y, uint32_t colour) {
-    if (!blendable(target) || !inside(target, x, y)) return;
+    if (!usable(target) || !inside(target, x, y)) return;
     ScreenLockGuard lock(target);
     *pixelAddress(target, x, y) = colour;
 }
 
 uint32_t getPixel(const Image* target, int32_t x, int32_t y) {
-    if (!blendable(target) || !inside(target, x, y)) return 0;
+    if (!usable(target) || !inside(target, x, y)) return 0;
     return *pixelAddress(target, x, y);
 }
 
 void drawLine(Image* target, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
-    if (!blendable(target)) return;
+    if (!usable(target)) return;
     ScreenLockGuard lock(target);
     plotLine(target, x1, y1, x2, y2, colour);
 }
 
 void drawRectangle(Image* target, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
-    if (!blendable(target)) return;
+    if (!usable(target)) return;
     ScreenLockGuard lock(target);
     const int64_t l = std::min(x1, x2), r = std::max(x1, x2);
     const int64_t t = std::min(y1, y2), b = std::max(y1, y2);
@@ -100,14 +100,14 @@ void drawRectangle(Image* target, int32_t x1, int32_t y1, int32_t x2, int32_t y2
 
 void drawFilledRectangle(Image* target, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                          uint32_t colour) {
-    if (!blendable(target)) return;
+    if (!usable(target)) return;
     ScreenLockGuard lock(target);
     fillBox(target, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), colour);
 }
 
 bool copyRectangle(const Image* source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                    Image* dest, int32_t destX, int32_t destY) {
-    if (!blendable(source) || !blendable(dest)) return false;
+    if (!usable(source) || !usable(dest)) return false;
     const int32_t l = std::min(x1, x2), r = std::max(x1, x2);
     const int32_t t = std::min(y1, y2), b = std::max(y1, y2);
     if (l < 0 || t < 0 || r >= source->width || b >= source->height) return false;
@@ -141,7 +141,7 @@ bool copyRectangle(const Image* source, int32_t x1, int32_t y1, int32_t x2, int3
 }
 
 void putImage(Image* target, int32_t x, int32_t y, const Image* source, PutMode mode, int32_t alpha) {
-    if (!blendable(source) || !blendable(target)) return;
+    if (!usable(source) || !usable(target)) return;
     ScreenLockGuard lock(target);
     const int64_t c0 = std::max<int64_t>(0, -int64_t{x});
     const int64_t c1 = std::min<int64_t>(source->width, int64_t{target->width} - x);
