@@ -234,10 +234,17 @@ TEST_F(DemoTest, BuiltSampleFontsDrawAllThreeSamplesOverThePattern) {
     EXPECT_GT(countDiffering(want, pattern, 10, 49), 1000) << "sample 1";
     EXPECT_GT(countDiffering(want, pattern, 50, 89), 5000) << "sample 2";
     EXPECT_GT(countDiffering(want, pattern, 90, 199), 1000) << "sample 3";
-    // The three lines stay in their own bands: nothing of sample 1 below row
-    // 49, of sample 2 below 89, and the window's right edge untouched.
+    // The sample fonts are made to fit: every line ends well before the
+    // window's right edge, and the lines 40 rows apart do not touch.
+    int64_t touched = 0;
     for (int32_t y = 0; y < kDemoHeight; ++y)
-        for (int32_t x = 780; x < kDemoWidth; ++x) EXPECT_EQ(run.shown.at(x, y), pattern.at(x, y)) << x << ", " << y;
+        for (int32_t x = 780; x < kDemoWidth; ++x) touched += run.shown.at(x, y) != pattern.at(x, y);
+    EXPECT_EQ(touched, 0) << "pixels drawn in the last 20 columns";
+    for (int32_t y : {49, 89}) {
+        int64_t inked = 0;
+        for (int32_t x = 0; x < kDemoWidth; ++x) inked += run.shown.at(x, y) != pattern.at(x, y);
+        EXPECT_EQ(inked, 0) << "row " << y << ", just above the next line";
+    }
 }
 
 // A small font whose first character starts 3 pixels left of the pen and
@@ -299,7 +306,7 @@ TEST_F(DemoTest, BackgroundBoxReachesLeftForTheFirstGlyphAndIsALineHigh) {
     EXPECT_GT(boxPixels, 0);
     EXPECT_GT(inkPixels, 0);
     // The first glyph starts on the box's first column, in the box's first glyph row.
-    EXPECT_EQ(s.at(2, 52), blendColour(0x00FFD0, 0xCC0044, 40 + 50 * (('F' + 0) % 5)));
+    EXPECT_EQ(s.at(2, 52), blendColour(0x00FFD0, 0xCC0044, 40));  // 'F' pixel (0, 0) has coverage 40
     // The box is there on the bottom row, under the glyphs' last row (56).
     for (int32_t x = 2; x <= 426; ++x) EXPECT_EQ(s.at(x, 61), 0x0000FFD0u) << x;
 
