@@ -169,6 +169,16 @@ TEST_F(ListBox, PressesOnAShortListAndItsMargins) {
     EXPECT_TRUE(textAt(53, rowY(0), "alpha", buttonTextColour));
 }
 
+TEST_F(ListBox, QuickTapsWithinOnePollIntervalStillWork) {
+    Gadget* lb = makeList(numbered(30));
+    // An item, then the scrollbar's down arrow, each pressed and released at once.
+    backend.move(60, rowY(2) + 5).gap(0).press().release().gap(10)
+        .move(BarX, DownArrowY).gap(0).press().release().gap(10).move(300, 300).wait(20);
+    EXPECT_EQ(run(), (std::vector<Gadget*>{lb}));
+    EXPECT_EQ(listBoxGetSelected(lb), 3);
+    EXPECT_EQ(firstLine(lb), 2);
+}
+
 TEST_F(ListBox, AListWhoseFirstItemIsEmptyIgnoresPresses) {
     Gadget* lb = makeList({"", "beta", "gamma"});
     backend.click(60, rowY(1) + 5).click(60, rowY(0) + 5).wait(20);

@@ -244,6 +244,16 @@ TEST_F(ScrollBar, PressAfterSetValueFiresEvenWithoutChange) {
     EXPECT_EQ(scrollBarGetValue(sb), 455);
 }
 
+TEST_F(ScrollBar, AClickWithinOnePollIntervalStillSteps) {
+    Gadget* sb = createScrollBar(gui, 20, 100, 577, 0, 999, 0, 545, 0);
+    showGadget(sb);
+    // Press and release at the same instant, as a touchpad tap can come.
+    backend.move(590, 105).gap(0).press().release().gap(10).move(300, 300).wait(20);
+    EXPECT_EQ(run(), (std::vector<Gadget*>{sb}));
+    EXPECT_EQ(scrollBarGetValue(sb), 1);
+    EXPECT_EQ(sb->children[2]->value, 0);  // and the arrow was released again
+}
+
 TEST_F(ScrollBar, DragOnATrackWhoseThumbFillsTheInsideTakesMin) {
     // Thumb 7 of 7 inside pixels with span 2: no travel to divide by.
     Gadget* t = createScrollTrack(gui, 100, 100, 9, 0, 6, 2, 5, 0);
