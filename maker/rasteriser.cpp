@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
-#include "platform/draw.h"
 
 namespace {
 
@@ -62,6 +62,36 @@ struct Layout {
     bool loaded = false;
     int64_t sheetX = 0, advance = 0, width = 0, height = 0, offsetX = 0, offsetY = 0;
 };
+
+// Writes one row of 8-bit coverage into the sheet. Large glyphs are mostly
+// blank or solid, so eight pixels are looked at together: a blank group is
+// skipped, a solid one written in the full pen colour. blankIsBackground
+// says the pixels under this row still hold the background (glyphs that
+// never overlap), so blank pixels in a mixed group may be written through
+// the table instead of tested one by one.
+void drawGreyRow(uint32_t* dest, const uint8_t* src, int64_t begin, int64_t end, const uint32_t* colourOf,
+                 bool blankIsBackground) {
+    int64_t col = begin;
+    for (; col + 8 <= end; col += 8) {
+        uint64_t group;
+        std::memcpy(&group, src + col, sizeof group);
+        if (group == 0) continue;
+        if (group == ~uint64_t(0)) {
+            for (int k = 0; k < 8; ++k) dest[col + k] = colourOf[255];
+            continue;
+        }
+        if (blankIsBackground) {
+            for (int k = 0; k < 8; ++k) dest[col + k] = colourOf[src[col + k]];
+        } else {
+            for (int k = 0; k < 8; ++k) {
+                if (src[col + k] != 0) dest[col + k] = colourOf[src[col + k]];
+            }
+        }
+    }
+    for (; col < end; ++col) {
+        if (src[col] != 0) dest[col] = colourOf[src[col]];
+    }
+}
 
 }  // namespace
 
@@ -168,17 +198,23 @@ bool renderBitmapFont(FT_Face face, RenderSettings& settings, BitmapFont& font) 
     if (sheetWidth > kMaxSheetPixels / sheetHeight) return true;
 
     // Out of memory: as above; createSheet leaves the computed size alone.
-    if (!createSheet(font, shownWidth, shownHeight, 0)) return true;
+    // The sheet is created in the background colour straight away: the same
+    // pixels as a clear sheet covered by a background box, in one pass.
+    if (!createSheet(font, shownWidth, shownHeight, font.backgroundColour)) return true;
     int64_t size = 0;
     imageInfo(font.sheet, font.sheetWidth, font.sheetHeight, font.bytesPerPixel, font.sheetPitch,
               font.sheetPixels, size);
-    drawFilledRectangle(font.sheet, 0, 0, font.sheetWidth - 1, font.sheetHeight - 1,
-                        font.backgroundColour);
 
     // Background and pen are fixed for the whole sheet, so the blend
-    // depends on the coverage alone.
+    // depends on the coverage alone. Coverage 0 leaves the background.
     uint32_t colourOf[256];
-    for (uint32_t v = 0; v < 256; ++v) colourOf[v] = blendColour(font.backgroundColour, font.penColour, v);
+    colourOf[0] = font.backgroundColour;
+    for (uint32_t v = 1; v < 256; ++v) colourOf[v] = blendColour(font.backgroundColour, font.penColour, v);
+    // In styles 1 and 3 each glyph lies wholly inside its own cell, so a
+    // blank glyph pixel still holds the background and may be written
+    // without a test. In style 2 ink can reach into a neighbour's cell,
+    // whose pixels a blank one must not overwrite.
+    const bool cellsDisjoint = style == LibraryOptimized || style == Condensed;
 
     // Draw. Pixels are written straight into the sheet, clipped to it: ink
     // left of the first cell (style 2) or past the last one is dropped.
@@ -198,9 +234,7 @@ bool renderBitmapFont(FT_Face face, RenderSettings& settings, BitmapFont& font) 
             uint32_t* dest = reinterpret_cast<uint32_t*>(font.sheetPixels + (y0 + row) * font.sheetPitch) + x0;
             if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
                 const uint8_t* src = rowStart(bitmap, static_cast<uint32_t>(row));
-                for (int64_t col = colBegin; col < colEnd; ++col) {
-                    if (src[col] != 0) dest[col] = colourOf[src[col]];
-                }
+                drawGreyRow(dest, src, colBegin, colEnd, colourOf, cellsDisjoint);
             } else {
                 for (int64_t col = colBegin; col < colEnd; ++col) {
                     const uint8_t v = glyphCoverage(bitmap, static_cast<uint32_t>(row), static_cast<uint32_t>(col));

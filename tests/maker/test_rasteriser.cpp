@@ -24,6 +24,7 @@ TEST_F(RasteriserTest, SheetMatchesReferenceRendering) {
     struct Case {
         const char* what;
         RenderSettings s;
+        const char* path = kDejaVuSans;
     };
     const Case cases[] = {
         {"style 1, maker defaults", settings(1, 30, 32, 127)},
@@ -32,11 +33,19 @@ TEST_F(RasteriserTest, SheetMatchesReferenceRendering) {
         {"style 2, bearing off the sheet", settings(2, 30, 'j', 'p')},
         {"style 3", settings(3, 30, 32, 127, 0, 0x000000FF, 0x00FFFF00)},
         {"style 1, all codes, wide space, alpha colours", settings(1, 12, 0, 255, 5, 0xFF123456, 0x80FEDCBA)},
+        // Large glyphs: long solid and blank runs, and in style 2 ink reaching
+        // into the neighbouring cells ('f', 'j').
+        {"style 1, large", settings(1, 120, 'H', 'N', 2, 0x00FF0000, 0x000000FF)},
+        {"style 2, large", settings(2, 120, 'e', 'k', 1, 0x00FF0000, 0x000000FF)},
+        {"style 3, large", settings(3, 120, 'W', 'Z')},
+        // Slanted glyph boxes overlap their neighbours: blank pixels of one
+        // glyph lie over ink of the one before and must leave it alone.
+        {"style 2, oblique", settings(2, 80, 'A', 'Z', 1, 0x00FF0000, 0x000000FF), kDejaVuOblique},
     };
-    Face f(kDejaVuSans);
-    ASSERT_NE(f.face, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        Face f(c.path);
+        ASSERT_NE(f.face, nullptr);
         RenderSettings s = c.s;
         ASSERT_TRUE(renderBitmapFont(f.face, s, font));
         EXPECT_EQ(font.penColour, c.s.penColour);

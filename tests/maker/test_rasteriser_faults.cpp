@@ -3,6 +3,7 @@
 #include "tests/maker/test_rasteriser_support.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -117,11 +118,12 @@ int coverageFor(int bpp, int digit) {
 }
 
 // A BDF font at 8 pixels with the given bits per pixel.
-std::string makeBdf(int bpp) {
+std::string makeBdf(int bpp, const std::vector<BdfGlyph>& glyphs = {std::begin(kGlyphs), std::end(kGlyphs)}) {
     std::string s = "STARTFONT 2.1\nFONT -test-tiny-medium-r-normal--8-80-72-72-c-80-iso10646-1\n";
     s += "SIZE 8 72 72 " + std::to_string(bpp) + "\nFONTBOUNDINGBOX 12 8 0 -2\n";
-    s += "STARTPROPERTIES 3\nPIXEL_SIZE 8\nFONT_ASCENT 7\nFONT_DESCENT 1\nENDPROPERTIES\nCHARS 2\n";
-    for (const BdfGlyph& g : kGlyphs) {
+    s += "STARTPROPERTIES 3\nPIXEL_SIZE 8\nFONT_ASCENT 7\nFONT_DESCENT 1\nENDPROPERTIES\n";
+    s += "CHARS " + std::to_string(glyphs.size()) + "\n";
+    for (const BdfGlyph& g : glyphs) {
         const int w = static_cast<int>(g.pattern[0].size()), h = static_cast<int>(g.pattern.size());
         s += "STARTCHAR c" + std::to_string(g.code) + "\nENCODING " + std::to_string(g.code) + "\nSWIDTH 500 0\n";
         s += "DWIDTH " + std::to_string(g.advance) + " 0\nBBX " + std::to_string(w) + " " + std::to_string(h) + " " +
@@ -196,6 +198,32 @@ TEST_F(RasteriserTest, BitmapOnlyFacesRenderTheirExactPixels) {
                 for (int32_t x = 0; x < font.sheetWidth; ++x)
                     EXPECT_EQ(getPixel(font.sheet, x, y), want[y * font.sheetWidth + x]) << x << "," << y;
         }
+    }
+}
+
+TEST_F(RasteriserTest, BlankPixelsOfAGlyphKeepTheInkOfTheOneBefore) {
+    // Style 2: 'A' is 10 pixels of full ink with an advance of 2, so 'B' starts
+    // on top of it; 'B' has ink in its first column only.
+    const std::vector<BdfGlyph> glyphs = {{'A', 2, 0, 0, {"3333333333"}}, {'B', 10, 0, 0, {"1000000000"}}};
+    const uint32_t pen = 0x00FFFFFF, background = 0x00000000;
+    for (int bpp : {1, 8}) {
+        SCOPED_TRACE(testing::Message() << bpp << " bits");
+        Face f(makeBdf(bpp, glyphs), true);
+        ASSERT_NE(f.face, nullptr);
+        RenderSettings s;
+        s.pointSize = 8;
+        s.dpi = 72;
+        s.firstChar = 'A';
+        s.lastChar = 'B';
+        s.style = 2;
+        s.penColour = pen;
+        s.backgroundColour = background;
+        ASSERT_TRUE(renderBitmapFont(f.face, s, font));
+        ASSERT_EQ(font.sheetWidth, 12);
+        ASSERT_EQ(font.sheetHeight, 1);
+        const uint32_t full = 0xFFFFFFFF, b = referenceBlend(background, pen, coverageFor(bpp, 1));
+        const uint32_t want[12] = {full, full, b, full, full, full, full, full, full, full, background, background};
+        for (int32_t x = 0; x < 12; ++x) EXPECT_EQ(getPixel(font.sheet, x, 0), want[x]) << x;
     }
 }
 

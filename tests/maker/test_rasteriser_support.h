@@ -19,6 +19,7 @@
 #include "platform/screen.h"
 
 inline const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline const char* kDejaVuOblique = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf";
 
 inline FT_Library freetype() {
     static FT_Library library = [] {

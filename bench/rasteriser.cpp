@@ -1,0 +1,105 @@
+// renderBitmapFont against the FreeType work it cannot avoid: a bare loop
+// that makes the same two FT_Load_Char(FT_LOAD_RENDER) passes over the same
+// face and range. The ratio of the two, printed at the end, is what counts;
+// run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true
+// on a busy machine, and the fastest repetition of each is compared.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "maker/rasteriser.h"
+
+namespace {
+
+const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+FT_Face face() {
+    static FT_Face f = [] {
+        FT_Library library = nullptr;
+        FT_Face opened = nullptr;
+        if (FT_Init_FreeType(&library) == 0) FT_New_Face(library, kFont, 0, &opened);
+        return opened;
+    }();
+    return f;
+}
+
+// Arguments: point size, first code, last code; 96 dpi, style 1, space 1.
+void BM_BareLoads(benchmark::State& state) {
+    FT_Face f = face();
+    if (!f) return state.SkipWithError("font not found");
+    const int32_t pointSize = static_cast<int32_t>(state.range(0));
+    const int32_t first = static_cast<int32_t>(state.range(1)), last = static_cast<int32_t>(state.range(2));
+    for (auto _ : state) {
+        FT_Set_Char_Size(f, 0, pointSize * 64, 96, 96);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int32_t c = first; c <= last; ++c) {
+                FT_Load_Char(f, static_cast<FT_ULong>(c), FT_LOAD_RENDER);
+                benchmark::DoNotOptimize(f->glyph->bitmap.buffer);
+            }
+        }
+    }
+}
+
+void BM_Render(benchmark::State& state) {
+    FT_Face f = face();
+    if (!f) return state.SkipWithError("font not found");
+    BitmapFont font;
+    initFont(font);
+    for (auto _ : state) {
+        RenderSettings s;
+        s.pointSize = static_cast<int32_t>(state.range(0));
+        s.firstChar = static_cast<int32_t>(state.range(1));
+        s.lastChar = static_cast<int32_t>(state.range(2));
+        if (!renderBitmapFont(f, s, font) || !font.sheet) return state.SkipWithError("render failed");
+        benchmark::DoNotOptimize(font.sheetPixels);
+    }
+    destroyFont(font);
+}
+
+
+BENCHMARK(BM_BareLoads)->Args({30, 32, 127})->Args({30, 0, 255})->Args({200, 32, 127})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Render)->Args({30, 32, 127})->Args({30, 0, 255})->Args({200, 32, 127})
+    ->Unit(benchmark::kMillisecond);
+
+// Prints each case's time ratio render / bare loads after the usual table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            const std::string name = run.benchmark_name();
+            const size_t slash = name.find('/');
+            if (slash == std::string::npos) continue;
+            // The fastest repetition: the least disturbed by other work on the machine.
+            double& best = times[name.substr(slash)][name.substr(0, slash)];
+            const double t = run.GetAdjustedRealTime();
+            if (best == 0 || t < best) best = t;
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const auto& [args, byName] : times) {
+            const auto bare = byName.find("BM_BareLoads"), render = byName.find("BM_Render");
+            if (bare == byName.end() || render == byName.end() || bare->second <= 0) continue;
+            std::printf("ratio render/bare %s: %.3f\n", args.c_str(), render->second / bare->second);
+        }
+    }
+
+private:
+    std::map<std::string, std::map<std::string, double>> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
