@@ -16,7 +16,12 @@ struct ScreenState {
     int32_t lockDepth = 0;
     bool dirty = false;
     double lastPresent = 0;
+    int32_t uncheckedUnlocks = 0;
 };
+
+// Reading the clock costs as much as a few pixel writes, so a frame that is
+// already dirty looks at it only every this many unlocks.
+constexpr int32_t kUnlocksPerClockRead = 64;
 
 ScreenState g;
 
@@ -102,7 +107,10 @@ void lockScreen() {
 void unlockScreen() {
     if (g.image == nullptr || g.lockDepth == 0) return;
     if (--g.lockDepth > 0) return;
+    const bool wasDirty = g.dirty;
     g.dirty = true;
+    if (wasDirty && ++g.uncheckedUnlocks < kUnlocksPerClockRead) return;
+    g.uncheckedUnlocks = 0;
     if (g.backend->seconds() - g.lastPresent >= kPresentInterval) present();
 }
 

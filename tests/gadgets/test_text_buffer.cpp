@@ -233,7 +233,10 @@ TEST(TextBuffer, LongestLineIsAHighWaterMark) {
 }
 
 struct TextFileTest : ::testing::Test {
-    std::string path = "text_buffer_file.txt";
+    // ctest runs each test as its own process in one folder: one file per test.
+    std::string path =
+        std::string("text_buffer_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+        ".txt";
     void TearDown() override { std::remove(path.c_str()); }
     static std::string readBytes(const std::string& p) {
         std::ifstream in(p, std::ios::binary);
