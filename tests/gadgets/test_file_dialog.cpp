@@ -1,0 +1,452 @@
+// The modal file dialog on a real directory tree made for each test: listing,
+// navigation by path field, "<DIR> " items and "..", the confirm rule, the
+// access-denied box over greyed gadgets, Cancel, and the current directory
+// and screen put back on return.
+#include "gadgets/file_dialog.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gadgets/gadget_state.h"
+#include "gadgets/list_box.h"
+#include "gadgets/text_buffer.h"
+#include "platform/files.h"
+#include "platform/input.h"
+#include "tests/gadgets/widget_screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t DX = 100, DY = 100;  // the dialog's corner in every test
+constexpr uint32_t kBlack = 0x000000;
+
+// Where things are, from the dialog's gadget table.
+constexpr int32_t itemY(int32_t row) { return DY + 57 + 16 * row; }  // text of list row
+constexpr int32_t PathTextX = DX + 55, PathTextY = DY + 28;
+constexpr int32_t FileTextX = DX + 65, FileTextY = DY + 245;
+constexpr int32_t ConfirmX = DX + 350, ConfirmY = DY + 252;
+constexpr int32_t CancelX = DX + 350, CancelY = DY + 281;
+constexpr int32_t UpX = DX + 382, UpY = DY + 36;
+
+// What a field of cols columns shows of text after its cursor was put at the
+// end: the view keeps the cursor cell, behind the text, in the last column.
+std::string fieldShows(const std::string& text, size_t cols) {
+    return text.size() + 1 > cols ? text.substr(text.size() + 1 - cols) : text;
+}
+
+void touch(const std::string& path) { ASSERT_TRUE(writeWholeFile(path, "x")) << path; }
+
+class FileDialogTest : public WidgetScreen {
+protected:
+    void SetUp() override {
+        WidgetScreen::SetUp();
+        entryDirectory = currentDirectory();
+        std::string pattern = fs::temp_directory_path().string() + "/bfm_dialog_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = fs::canonical(pattern).string();  // as getcwd reports it
+        for (const char* d : {"alpha", "beta", ".hidden_dir", "many"})
+            ASSERT_TRUE(makeDirectory(root + "/" + d));
+        for (const char* f : {"b.tar.gz", "a_font.ttf", ".dotfile", "README", "beta/inner.txt"})
+            touch(root + "/" + f);
+        touch(root + "/readonly.ttf");
+        chmod((root + "/readonly.ttf").c_str(), 0444);
+        ASSERT_EQ(mkfifo((root + "/pipe").c_str(), 0600), 0);
+        longName = "a" + std::string(49, 'L');  // sorts first in many/
+        touch(root + "/many/" + longName);
+        for (int i = 1; i <= 14; ++i)
+            touch(root + "/many/f" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    }
+    void TearDown() override {
+        changeDirectory(entryDirectory);
+        std::error_code ec;
+        fs::remove_all(root, ec);
+        WidgetScreen::TearDown();
+    }
+
+    // A new screen, script and Gui for the next row of a table; the tree stays.
+    void fresh() {
+        WidgetScreen::TearDown();
+        WidgetScreen::SetUp();
+    }
+
+    // A screen where neighbouring pixels differ in every byte, mask colours
+    // included, so a restore that skips or blends anything shows.
+    void paintPattern() {
+        Image* s = screen();
+        for (int32_t y = 0; y < s->height; ++y)
+            for (int32_t x = 0; x < s->width; ++x) {
+                uint32_t v = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u;
+                if ((x + y) % 37 == 0) v = kMaskColour;
+                setPixel(s, x, y, v);
+            }
+    }
+    std::vector<uint32_t> snapshot() {
+        const Image* s = screen();
+        std::vector<uint32_t> all;
+        for (int32_t y = 0; y < s->height; ++y)
+            for (int32_t x = 0; x < s->width; ++x) all.push_back(getPixel(s, x, y));
+        return all;
+    }
+
+    // Runs the dialog on the script given so far, from a directory other than
+    // the one it starts in, and checks that the current directory and every
+    // pixel of the screen are back as they were.
+    FileDialogResult run(const std::string& start, bool mustExist,
+                         const std::string& defaultName = "", const std::string& title = "Open Font") {
+        paintPattern();
+        const std::vector<uint32_t> before = snapshot();
+        const std::string cwd = currentDirectory();
+        FileDialogResult r = fileDialog(DX, DY, title, start, defaultName, mustExist);
+        EXPECT_EQ(currentDirectory(), cwd) << "current directory put back";
+        EXPECT_TRUE(snapshot() == before) << "screen under the dialog put back";
+        EXPECT_TRUE(backend->scriptDone()) << "the dialog ended before its script did";
+        return r;
+    }
+
+    // The list rows as the screen shows them: each expected item's text at its
+    // row, and nothing drawn in the rows after the last.
+    ::testing::AssertionResult listShows(const std::vector<std::string>& items) {
+        for (size_t i = 0; i < items.size() && i < 11; ++i) {
+            auto r = textAt(DX + 8, itemY(int32_t(i)), items[i].substr(0, 46), kBlack);
+            if (!r) return r << " (row " << i << ")";
+        }
+        for (size_t i = items.size(); i < 11; ++i)
+            for (int32_t px = DX + 8; px < DX + 8 + 46 * 8; ++px)
+                for (int32_t py = itemY(int32_t(i)); py < itemY(int32_t(i)) + 16; ++py)
+                    if (rgb(px, py) == kBlack)
+                        return ::testing::AssertionFailure() << "ink in empty row " << i;
+        return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult pathShows(const std::string& dir) {
+        return textAt(PathTextX, PathTextY, fieldShows(dir, 38), kBlack);
+    }
+
+    // Script helpers.
+    void clickRow(int32_t row) { backend->click(DX + 100, itemY(row) + 8); }
+    void typeInPath(const std::string& s) {
+        backend->click(DX + 340, DY + 33).key(kKeyEnd).type(s);
+    }
+    void typeFileName(const std::string& s) {
+        backend->click(DX + 280, DY + 250).key(kKeyEnd);
+        for (int i = 0; i < 60; ++i) backend->type("\b");
+        backend->type(s);
+    }
+    void check(std::function<void()> f) { backend->wait(20).call(std::move(f)); }
+
+    std::string entryDirectory, root, longName;
+    const std::vector<std::string> rootItems = {
+        "<DIR> .hidden_dir", "<DIR> alpha", "<DIR> beta", "<DIR> many",
+        ".dotfile",          "README",      "a_font.ttf", "b.tar.gz", "readonly.ttf"};
+};
+
+TEST_F(FileDialogTest, ShowsWindowGadgetsAndListing) {
+    bool looked = false;
+    check([&] {
+        looked = true;
+        EXPECT_TRUE(textAt(DX + 5, DY + 3, "Open Font...", kBlack));
+        EXPECT_TRUE(textAt(DX + 5, DY + 28, "Path:", kBlack));
+        EXPECT_TRUE(textAt(DX + 5, DY + 245, "File:", kBlack));
+        EXPECT_TRUE(pathShows(root));
+        EXPECT_TRUE(textAt(FileTextX, FileTextY, "start.ttf", kBlack));
+        // Confirm 85 x 23 captioned with the title, Cancel and "..".
+        EXPECT_TRUE(textAt(DX + 309 + 7, DY + 242 + 4, "Open Font", kBlack, false));
+        EXPECT_TRUE(textAt(DX + 309 + 19, DY + 271 + 4, "Cancel", kBlack, false));
+        EXPECT_TRUE(textAt(DX + 370 + 4, DY + 25 + 4, "..", kBlack, false));
+        // Subdirectories first, then files; never ".", ".." or the pipe.
+        EXPECT_TRUE(listShows(rootItems));
+        // The outer face and the sunken inner panel.
+        EXPECT_EQ(rgb(DX + 399, DY + 150), 0x8F8FBFu);
+        EXPECT_EQ(rgb(DX + 2, DY + 21), 0x484848u);
+        EXPECT_EQ(rgb(DX + 397, DY + 297), 0xFFFFFFu);
+    });
+    backend->click(CancelX, CancelY);
+    run(root, true, "start.ttf");
+    EXPECT_TRUE(looked);
+}
+
+TEST_F(FileDialogTest, ListIsElevenRowsOfFortySixCharacters) {
+    std::vector<std::string> items = {longName};
+    for (int i = 1; i <= 14; ++i) items.push_back("f" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    check([&] {
+        EXPECT_TRUE(listShows(items));  // the first 11, the long one cut at 46
+        // 389 x 182 from (x + 5, y + 54): the view's sunken frame, the
+        // scrollbar at its right, and the dialog's panel just outside.
+        EXPECT_EQ(rgb(DX + 5, DY + 54), 0x484848u);
+        EXPECT_EQ(rgb(DX + 378, DY + 235), 0xFFFFFFu);
+        EXPECT_EQ(rgb(DX + 4, DY + 100), 0xC8C8C8u);
+        EXPECT_EQ(rgb(DX + 200, DY + 236), 0xC8C8C8u);
+        EXPECT_NE(rgb(DX + 393, DY + 100), 0xC8C8C8u);
+        EXPECT_EQ(rgb(DX + 394, DY + 100), 0xC8C8C8u);
+        // Item 12 is not drawn below the last row.
+        for (int32_t px = DX + 8; px < DX + 40; ++px)
+            EXPECT_NE(rgb(px, itemY(10) + 17), kBlack);
+    });
+    backend->click(CancelX, CancelY);
+    run(root + "/many", false);
+}
+
+TEST_F(FileDialogTest, EnterInPathFieldListsTypedDirectoryOrFallsBack) {
+    struct Case {
+        std::string typed, expectDir;
+        std::vector<std::string> items;
+    };
+    const std::vector<Case> cases = {
+        {"/beta", root + "/beta", {"inner.txt"}},
+        {"/nope", root, rootItems},
+        {"/beta/../alpha", root + "/alpha", {}},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        typeInPath(c.typed + "\r");
+        check([&] {
+            EXPECT_TRUE(pathShows(c.expectDir)) << c.typed;
+            EXPECT_TRUE(listShows(c.items)) << c.typed;
+        });
+        typeFileName("x");
+        backend->click(ConfirmX, ConfirmY);
+        FileDialogResult r = run(root, false);
+        EXPECT_EQ(r.directory, c.expectDir) << c.typed;
+        EXPECT_EQ(r.path, c.expectDir + "/x") << c.typed;
+    }
+}
+
+TEST_F(FileDialogTest, DirItemEntersAtOnceUpGoesBackFileItemFillsName) {
+    clickRow(2);  // "<DIR> beta"
+    check([&] {
+        EXPECT_TRUE(pathShows(root + "/beta"));
+        EXPECT_TRUE(listShows({"inner.txt"}));
+        EXPECT_EQ(rgb(DX + 6, itemY(0)), 0xE4E4E4u) << "no selection after entering";
+        EXPECT_TRUE(textAt(FileTextX, FileTextY, "keep.me", kBlack)) << "file field untouched";
+    });
+    backend->click(UpX, UpY);
+    check([&] {
+        EXPECT_TRUE(pathShows(root));
+        EXPECT_TRUE(listShows(rootItems));
+    });
+    clickRow(6);  // "a_font.ttf"
+    check([&] {
+        EXPECT_TRUE(textAt(FileTextX, FileTextY, "a_font.ttf", kBlack));
+        EXPECT_TRUE(pathShows(root)) << "a file item does not navigate";
+        EXPECT_EQ(rgb(DX + 6, itemY(6)), 0x97A0C0u) << "the file item stays selected";
+    });
+    backend->click(ConfirmX, ConfirmY);
+    FileDialogResult r = run(root, true, "keep.me");
+    EXPECT_EQ(r.path, root + "/a_font.ttf");
+    EXPECT_EQ(r.directory, root);
+    EXPECT_EQ(r.fileName, "a_font.ttf");
+    EXPECT_EQ(r.baseName, "a_font");
+    EXPECT_EQ(r.extension, "ttf");
+}
+
+TEST_F(FileDialogTest, ConfirmRuleSplitsAtFirstDotAndIgnoresEmptyName) {
+    struct Case {
+        std::string name, base, ext;
+        bool mustExist;
+    };
+    const std::vector<Case> cases = {
+        {"b.tar.gz", "b", "tar.gz", true},
+        {".dotfile", "", "dotfile", true},
+        {"trailing.", "trailing", "", false},
+        {"readonly.ttf", "readonly", "ttf", true},  // read-only files open for reading
+    };
+    for (const Case& c : cases) {
+        fresh();
+        // An empty name is ignored: the dialog stays and takes the next one.
+        typeFileName("");
+        backend->click(ConfirmX, ConfirmY);
+        check([&] { EXPECT_TRUE(textAt(DX + 5, DY + 3, "Open Font...", kBlack)) << "still open"; });
+        typeFileName(c.name);
+        backend->type("\r");  // Enter in the file field confirms too
+        FileDialogResult r = run(root, c.mustExist, "");
+        EXPECT_EQ(r.path, root + "/" + c.name);
+        EXPECT_EQ(r.fileName, c.name);
+        EXPECT_EQ(r.baseName, c.base) << c.name;
+        EXPECT_EQ(r.extension, c.ext) << c.name;
+    }
+}
+
+TEST_F(FileDialogTest, MissingFileShowsAccessDeniedOverGreyedGadgetsThenRestoresThem) {
+    std::vector<uint32_t> beforeConfirm;
+    bool boxSeen = false;
+    typeFileName("gone.xyz");
+    backend->click(DX + 20, DY + 250);  // the "File:" label: the field loses the focus
+    check([&] { beforeConfirm = snapshot(); });
+    backend->click(ConfirmX, ConfirmY);
+    check([&] {
+        boxSeen = true;
+        // The box at (x + 20, y + 100), 340 x 94.
+        EXPECT_TRUE(textAt(DX + 25, DY + 103, "Error", kBlack));
+        EXPECT_TRUE(textAt(DX + 28, DY + 128, "file access denied", kBlack));
+        EXPECT_TRUE(textAt(DX + 250 + 42, DY + 164 + 2, "OK", kBlack));
+        EXPECT_EQ(rgb(DX + 359, DY + 150), 0x8F8FBFu);
+        // Gadgets outside the box are veiled: Cancel's outline 0x48 goes three
+        // quarters of the way to the panel's 0xC8.
+        EXPECT_EQ(rgb(DX + 309, DY + 271), 0xA8A8A8u);
+        EXPECT_EQ(rgb(DX + 370, DY + 25), 0xA8A8A8u);
+    });
+    // Clicking greyed gadgets or the close button does nothing while it is open.
+    backend->click(CancelX, CancelY).closeRequest();
+    backend->click(DX + 250 + 50, DY + 164 + 10);  // OK
+    check([&] {
+        EXPECT_TRUE(snapshot() == beforeConfirm) << "every gadget drawn as before";
+    });
+    // The gadgets work again: a dot-less name keeps the earlier split.
+    typeFileName("README");
+    backend->click(ConfirmX, ConfirmY);
+    FileDialogResult r = run(root, true, "");
+    EXPECT_TRUE(boxSeen);
+    EXPECT_EQ(r.path, root + "/README");
+    EXPECT_EQ(r.fileName, "README");
+    EXPECT_EQ(r.baseName, "gone");
+    EXPECT_EQ(r.extension, "xyz");
+}
+
+TEST_F(FileDialogTest, SavingAcceptsANameThatDoesNotExist) {
+    typeFileName("new.bmp");
+    backend->click(ConfirmX, ConfirmY);
+    FileDialogResult r = run(root + "/alpha", false, "", "Save BMP");
+    EXPECT_EQ(r.path, root + "/alpha/new.bmp");
+    EXPECT_EQ(r.directory, root + "/alpha");
+    EXPECT_FALSE(fs::exists(r.path)) << "the dialog writes nothing";
+}
+
+TEST_F(FileDialogTest, CancelGivesFiveEmptyStringsWhateverWasDone) {
+    clickRow(2);
+    typeFileName("abc.def");
+    typeInPath("/nope\r");
+    backend->click(CancelX, CancelY);
+    FileDialogResult r = run(root, false, "default.ttf");
+    EXPECT_EQ(r.path, "");
+    EXPECT_EQ(r.directory, "");
+    EXPECT_EQ(r.fileName, "");
+    EXPECT_EQ(r.baseName, "");
+    EXPECT_EQ(r.extension, "");
+}
+
+TEST_F(FileDialogTest, RootDirectoryGetsNoSecondSeparator) {
+    typeFileName("x.ttf");
+    backend->click(ConfirmX, ConfirmY);
+    FileDialogResult r = run("/", false);
+    EXPECT_EQ(r.directory, "/");
+    EXPECT_EQ(r.path, "/x.ttf");
+}
+
+TEST_F(FileDialogTest, EmptyOrInvalidStartKeepsTheCurrentDirectory) {
+    for (const std::string& start : {std::string(), root + "/missing"}) {
+        fresh();
+        ASSERT_TRUE(changeDirectory(root + "/beta"));
+        check([&] { EXPECT_TRUE(listShows({"inner.txt"})) << "start \"" << start << "\""; });
+        typeFileName("x");
+        backend->click(ConfirmX, ConfirmY);
+        FileDialogResult r = run(start, false);
+        EXPECT_EQ(r.directory, root + "/beta") << "start \"" << start << "\"";
+    }
+}
+
+TEST_F(FileDialogTest, DirectoriesRemovedWhileShownAreHandled) {
+    // A listed subdirectory vanishes, then its item is clicked: the change
+    // fails and the list shows what is left.
+    check([&] { ASSERT_EQ(rmdir((root + "/alpha").c_str()), 0); });
+    clickRow(1);  // still drawn as "<DIR> alpha"
+    check([&] {
+        EXPECT_TRUE(pathShows(root));
+        std::vector<std::string> left = rootItems;
+        left.erase(left.begin() + 1);
+        EXPECT_TRUE(listShows(left));
+    });
+    // The shown directory itself vanishes: Enter in the path field shows an
+    // empty list under the last known name, and ".." still leads out.
+    clickRow(1);  // "<DIR> beta", now that alpha is gone
+    check([&] {
+        ASSERT_EQ(currentDirectory(), root + "/beta");
+        ASSERT_EQ(unlink((root + "/beta/inner.txt").c_str()), 0);
+        ASSERT_EQ(rmdir((root + "/beta").c_str()), 0);
+    });
+    backend->click(DX + 340, DY + 33).type("\r");
+    check([&] {
+        EXPECT_TRUE(pathShows(root + "/beta"));
+        EXPECT_TRUE(listShows({}));
+    });
+    // Confirming there finds no file; the box comes and goes.
+    typeFileName("y.ttf");
+    backend->click(ConfirmX, ConfirmY).wait(30).click(DX + 300, DY + 174);
+    backend->click(UpX, UpY);
+    check([&] { EXPECT_TRUE(pathShows(root)); });
+    typeFileName("README");
+    backend->click(ConfirmX, ConfirmY);
+    FileDialogResult r = run(root, true);
+    EXPECT_EQ(r.path, root + "/README");
+}
+
+TEST_F(FileDialogTest, LongAndHighByteNamesListAndSelectCleanly) {
+    const std::string odd = root + "/odd";
+    ASSERT_TRUE(makeDirectory(odd));
+    const std::string name255 = std::string(251, 'n') + ".ttf";
+    const std::string latin = "caf\xE9.ttf", high = "\xFF\x80z.bin", dirName = "\xC4rger";
+    ASSERT_EQ(name255.size(), 255u);
+    ASSERT_TRUE(makeDirectory(odd + "/" + dirName));
+    touch(odd + "/" + name255);
+    touch(odd + "/" + latin);
+    touch(odd + "/" + high);
+    // Byte order: "caf..." < "nnn..." < "\xFF..."; the directory comes first.
+    const std::vector<std::string> items = {"<DIR> " + dirName, latin, name255, high};
+    struct Case {
+        int32_t row;
+        std::string name, base, ext;
+    };
+    for (const Case& c : std::vector<Case>{{1, latin, "caf\xE9", "ttf"},
+                                           {2, name255, std::string(251, 'n'), "ttf"},
+                                           {3, high, "\xFF\x80z", "bin"}}) {
+        fresh();
+        check([&] { EXPECT_TRUE(listShows(items)); });
+        clickRow(c.row);
+        check([&] { EXPECT_TRUE(textAt(FileTextX, FileTextY, fieldShows(c.name, 29), kBlack)); });
+        backend->click(ConfirmX, ConfirmY);
+        FileDialogResult r = run(odd, true);
+        EXPECT_EQ(r.path, odd + "/" + c.name);
+        EXPECT_EQ(r.fileName, c.name);
+        EXPECT_EQ(r.baseName, c.base);
+        EXPECT_EQ(r.extension, c.ext);
+    }
+    // A directory with a high byte in its name is entered by its item.
+    fresh();
+    clickRow(0);
+    check([&] { EXPECT_TRUE(pathShows(odd + "/" + dirName)); });
+    typeFileName("x");
+    backend->click(ConfirmX, ConfirmY);
+    EXPECT_EQ(run(odd, false).directory, odd + "/" + dirName);
+}
+
+TEST_F(FileDialogTest, FillDirectoryListByKind) {
+    ASSERT_TRUE(changeDirectory(root));
+    Gadget* lb = createListBox(gui, 10, 10, 20, 5);
+    ASSERT_NE(lb, nullptr);
+    auto items = [&] {
+        std::vector<std::string> all;
+        for (int32_t n = 1; n <= gadgetLineCount(lb); ++n) all.push_back(gadgetGetLine(lb, n));
+        return all;
+    };
+    gadgetClearText(lb);
+    fillDirectoryList(lb, "f");  // any case; files into the cleared first item
+    EXPECT_EQ(items(), (std::vector<std::string>{".dotfile", "README", "a_font.ttf", "b.tar.gz",
+                                                 "readonly.ttf"}));
+    fillDirectoryList(lb, "x");  // not a kind: nothing
+    fillDirectoryList(lb, "DF");
+    fillDirectoryList(lb, "d");  // appended after what is there
+    EXPECT_EQ(items(), (std::vector<std::string>{".dotfile", "README", "a_font.ttf", "b.tar.gz",
+                                                 "readonly.ttf", "<DIR> .hidden_dir",
+                                                 "<DIR> alpha", "<DIR> beta", "<DIR> many"}));
+    ASSERT_TRUE(changeDirectory(root + "/alpha"));
+    gadgetClearText(lb);
+    fillDirectoryList(lb, "D");
+    fillDirectoryList(lb, "F");
+    EXPECT_EQ(items(), std::vector<std::string>{""}) << "an empty directory: one empty item";
+}
+
+}  // namespace
