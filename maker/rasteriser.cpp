@@ -69,9 +69,10 @@ struct Layout {
 // says the pixels under this row still hold the background (glyphs that
 // never overlap), so blank pixels in a mixed group may be written through
 // the table instead of tested one by one.
-void drawGreyRow(uint32_t* dest, const uint8_t* src, int64_t begin, int64_t end, const uint32_t* colourOf,
+void drawGreyRow(uint32_t* dest, const uint8_t* src, int64_t count, const uint32_t* colourOf,
                  bool blankIsBackground) {
-    int64_t col = begin;
+    const int64_t end = count;
+    int64_t col = 0;
     for (; col + 8 <= end; col += 8) {
         uint64_t group;
         std::memcpy(&group, src + col, sizeof group);
@@ -230,15 +231,21 @@ bool renderBitmapFont(FT_Face face, RenderSettings& settings, BitmapFont& font) 
         const int64_t colEnd = std::min<int64_t>(bitmap.width, sheetW - x0);
         const int64_t rowBegin = std::max<int64_t>(0, -y0);
         const int64_t rowEnd = std::min<int64_t>(bitmap.rows, sheetH - y0);
+        if (colBegin >= colEnd) continue;
+        // Should the second rendering differ from the first, the glyph may
+        // no longer fit its cell; then blank pixels are tested after all.
+        const bool blankIsBackground = cellsDisjoint && bitmap.width == m.width && bitmap.rows == m.height;
         for (int64_t row = rowBegin; row < rowEnd; ++row) {
-            uint32_t* dest = reinterpret_cast<uint32_t*>(font.sheetPixels + (y0 + row) * font.sheetPitch) + x0;
+            // dest points at the first column that lands inside the sheet.
+            uint32_t* dest = reinterpret_cast<uint32_t*>(font.sheetPixels + (y0 + row) * font.sheetPitch) +
+                             (x0 + colBegin);
             if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-                const uint8_t* src = rowStart(bitmap, static_cast<uint32_t>(row));
-                drawGreyRow(dest, src, colBegin, colEnd, colourOf, cellsDisjoint);
+                const uint8_t* src = rowStart(bitmap, static_cast<uint32_t>(row)) + colBegin;
+                drawGreyRow(dest, src, colEnd - colBegin, colourOf, blankIsBackground);
             } else {
                 for (int64_t col = colBegin; col < colEnd; ++col) {
                     const uint8_t v = glyphCoverage(bitmap, static_cast<uint32_t>(row), static_cast<uint32_t>(col));
-                    if (v != 0) dest[col] = colourOf[v];
+                    if (v != 0) dest[col - colBegin] = colourOf[v];
                 }
             }
         }
