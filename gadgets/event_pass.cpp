@@ -137,3 +137,15 @@ Gadget* gadgetUnderPointer(Gui* gui) {
     }
     return nullptr;
 }
+
+void forwardToPrivateGui(Gadget* composite, int32_t event) {
+    Gui* inner = composite ? composite->privateGui : nullptr;
+    if (inner == nullptr) return;
+    eventPass(inner, -1, 0);
+    if (event == Press && inner->leftButton != Pressed && composite->gui != nullptr) {
+        inner->mouseX = composite->gui->mouseX;
+        inner->mouseY = composite->gui->mouseY;
+        inner->leftButton = Pressed;
+        dispatchGadgets(inner);
+    }
+}

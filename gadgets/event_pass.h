@@ -36,6 +36,14 @@ void dispatchGadgets(Gui* gui);
 // The gadget part of one poll: press/hold/release/idle to the pressed gadget,
 // focus changes, the key to the focused gadget; sets firedGadget.
 
+void forwardToPrivateGui(Gadget* composite, int32_t event);
+// A composite's event routine hands pointer activity to its children with one
+// eventPass(privateGui, -1, 0). A press and release that both came between two
+// polls reach the outer pass as a press while the private poll already gets the
+// release; the press (event) is then replayed for the children at the outer
+// pointer position, so such a quick click is not lost. The caller reads
+// privateGui->firedGadget afterwards.
+
 Gadget* gadgetUnderPointer(Gui* gui);
 // First Active gadget of the list whose rectangle (and mask, if any) holds
 // (mouseX, mouseY); null if none. Earlier gadgets win where they overlap.

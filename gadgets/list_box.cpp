@@ -68,26 +68,11 @@ int32_t listViewEvent(Gadget* g, int32_t event) {
     return 1;
 }
 
-// Forwards the pointer to the children with one poll of the private Gui. A
-// press and release that both came between two polls reach the outer pass
-// as a press, but the private poll then already gets the release; the press
-// is replayed for the children so that such a quick click is not lost.
-void forwardPointer(Gadget* g, int32_t event) {
-    Gui* inner = g->privateGui;
-    eventPass(inner, -1, 0);
-    if (event == Press && inner->leftButton != Pressed) {
-        inner->mouseX = g->gui->mouseX;
-        inner->mouseY = g->gui->mouseY;
-        inner->leftButton = Pressed;
-        dispatchGadgets(inner);
-    }
-}
-
 void drawListBox(Gadget* g) { redrawGadget(g->children[View]); }
 
 int32_t listBoxEvent(Gadget* g, int32_t event) {
     if (event < Press || event > ReleaseOutside) return 0;
-    forwardPointer(g, event);
+    forwardToPrivateGui(g, event);
     g->data[ItemChosenWord] = 0;
     Gadget* fired = g->privateGui->firedGadget;
     Gadget* view = g->children[View];

@@ -18,26 +18,11 @@ void stepTrack(Gadget* track, int32_t from, int32_t delta) {
     scrollTrackSetValue(track, static_cast<int32_t>(v));
 }
 
-// Forwards the pointer to the children with one poll of the private Gui. A
-// press and release that both came between two polls reach the outer pass
-// as a press, but the private poll then already gets the release; the press
-// is replayed for the children so that such a quick click is not lost.
-void forwardPointer(Gadget* g, int32_t event) {
-    Gui* inner = g->privateGui;
-    eventPass(inner, -1, 0);
-    if (event == Press && inner->leftButton != Pressed) {
-        inner->mouseX = g->gui->mouseX;
-        inner->mouseY = g->gui->mouseY;
-        inner->leftButton = Pressed;
-        dispatchGadgets(inner);
-    }
-}
-
 int32_t scrollBarEvent(Gadget* g, int32_t event) {
     if (event < Press || event > ReleaseOutside) return 0;
     Gadget* track = g->children[Track];
     g->data[1] = g->data[0];
-    forwardPointer(g, event);
+    forwardToPrivateGui(g, event);
     Gadget* fired = g->privateGui->firedGadget;
     if (fired) {
         g->data[0] = scrollTrackGetValue(track);

@@ -23,11 +23,11 @@ void redrawInner(Gadget* field) {
 
 // Pointer activity goes on to the inner area through one pass of the private
 // Gui; a click that placed the cursor scrolls it into view.
-void forwardPointer(Gadget* field) {
+void forwardPointer(Gadget* field, int32_t event) {
     Gui* own = field->privateGui;
     Gadget* inner = innerArea(field);
     if (!own || !inner) return;
-    eventPass(own, -1, 0);
+    forwardToPrivateGui(field, event);
     if (own->firedGadget) {
         if (own->firedGadget == inner) textAreaScrollToCursorColumn(inner);
         redrawInner(field);
@@ -78,14 +78,14 @@ int32_t fieldKey(Gadget* field) {
 int32_t textFieldEvent(Gadget* field, int32_t event) {
     switch (event) {
         case Press:
-            forwardPointer(field);
+            forwardPointer(field, event);
             if (Gadget* inner = innerArea(field)) setGadgetValue(inner, 1);
             return -1;
         case HoldInside:
         case HoldOutside:
         case ReleaseInside:
         case ReleaseOutside:
-            forwardPointer(field);
+            forwardPointer(field, event);
             return 0;
         case Key:
             return fieldKey(field);

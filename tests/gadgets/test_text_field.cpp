@@ -130,6 +130,17 @@ TEST_F(TextFieldTest, ClickPlacesTheCursorButNotInTheMargin) {
     }
 }
 
+TEST_F(TextFieldTest, QuickTapWithinOnePollIntervalStillPlacesTheCursor) {
+    Gadget* f = makeField(10, "abcdef", 0, 0);
+    // Press and release both arrive before the next poll, as a touchpad tap does.
+    backend->move(FX + 3 + 8 * 3 + 4, FY + 8).gap(0).press().release().gap(10).move(300, 300).wait(20);
+    backend->call([&] {
+        EXPECT_EQ(gui->focusGadget, f);
+        EXPECT_EQ(cursorCol(f), 4);
+    });
+    EXPECT_TRUE(runScript().empty());
+}
+
 TEST_F(TextFieldTest, EnterFiresAndGivesUpOrKeepsTheFocus) {
     for (int32_t keep : {0, 1}) {
         SCOPED_TRACE("keepFocusLink " + std::to_string(keep));
