@@ -1,0 +1,168 @@
+// bitmapfont-maker event handling: the main loop, the reaction table, the
+// open, render and save flows, the info line and the preview.
+#include <string>
+
+#include "fontlib/bitmap_font.h"
+#include "gadgets/event_pass.h"
+#include "gadgets/file_dialog.h"
+#include "gadgets/gadget_state.h"
+#include "gadgets/message_box.h"
+#include "gadgets/scroll_bar.h"
+#include "gadgets/text_field.h"
+#include "maker/maker_window.h"
+#include "maker/number_reading.h"
+#include "platform/draw.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+
+namespace {
+
+bool endsInBmp(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string tail = name.substr(name.size() - 4);
+    for (char& c : tail)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return tail == ".BMP";
+}
+
+// Width or height of a computed sheet for the info line; -1 means it did not
+// fit in 32 bits.
+std::string sizeText(int32_t n) { return n < 0 ? ">2147483647" : decimalText(n); }
+
+}  // namespace
+
+void runMakerLoop(MakerWindow& w) {
+    while (w.gui->quitRequested == 0) {
+        eventPass(w.gui, 1, 1);
+        if (w.gui->firedGadget != nullptr) reactToGadget(w, w.gui->firedGadget);
+    }
+}
+
+void reactToGadget(MakerWindow& w, Gadget* fired) {
+    if (fired == w.openFontButton) {
+        openFontFlow(w);
+    } else if (fired == w.styleOptimizedOption) {
+        showGadget(w.spaceField);
+    } else if (fired == w.styleOriginalOption || fired == w.styleCondensedOption) {
+        disableGadget(w.spaceField);
+    } else if (fired == w.previewHScrollBar) {
+        w.viewX = scrollBarGetValue(w.previewHScrollBar);
+        drawPreview(w);
+    } else if (fired == w.previewVScrollBar) {
+        w.viewY = scrollBarGetValue(w.previewVScrollBar);
+        drawPreview(w);
+    } else if (fired == w.renderButton) {
+        renderFlow(w);
+    } else if (fired == w.saveButton) {
+        saveFlow(w);
+    }
+}
+
+void openFontFlow(MakerWindow& w) {
+    w.openResult = fileDialog(100, 0, "Open Font", w.openResult.directory, "", true);
+    FT_Face previous = w.face;
+    w.face = nullptr;
+    // A cancelled dialog gives an empty path, which FreeType refuses too.
+    if (FT_New_Face(w.library, w.openResult.path.c_str(), 0, &w.face) != 0) w.face = nullptr;
+    // The font in memory never refers to the face, so the old one can go.
+    if (previous != nullptr) FT_Done_Face(previous);
+
+    if (w.face == nullptr) {
+        messageBox(100, 100, "File not opened", "Error", ButtonsOk);
+        textFieldSetText(w.fileNameField, "");
+        disableGadgets(w.fontHeightLabel, w.renderButton);
+        return;
+    }
+    textFieldSetText(w.fileNameField, w.openResult.fileName);
+    showGadgets(w.fontHeightLabel, w.renderButton);
+    if (gadgetValue(w.styleOptimizedOption) != 1) disableGadget(w.spaceField);
+}
+
+std::string makerInfoLine(const MakerWindow& w) {
+    const BitmapFont& f = *w.font;
+    std::string middle;
+    if (f.sheet != nullptr) {
+        middle = decimalText(f.sheetWidth) + "x" + decimalText(f.sheetHeight) + "px";
+    } else if (f.sheetWidth == 0 || f.sheetHeight == 0) {
+        middle = "no glyphs";
+    } else {
+        middle = "sheet too large: " + sizeText(f.sheetWidth) + "x" + sizeText(f.sheetHeight) + "px";
+    }
+    return w.openResult.baseName + "/" + middle + "/" + textFieldGetText(w.rangeFromField) + "-" +
+           textFieldGetText(w.rangeToField);
+}
+
+void renderFlow(MakerWindow& w) {
+    if (w.face == nullptr) return;  // the button is greyed then; never render without a face
+    RenderSettings& s = w.settings;
+    s.firstChar = readDecimal(textFieldGetText(w.rangeFromField));
+    s.lastChar = readDecimal(textFieldGetText(w.rangeToField));
+    s.penColour = readHexColour(textFieldGetText(w.penField));
+    s.backgroundColour = readHexColour(textFieldGetText(w.backgroundField));
+    s.pointSize = readDecimal(textFieldGetText(w.fontHeightField));
+    s.dpi = readDecimal(textFieldGetText(w.resolutionField));
+    s.space = readDecimal(textFieldGetText(w.spaceField));
+    if (gadgetValue(w.styleOptimizedOption) == 1) s.style = LibraryOptimized;
+    else if (gadgetValue(w.styleOriginalOption) == 1) s.style = FreetypeOriginal;
+    else if (gadgetValue(w.styleCondensedOption) == 1) s.style = Condensed;
+
+    BitmapFont& f = *w.font;
+    if (!renderBitmapFont(w.face, s, f)) return;  // size refused: silent, nothing changes
+
+    textFieldSetText(w.rangeFromField, decimalText(s.firstChar));
+    textFieldSetText(w.rangeToField, decimalText(s.lastChar));
+    textFieldSetText(w.spaceField, decimalText(s.space));
+
+    w.infoLine = makerInfoLine(w);
+    textFieldSetText(w.infoField, w.infoLine);
+    showGadgets(w.previewHScrollBar, w.saveButton);
+
+    // Without a sheet there is nothing to show or scroll.
+    const int32_t sheetW = f.sheet != nullptr ? f.sheetWidth : 0;
+    const int32_t sheetH = f.sheet != nullptr ? f.sheetHeight : 0;
+    w.viewX = 0;
+    w.viewY = 0;
+    w.viewWidth = sheetW < kPreviewWidth ? sheetW : kPreviewWidth;
+    w.viewHeight = sheetH < kPreviewHeight ? sheetH : kPreviewHeight;
+    scrollBarSetup(w.previewHScrollBar, 0, sheetW - 1, w.viewX, 0);
+    scrollBarSetup(w.previewVScrollBar, 0, sheetH - 1, w.viewY, 0);
+
+    destroyImage(w.previewImage);
+    w.previewImage = createImage(w.viewWidth, w.viewHeight, f.backgroundColour);  // null when empty
+    drawPreview(w);
+}
+
+void drawPreview(MakerWindow& w) {
+    const BitmapFont& f = *w.font;
+    lockScreen();  // one frame: never a blank preview on its own
+    drawFilledRectangle(screen(), w.previewX, w.previewY, w.previewX + kPreviewWidth - 1,
+                        w.previewY + kPreviewHeight - 1, f.backgroundColour);
+    if (f.sheet != nullptr && w.previewImage != nullptr && w.viewWidth > 0 && w.viewHeight > 0 &&
+        copyRectangle(f.sheet, w.viewX, w.viewY, w.viewX + w.viewWidth - 1,
+                      w.viewY + w.viewHeight - 1, w.previewImage, 0, 0))
+        putImage(screen(), w.previewX, w.previewY, w.previewImage, PutMode::Opaque);
+    unlockScreen();
+}
+
+void saveFlow(MakerWindow& w) {
+    w.saveResult = fileDialog(100, 230, "Save BMP", w.saveResult.directory,
+                              w.openResult.baseName + ".bmp", false);
+    if (w.saveResult.path.empty()) return;  // cancelled
+    changeDirectory(w.saveResult.directory);
+
+    std::string name = w.saveResult.fileName;  // saveFont cuts ".bmp" from it
+    const bool canTry = w.font->sheet != nullptr && endsInBmp(name);
+    if (canTry && name.size() == 4) {
+        // ".bmp" alone names no folder: the files would land at "/.bmp".
+        messageBox(100, 100, "Font not saved", "Error", ButtonsOk);
+        return;
+    }
+    if (saveFont(*w.font, name)) {
+        w.infoLine += "...saved";
+        textFieldSetText(w.infoField, w.infoLine);
+    } else if (canTry) {
+        // A wrong name or a missing sheet is refused quietly; a write that
+        // failed must not pass for a save.
+        messageBox(100, 100, "Font not saved", "Error", ButtonsOk);
+    }
+}

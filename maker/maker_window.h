@@ -1,0 +1,120 @@
+// bitmapfont-maker: the one window record, start-up, shut-down and the whole
+// program as runMaker, which the real main() and the headless tests call.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "fontlib/bitmap_font.h"
+#include "gadgets/file_dialog.h"
+#include "gadgets/gui.h"
+#include "maker/rasteriser.h"
+#include "platform/backend.h"
+#include "platform/image.h"
+
+constexpr int32_t kMakerWidth = 600, kMakerHeight = 560;
+constexpr int32_t kMakerColumns = 75, kMakerRows = 35;
+
+// The preview: the shown sheet rectangle goes to (kPreviewX, kPreviewY) and
+// may cover at most kPreviewWidth x kPreviewHeight pixels.
+constexpr int32_t kPreviewX = 20, kPreviewY = 350;
+constexpr int32_t kPreviewWidth = 545, kPreviewHeight = 100;
+
+struct MakerWindow {
+    Gui* gui = nullptr;
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;           // null until a font file is opened
+    BitmapFont* font = nullptr;       // heap, for the whole run
+    RenderSettings settings;
+    Image* previewImage = nullptr;    // what the preview last copied from the sheet
+    int32_t previewX = 0, previewY = 0;
+    int32_t viewX = 0, viewY = 0;          // top-left sheet pixel shown
+    int32_t viewWidth = 0, viewHeight = 0; // size of the sheet rectangle shown
+    FileDialogResult openResult;      // last "Open Font" outcome
+    FileDialogResult saveResult;      // last "Save BMP" outcome
+    std::string infoLine;
+
+    // The 24 gadgets in creation order; state operations walk this order.
+    Gadget* openFontButton = nullptr;
+    Gadget* fileNameField = nullptr;
+    Gadget* fontHeightLabel = nullptr;
+    Gadget* fontHeightField = nullptr;
+    Gadget* resolutionLabel = nullptr;
+    Gadget* resolutionField = nullptr;
+    Gadget* rangeFromLabel = nullptr;
+    Gadget* rangeFromField = nullptr;
+    Gadget* rangeToLabel = nullptr;
+    Gadget* rangeToField = nullptr;
+    Gadget* styleOptimizedOption = nullptr;
+    Gadget* styleOriginalOption = nullptr;
+    Gadget* styleCondensedOption = nullptr;
+    Gadget* spaceLabel = nullptr;
+    Gadget* spaceField = nullptr;
+    Gadget* penLabel = nullptr;
+    Gadget* backgroundLabel = nullptr;
+    Gadget* penField = nullptr;
+    Gadget* backgroundField = nullptr;
+    Gadget* renderButton = nullptr;
+    Gadget* infoField = nullptr;
+    Gadget* previewHScrollBar = nullptr;
+    Gadget* previewVScrollBar = nullptr;
+    Gadget* saveButton = nullptr;
+};
+
+// How FreeType is started; tests pass a failing one to see the fatal path.
+using FreeTypeStart = FT_Error (*)(FT_Library*);
+
+int32_t runMaker(Backend& backend, FreeTypeStart startFreeType = FT_Init_FreeType);
+// The whole program on backend (not owned; it must outlive the call): opens
+// the 600 x 560 screen, starts up, runs the event loop until the window's
+// close button, shuts down and closes the screen. Answers the exit status:
+// 0 after a normal end; 1 when FreeType cannot be started (after its message
+// box), when the window cannot be opened or when memory runs out at start-up.
+
+MakerWindow* currentMakerWindow();
+// The window of the runMaker call in progress, or null: lets headless tests
+// read fields and the font from inside their script callbacks.
+
+int32_t startMaker(MakerWindow& w, FreeTypeStart startFreeType);
+// Start-up after the screen is open: theme, text grid, FreeType, the font,
+// the preview image, the Gui with both frames and all 24 gadgets in their
+// first states. Answers 0 when the window is ready, else the exit status
+// (1); whatever was made is then released by shutDownMaker.
+
+void shutDownMaker(MakerWindow& w);
+// Destroys the Gui with every gadget, the font and the preview image.
+// FreeType's library and face are left to the end of the process.
+
+// ---- Event handling (maker_events.cpp) ------------------------------------
+
+void runMakerLoop(MakerWindow& w);
+// eventPass(gui, 1, 1) and the reaction to each fired gadget until the
+// window's close button sets quitRequested.
+
+void reactToGadget(MakerWindow& w, Gadget* fired);
+// One row of the reaction table: open, option consistency, scrolling,
+// render, save; anything else (labels, Enter in a field) does nothing.
+
+void openFontFlow(MakerWindow& w);
+// "Open Font" dialog, FT_New_Face on the chosen path; "File not opened" and
+// greyed options when FreeType refuses it (a cancelled dialog included).
+
+void renderFlow(MakerWindow& w);
+// Settings from the fields, renderBitmapFont, clamped values back into the
+// fields, the info line, the result controls, scrollbars and the preview.
+
+void saveFlow(MakerWindow& w);
+// "Save BMP" dialog, then saveFont in the chosen directory (which stays the
+// current directory); "...saved" is appended to the info line on success and
+// a write that fails shows "Font not saved".
+
+void drawPreview(MakerWindow& w);
+// The preview area in the font's background colour, then the view rectangle
+// of the sheet copied into previewImage and that put on the screen as it is.
+// Nothing is copied while the font has no sheet.
+
+std::string makerInfoLine(const MakerWindow& w);
+// baseName/WxHpx/from-to for a rendered sheet; "no glyphs" or
+// "sheet too large: WxHpx" in the middle when the render made no sheet.
