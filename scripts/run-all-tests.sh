@@ -12,11 +12,19 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Any sanitizer report stops the process with a failing status; the log is
+# searched as well, so a report from a child whose status a test ignored
+# still fails the run.
+export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBFM_SANITIZE=ON -DBFM_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
+if grep -nE 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:' \
+    build-asan/Testing/Temporary/LastTest.log; then
+  echo "sanitizer reports in the sanitizer build (see above)"
+  exit 1
+fi
 
 if [ -f tests/fuzz/run.sh ]; then
   bash tests/fuzz/run.sh
