@@ -191,6 +191,26 @@ TEST_F(FileDialogTest, ListIsElevenRowsOfFortySixCharacters) {
     run(root + "/many", false);
 }
 
+TEST_F(FileDialogTest, ListRowsFollowTheCellHeight) {
+    struct Case {
+        int32_t gridRows, cell, rows;
+    };
+    // 560 / 70 = 8, 560 / 40 = 14, 560 / 35 = 16.
+    for (const Case& c : std::vector<Case>{{70, 8, 22}, {40, 14, 12}, {35, 16, 11}}) {
+        fresh();
+        setTextGrid(75, c.gridRows);
+        initTheme(1);
+        ASSERT_EQ(cellHeight, c.cell);
+        const int32_t bottom = DY + 54 + c.rows * c.cell + 6 - 1;
+        check([&] {
+            EXPECT_EQ(rgb(DX + 378, bottom), 0xFFFFFFu) << "cell " << c.cell;
+            EXPECT_EQ(rgb(DX + 200, bottom + 1), 0xC8C8C8u) << "cell " << c.cell;
+        });
+        backend->click(CancelX, CancelY);
+        run(root + "/many", false);
+    }
+}
+
 TEST_F(FileDialogTest, EnterInPathFieldListsTypedDirectoryOrFallsBack) {
     struct Case {
         std::string typed, expectDir;
