@@ -1,0 +1,147 @@
+// Driving the whole maker headless: the fixed control positions, script
+// steps that fill fields and walk the dialogs, and reading the screen.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/text.h"
+
+#include "maker/maker_window.h"
+#include "platform/backend_script.h"
+#include "platform/draw.h"
+#include "platform/input.h"
+#include "platform/screen.h"
+
+namespace maker_script {
+
+const std::string kDejaVuDir = "/usr/share/fonts/truetype/dejavu";
+const std::string kDejaVuFile = "DejaVuSans.ttf";
+
+// A point inside each control (window pixels).
+struct Point { int32_t x, y; };
+constexpr Point OpenFont{525, 32}, Render{300, 265}, Save{300, 515};
+constexpr Point FontHeight{180, 70}, Resolution{180, 100}, RangeFrom{180, 150}, RangeTo{180, 180};
+constexpr Point Optimized{246, 71}, Original{246, 91}, Condensed{246, 111};
+constexpr Point Space{550, 70}, Pen{460, 160}, Background{460, 190};
+// The error box at (100, 100): 340 x 94, "OK" at (330, 164).
+constexpr Point ErrorOk{380, 174};
+// The open dialog at (100, 0) and the save dialog at (100, 230).
+constexpr int32_t OpenDialogY = 0, SaveDialogY = 230;
+inline Point dialogPath(int32_t dy) { return {160, dy + 33}; }
+inline Point dialogFile(int32_t dy) { return {170, dy + 250}; }
+inline Point dialogCancel(int32_t dy) { return {450, dy + 282}; }
+
+inline void clickAt(ScriptBackend& b, Point p) { b.click(p.x, p.y); }
+
+// Focuses the field at p, empties it and types text (no Enter).
+inline void setField(ScriptBackend& b, Point p, const std::string& text, int32_t clear = 12) {
+    clickAt(b, p);
+    b.key(kKeyEnd);
+    b.type(std::string(static_cast<size_t>(clear), '\b'));
+    b.type(text);
+}
+
+// Walks a file dialog at dy: path field to directory (Enter), file field to
+// name (Enter confirms).
+inline void chooseFile(ScriptBackend& b, int32_t dy, const std::string& directory,
+                       const std::string& name) {
+    setField(b, dialogPath(dy), directory, 300);
+    b.type("\r");
+    setField(b, dialogFile(dy), name, 80);
+    b.type("\r");
+}
+
+inline void openFont(ScriptBackend& b, const std::string& directory = kDejaVuDir,
+                     const std::string& name = kDejaVuFile) {
+    clickAt(b, OpenFont);
+    chooseFile(b, OpenDialogY, directory, name);
+}
+
+inline void saveAs(ScriptBackend& b, const std::string& directory, const std::string& name) {
+    clickAt(b, Save);
+    chooseFile(b, SaveDialogY, directory, name);
+}
+
+inline uint32_t px(int32_t x, int32_t y) { return getPixel(screen(), x, y); }
+inline uint32_t rgb(int32_t x, int32_t y) { return px(x, y) & 0xFFFFFFu; }
+
+// The running window; every script callback runs inside runMaker.
+inline MakerWindow& win() {
+    MakerWindow* w = currentMakerWindow();
+    if (w == nullptr) {
+        ADD_FAILURE() << "no maker running";
+        std::abort();
+    }
+    return *w;
+}
+
+// A reference rendering made apart from the window: the same face file and
+// settings through renderBitmapFont, to hold the window's results against.
+struct Reference {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    BitmapFont font;
+    RenderSettings settings;
+    explicit Reference(RenderSettings s, const std::string& path = kDejaVuDir + "/" + kDejaVuFile)
+        : settings(s) {
+        initFont(font);
+        if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, path.c_str(), 0, &face) != 0 ||
+            !renderBitmapFont(face, settings, font) || font.sheet == nullptr)
+            ADD_FAILURE() << "reference rendering of " << path << " failed";
+    }
+    ~Reference() {
+        destroyFont(font);
+        if (library) FT_Done_FreeType(library);
+    }
+    Reference(const Reference&) = delete;
+    Reference& operator=(const Reference&) = delete;
+};
+
+// The preview area (545 x 100 at (20, 350)) against the reference sheet shown
+// from (viewX, viewY): sheet pixels with all four bytes where the sheet
+// reaches, the font's background colour elsewhere.
+inline testing::AssertionResult previewShows(const BitmapFont& ref, int32_t viewX, int32_t viewY) {
+    int64_t wrong = 0;
+    std::string first;
+    for (int32_t y = 0; y < kPreviewHeight; ++y)
+        for (int32_t x = 0; x < kPreviewWidth; ++x) {
+            const int32_t sx = viewX + x, sy = viewY + y;
+            const bool onSheet = ref.sheet && x < ref.sheetWidth && y < ref.sheetHeight &&
+                                 sx < ref.sheetWidth && sy < ref.sheetHeight;
+            const uint32_t want = onSheet ? *pixelAddress(ref.sheet, sx, sy) : ref.backgroundColour;
+            const uint32_t got = px(kPreviewX + x, kPreviewY + y);
+            if (got == want) continue;
+            if (wrong++ == 0) {
+                char buf[96];
+                std::snprintf(buf, sizeof buf, "preview (%d, %d): %08X, expected %08X", x, y, got, want);
+                first = buf;
+            }
+        }
+    if (wrong == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << wrong << " pixels differ; first " << first;
+}
+
+// Built-in 8 x 16 text at (x, y): glyph pixels fg, the rest of each cell bg (RGB).
+inline testing::AssertionResult textShows(int32_t x, int32_t y, const std::string& text,
+                                          uint32_t fg, uint32_t bg) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t* rows = builtinGlyph(16, static_cast<uint8_t>(text[i]));
+        for (int32_t r = 0; r < 16; ++r)
+            for (int32_t k = 0; k < 8; ++k) {
+                const int32_t cx = x + 8 * static_cast<int32_t>(i) + k, cy = y + r;
+                const uint32_t want = (rows[r] & (0x80 >> k)) ? fg : bg;
+                if (rgb(cx, cy) != want)
+                    return testing::AssertionFailure()
+                           << "\"" << text << "\" at (" << x << ", " << y << "): pixel (" << cx
+                           << ", " << cy << ") is " << std::hex << rgb(cx, cy) << ", expected " << want;
+            }
+    }
+    return testing::AssertionSuccess();
+}
+
+}  // namespace maker_script
