@@ -26,7 +26,7 @@ const std::string kDejaVuFile = "DejaVuSans.ttf";
 struct Point { int32_t x, y; };
 constexpr Point OpenFont{525, 32}, Render{300, 265}, Save{300, 515};
 constexpr Point FontHeight{180, 70}, Resolution{180, 100}, RangeFrom{180, 150}, RangeTo{180, 180};
-constexpr Point Optimized{246, 71}, Original{246, 91}, Condensed{246, 111};
+constexpr Point OptimizedOption{246, 71}, OriginalOption{246, 91}, CondensedOption{246, 111};
 constexpr Point Space{550, 70}, Pen{460, 160}, Background{460, 190};
 // The error box at (100, 100): 340 x 94, "OK" at (330, 164).
 constexpr Point ErrorOk{380, 174};
@@ -80,6 +80,13 @@ inline MakerWindow& win() {
     return *w;
 }
 
+// Runs the maker over the whole script: status 0 and every step applied, so
+// no check in a callback was skipped.
+inline void runToEnd(ScriptBackend& b) {
+    EXPECT_EQ(runMaker(b), 0);
+    EXPECT_TRUE(b.scriptDone()) << "the maker ended before its script";
+}
+
 // A reference rendering made apart from the window: the same face file and
 // settings through renderBitmapFont, to hold the window's results against.
 struct Reference {
@@ -126,7 +133,9 @@ inline testing::AssertionResult previewShows(const BitmapFont& ref, int32_t view
     return testing::AssertionFailure() << wrong << " pixels differ; first " << first;
 }
 
-// Built-in 8 x 16 text at (x, y): glyph pixels fg, the rest of each cell bg (RGB).
+// Built-in 8 x 16 text at (x, y): glyph pixels fg, the rest of each cell bg
+// (RGB); bg kAnyColour checks the glyph pixels only (text over a gradient).
+constexpr uint32_t kAnyColour = 0xFFFFFFFFu;
 inline testing::AssertionResult textShows(int32_t x, int32_t y, const std::string& text,
                                           uint32_t fg, uint32_t bg) {
     for (size_t i = 0; i < text.size(); ++i) {
@@ -135,7 +144,7 @@ inline testing::AssertionResult textShows(int32_t x, int32_t y, const std::strin
             for (int32_t k = 0; k < 8; ++k) {
                 const int32_t cx = x + 8 * static_cast<int32_t>(i) + k, cy = y + r;
                 const uint32_t want = (rows[r] & (0x80 >> k)) ? fg : bg;
-                if (rgb(cx, cy) != want)
+                if (want != kAnyColour && rgb(cx, cy) != want)
                     return testing::AssertionFailure()
                            << "\"" << text << "\" at (" << x << ", " << y << "): pixel (" << cx
                            << ", " << cy << ") is " << std::hex << rgb(cx, cy) << ", expected " << want;
