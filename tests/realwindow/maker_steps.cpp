@@ -1,0 +1,132 @@
+// The maker's real-window walk, headless, for run_maker.sh.
+//
+//   realwindow_maker_steps FRAMEDIR
+//       runs runMaker on the scripted backend in the current folder through
+//       the same steps the script drives with xdotool (open DejaVuSans, render,
+//       save) and writes the screen after each step as FRAMEDIR/frame-N.ppm.
+//   realwindow_maker_steps --compare SHOT.ppm FRAME.ppm
+//       exit 0 when the two agree in every RGB pixel, else 1 with the first
+//       differences.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "maker/maker_window.h"
+#include "platform/backend_script.h"
+#include "platform/image.h"
+#include "platform/input.h"
+#include "platform/screen.h"
+
+namespace {
+
+const char* kFontDir = "/usr/share/fonts/truetype/dejavu";
+
+bool readToken(FILE* f, std::string& out) {
+    out.clear();
+    int c;
+    while ((c = std::fgetc(f)) != EOF) {
+        if (c == '#') {
+            while ((c = std::fgetc(f)) != EOF && c != '\n') {}
+        } else if (!std::isspace(c)) {
+            break;
+        }
+    }
+    while (c != EOF && !std::isspace(c)) {
+        out.push_back(static_cast<char>(c));
+        c = std::fgetc(f);
+    }
+    return !out.empty();
+}
+
+std::vector<unsigned char> readPpm(const char* path, int32_t& width, int32_t& height) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) { std::printf("cannot open %s\n", path); return {}; }
+    std::string magic, w, h, maxval;
+    std::vector<unsigned char> rgb;
+    if (readToken(f, magic) && magic == "P6" && readToken(f, w) && readToken(f, h) &&
+        readToken(f, maxval) && maxval == "255") {
+        width = std::atoi(w.c_str());
+        height = std::atoi(h.c_str());
+        if (width > 0 && height > 0 && width <= 4096 && height <= 4096) {
+            rgb.resize(static_cast<size_t>(width) * height * 3);
+            if (std::fread(rgb.data(), 1, rgb.size(), f) != rgb.size()) rgb.clear();
+        }
+    }
+    std::fclose(f);
+    if (rgb.empty()) std::printf("%s is not a whole 8-bit P6 file\n", path);
+    return rgb;
+}
+
+void writeScreen(const std::string& path) {
+    const Image* s = screen();
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return;
+    std::fprintf(out, "P6\n%d %d\n255\n", s->width, s->height);
+    for (int32_t y = 0; y < s->height; ++y)
+        for (int32_t x = 0; x < s->width; ++x) {
+            const uint32_t p = *pixelAddress(s, x, y);
+            const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
+                                          static_cast<unsigned char>(p >> 8),
+                                          static_cast<unsigned char>(p)};
+            std::fwrite(rgb, 1, 3, out);
+        }
+    std::fclose(out);
+}
+
+int compare(const char* shotPath, const char* framePath) {
+    int32_t sw = 0, sh = 0, fw = 0, fh = 0;
+    std::vector<unsigned char> shot = readPpm(shotPath, sw, sh), frame = readPpm(framePath, fw, fh);
+    if (shot.empty() || frame.empty()) return 2;
+    if (sw != fw || sh != fh) {
+        std::printf("screenshot is %dx%d, frame is %dx%d\n", sw, sh, fw, fh);
+        return 1;
+    }
+    int64_t wrong = 0;
+    for (size_t i = 0; i < shot.size(); i += 3) {
+        if (shot[i] == frame[i] && shot[i + 1] == frame[i + 1] && shot[i + 2] == frame[i + 2]) continue;
+        const size_t p = i / 3;
+        if (wrong++ < 5)
+            std::printf("pixel (%zu, %zu): %02X%02X%02X, expected %02X%02X%02X\n", p % sw, p / sw,
+                        shot[i], shot[i + 1], shot[i + 2], frame[i], frame[i + 1], frame[i + 2]);
+    }
+    if (wrong) { std::printf("%lld pixels differ\n", static_cast<long long>(wrong)); return 1; }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--compare") return compare(argv[2], argv[3]);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FRAMEDIR | --compare SHOT.ppm FRAME.ppm\n", argv[0]);
+        return 2;
+    }
+    const std::string frames = argv[1];
+    int32_t taken = 0;
+    ScriptBackend b;
+    auto frame = [&] {
+        b.wait(200).call([&] { writeScreen(frames + "/frame-" + std::to_string(taken++) + ".ppm"); });
+    };
+    // The same steps, positions and keys as run_maker.sh.
+    frame();                                  // 0: the first screen
+    b.click(525, 32);                         // "Open Font"
+    frame();                                  // 1: the open dialog
+    b.click(160, 33).key(kKeyEnd).type(std::string(300, '\b')).type(kFontDir).type("\r");
+    frame();                                  // 2: the font folder listed
+    b.click(170, 250).type("DejaVuSans.ttf\r");
+    frame();                                  // 3: the font open
+    b.click(300, 265);                        // "Render"
+    frame();                                  // 4: the rendered preview
+    b.click(300, 515);                        // "Save Bitmap Font"
+    frame();                                  // 5: the save dialog
+    b.click(450, 483);                        // "Save BMP" with the default name
+    frame();                                  // 6: saved
+    const int32_t status = runMaker(b);
+    if (status != 0 || taken != 7) {
+        std::printf("the headless maker ended with status %d after %d frames\n", status, taken);
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# bitmapfont-maker in a real window: starts its own Xvfb, runs the headless
+# walk first (frames and saved files), then drives the real program through
+# the same steps with xdotool, checking after each step that a screenshot
+# equals the headless frame, then that the saved files are the same, and that
+# the window's close request ends it with status 0. Leaves the screenshot
+# after the render as after-render.png in WORKDIR.
+# Usage: run_maker.sh MAKER STEPS_TOOL WMCLOSE WORKDIR. Exit 77 (skipped)
+# only when Xvfb is missing.
+set -uo pipefail
+maker=$1 steps=$2 wmclose=$3 work=$4
+font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+
+if ! command -v Xvfb >/dev/null; then
+  echo "SKIP: Xvfb is not installed"
+  exit 77
+fi
+for tool in xdotool import convert; do
+  command -v $tool >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+[ -f "$font" ] || { echo "FAIL: $font is missing (fonts-dejavu-core)"; exit 1; }
+
+rm -rf "$work" && mkdir -p "$work/run" "$work/frames"
+shot=$work/shot.ppm
+xvfb_pid='' maker_pid=''
+cleanup() {
+  [ -n "$maker_pid" ] && kill "$maker_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Polls a condition every 50 ms for up to $1 seconds.
+wait_for() {
+  local limit=$(( $1 * 20 )); shift
+  for ((i = 0; i < limit; i++)); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Both runs work in the same folder, so that the dialogs show the same path.
+cd "$work/run" || fail "cannot enter $work/run"
+"$steps" "$work/frames" >"$work/steps.out" 2>&1 || fail "headless walk: $(cat "$work/steps.out")"
+[ -f DejaVuSans/DejaVuSans.bmp ] || fail "the headless walk saved nothing"
+mv DejaVuSans "$work/headless-saved"
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+xvfb_pid=$!
+wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
+export DISPLAY=:$(head -n1 "$work/display")
+echo "display $DISPLAY"
+
+"$maker" >"$work/maker.out" 2>&1 &
+maker_pid=$!
+wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$maker_pid" | head -n1)
+[ -n "$wid" ] || fail "no visible window for the maker"
+xdotool windowfocus --sync "$wid"
+
+click() {
+  xdotool mousemove --window "$wid" "$1" "$2"
+  xdotool mousedown 1
+  sleep 0.08
+  xdotool mouseup 1
+}
+screenshot_matches() {
+  import -window "$wid" -depth 8 "ppm:$shot" 2>/dev/null &&
+    "$steps" --compare "$shot" "$work/frames/frame-$1.ppm" >"$work/check.txt"
+}
+expect_frame() {
+  wait_for 20 screenshot_matches "$1" || fail "after $2 the window differs from the headless frame: $(cat "$work/check.txt")"
+  echo "ok: $2"
+}
+
+expect_frame 0 "start-up"
+click 525 32
+expect_frame 1 "Open Font"
+click 160 33
+xdotool key End
+xdotool key --delay 5 --repeat $(( ${#PWD} + 2 )) BackSpace
+xdotool type --delay 40 "$(dirname "$font")"
+xdotool key Return
+expect_frame 2 "the font folder typed into the path field"
+click 170 250
+xdotool type --delay 40 "$(basename "$font")"
+xdotool key Return
+expect_frame 3 "the font file confirmed"
+click 300 265
+expect_frame 4 "Render"
+convert "$shot" "$work/after-render.png" || fail "could not convert the screenshot"
+click 300 515
+expect_frame 5 "Save Bitmap Font"
+click 450 483
+expect_frame 6 "Save BMP"
+
+for f in DejaVuSans.bmp DejaVuSans.descriptor; do
+  cmp "DejaVuSans/$f" "$work/headless-saved/$f" || fail "$f differs from the headless save"
+done
+echo "ok: the saved files equal the headless ones"
+
+"$wmclose" "$wid" || fail "could not send WM_DELETE_WINDOW"
+alive() { kill -0 "$maker_pid" 2>/dev/null; }
+ended() { ! alive; }
+wait_for 10 ended || fail "the maker did not end on the close request"
+wait "$maker_pid"
+status=$?
+maker_pid=''
+[ "$status" -eq 0 ] || fail "the maker ended with status $status: $(cat "$work/maker.out")"
+echo "ok: the close request ends the maker with status 0"
+echo "1 passed, 0 failed"
