@@ -28,6 +28,11 @@ int32_t entryAttributes(const char* name) {
     return attrs;
 }
 
+// A path with a NUL byte would name a shorter path than the caller meant.
+bool usablePath(const std::string& path) {
+    return !path.empty() && path.find('\0') == std::string::npos;
+}
+
 bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = write(fd, data, size);
@@ -56,11 +61,11 @@ std::string currentDirectory() {
 
 bool changeDirectory(const std::string& path) {
     // chdir changes nothing when it fails.
-    return !path.empty() && chdir(path.c_str()) == 0;
+    return usablePath(path) && chdir(path.c_str()) == 0;
 }
 
 bool makeDirectory(const std::string& path) {
-    return !path.empty() && mkdir(path.c_str(), 0777) == 0;
+    return usablePath(path) && mkdir(path.c_str(), 0777) == 0;
 }
 
 std::vector<std::string> listDirectory(const std::string& pattern, int32_t mask) {
@@ -82,8 +87,9 @@ std::vector<std::string> listDirectory(const std::string& pattern, int32_t mask)
 }
 
 bool fileReadable(const std::string& path) {
-    if (path.empty()) return false;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!usablePath(path)) return false;
+    // Without O_NONBLOCK opening a named pipe waits for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     // A directory opens on Linux too, but it is not a file one can read.
     struct stat st;
@@ -94,9 +100,16 @@ bool fileReadable(const std::string& path) {
 
 bool readWholeFile(const std::string& path, std::string& out) {
     out.clear();
-    if (path.empty()) return false;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!usablePath(path)) return false;
+    // Only regular files are whole files: a pipe would block and a device
+    // such as /dev/zero would never end.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+        close(fd);
+        return false;
+    }
     std::string data;
     char chunk[65536];
     bool ok = true;
@@ -116,7 +129,7 @@ bool readWholeFile(const std::string& path, std::string& out) {
 }
 
 bool writeWholeFile(const std::string& path, const std::string& bytes) {
-    if (path.empty()) return false;
+    if (!usablePath(path)) return false;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     const bool written = writeAll(fd, bytes.data(), bytes.size());
@@ -125,7 +138,7 @@ bool writeWholeFile(const std::string& path, const std::string& bytes) {
 }
 
 bool renameFile(const std::string& from, const std::string& to) {
-    return !from.empty() && !to.empty() && std::rename(from.c_str(), to.c_str()) == 0;
+    return usablePath(from) && usablePath(to) && std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool removeFile(const std::string& path) { return !path.empty() && unlink(path.c_str()) == 0; }
+bool removeFile(const std::string& path) { return usablePath(path) && unlink(path.c_str()) == 0; }

@@ -27,7 +27,8 @@ std::vector<std::string> listDirectory(const std::string& pattern, int32_t mask)
 bool fileReadable(const std::string& path);
 
 // Whole files as bytes. readWholeFile is false when the file cannot be read
-// (out is then empty); writeWholeFile is false unless every byte was written
+// (out is then empty), and for anything but a regular file (a pipe would
+// block, a device never end); writeWholeFile is false unless every byte was written
 // and the file was closed without error.
 bool readWholeFile(const std::string& path, std::string& out);
 bool writeWholeFile(const std::string& path, const std::string& bytes);
