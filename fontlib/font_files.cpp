@@ -44,6 +44,12 @@ bool saveFont(BitmapFont& font, std::string& name) {
     if (font.sheet == nullptr) return false;
     if (!cutBmpExtension(name)) return false;
     const std::string& b = name;
+    // B names both the folder and the files in it, so it must be a bare name:
+    // "" would write "/.bmp" at the root, "../x" outside the folder, and a
+    // NUL byte would cut the path short onto another file.
+    if (b.empty() || b == "." || b == ".." || b.find('/') != std::string::npos ||
+        b.find('\0') != std::string::npos)
+        return false;
     makeDirectory(b);  // may exist already
 
     const std::string bmpPath = b + "/" + b + ".bmp";
