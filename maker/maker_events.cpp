@@ -152,17 +152,13 @@ void saveFlow(MakerWindow& w) {
 
     std::string name = w.saveResult.fileName;  // saveFont cuts ".bmp" from it
     const bool canTry = w.font->sheet != nullptr && endsInBmp(name);
-    if (canTry && name.size() == 4) {
-        // ".bmp" alone names no folder: the files would land at "/.bmp".
-        messageBox(100, 100, "Font not saved", "Error", ButtonsOk);
-        return;
-    }
     if (saveFont(*w.font, name)) {
         w.infoLine += "...saved";
         textFieldSetText(w.infoField, w.infoLine);
     } else if (canTry) {
-        // A wrong name or a missing sheet is refused quietly; a write that
-        // failed must not pass for a save.
+        // A wrong extension or a missing sheet is refused quietly; a name
+        // that saveFont cannot use or a write that failed must not pass for a
+        // save.
         messageBox(100, 100, "Font not saved", "Error", ButtonsOk);
     }
 }

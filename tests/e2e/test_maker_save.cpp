@@ -128,7 +128,11 @@ TEST_F(MakerSave, FailedWriteShowsFontNotSavedAndKeepsTheInfoLine) {
     openFont(b);
     clickAt(b, Render);
     b.wait(10).call([&] { line = win().infoLine; });
-    for (const char* name : {"blocked.bmp", ".bmp"}) {
+    // Names that cannot be written where the user chose: a file in the way,
+    // no folder name at all, a folder outside the chosen one.
+    const std::string outside = fs::path(dir).filename().string() + "_outside";
+    const std::string outsideName = "../" + outside + ".bmp";
+    for (const char* name : {"blocked.bmp", ".bmp", outsideName.c_str()}) {
         saveAs(b, dir, name);
         b.wait(20).call([name] {
             EXPECT_TRUE(textShows(108, 128, "Font not saved", kBlack, kWindow)) << name;
@@ -147,6 +151,7 @@ TEST_F(MakerSave, FailedWriteShowsFontNotSavedAndKeepsTheInfoLine) {
     EXPECT_TRUE(readWholeFile(dir + "/blocked", kept));
     EXPECT_EQ(kept, "a file where the folder would go");
     EXPECT_EQ(fs::exists("/.bmp"), rootDotBmp);
+    EXPECT_FALSE(fs::exists(fs::path(dir).parent_path() / outside));
 }
 
 // After a render, an open that fails (a cancelled dialog, or a file FreeType
