@@ -90,17 +90,23 @@ void startEmpty(TextBuffer* tb) {
 }
 
 void expandTabs(std::string& s) {
-    size_t from = 0;
-    for (;;) {
-        size_t at = s.find('\t', from);
-        if (at == std::string::npos) break;
+    if (s.find('\t') == std::string::npos) return;
+    // One pass into a new string: replacing in place would cost time
+    // proportional to the square of the number of tabs.
+    std::string out;
+    out.reserve(s.size() + s.size() / 4);
+    for (char c : s) {
+        if (c != '\t') {
+            out.push_back(c);
+            continue;
+        }
         // Positions are 1-based: the character after the tab lands on the next
         // odd position after it.
-        size_t p = at + 1;
-        size_t stop = (p + 1) / 2 * 2 + 1;
-        s.replace(at, 1, stop - p, ' ');
-        from = at + (stop - p);
+        const size_t p = out.size() + 1;
+        const size_t stop = (p + 1) / 2 * 2 + 1;
+        out.append(stop - p, ' ');
     }
+    s.swap(out);
 }
 
 }  // namespace
