@@ -91,9 +91,10 @@ bool fileReadable(const std::string& path) {
     // Without O_NONBLOCK opening a named pipe waits for a writer.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
-    // A directory opens on Linux too, but it is not a file one can read.
+    // Only a regular file counts: a directory opens on Linux too, and a pipe
+    // or device would make a reader such as FreeType wait or never end.
     struct stat st;
-    const bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     close(fd);
     return ok;
 }

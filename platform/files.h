@@ -23,7 +23,8 @@ constexpr int32_t kAttrReadOnly = 1, kAttrHidden = 2, kAttrSystem = 4, kAttrDire
 // never set. Names come in byte order; "." and ".." are never listed.
 std::vector<std::string> listDirectory(const std::string& pattern, int32_t mask);
 
-// True when the file can be opened for reading (a directory is no such file).
+// True when path is a regular file that can be opened for reading (not a
+// directory, pipe, socket or device).
 bool fileReadable(const std::string& path);
 
 // Whole files as bytes. readWholeFile is false when the file cannot be read

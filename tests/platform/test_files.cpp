@@ -110,6 +110,8 @@ TEST_F(FilesTest, ReadableTestAndWholeFiles) {
     EXPECT_FALSE(fileReadable("missing.bin"));
     ASSERT_TRUE(makeDirectory("folder"));
     EXPECT_FALSE(fileReadable("folder"));  // a directory is no file to open
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    EXPECT_FALSE(fileReadable("pipe"));  // would block whoever reads it
     back = "junk";
     EXPECT_FALSE(readWholeFile("missing.bin", back));
     EXPECT_TRUE(back.empty());
