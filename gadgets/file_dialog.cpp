@@ -15,6 +15,7 @@
 #include "gadgets/list_box.h"
 #include "gadgets/message_box.h"
 #include "gadgets/primitives.h"
+#include "gadgets/screen_area.h"
 #include "gadgets/text_field.h"
 #include "gadgets/theme.h"
 #include "platform/draw.h"
@@ -27,22 +28,6 @@ namespace {
 
 constexpr int32_t kWidth = 400, kHeight = 300;
 const std::string kDirPrefix = "<DIR> ";
-
-// The part of the dialog's rectangle inside the screen, so a dialog placed
-// partly outside the window neither reads nor writes beyond it.
-struct Clip {
-    int32_t x1, y1, x2, y2;  // inclusive; empty when x1 > x2
-};
-
-Clip clipToScreen(int32_t x, int32_t y, int32_t w, int32_t h) {
-    const Image* s = screen();
-    const int64_t sw = s ? s->width : 0, sh = s ? s->height : 0;
-    const int64_t x1 = std::max<int64_t>(x, 0), y1 = std::max<int64_t>(y, 0);
-    const int64_t x2 = std::min<int64_t>(int64_t{x} + w - 1, sw - 1);
-    const int64_t y2 = std::min<int64_t>(int64_t{y} + h - 1, sh - 1);
-    if (x1 > x2 || y1 > y2) return {1, 1, 0, 0};
-    return {int32_t(x1), int32_t(y1), int32_t(x2), int32_t(y2)};
-}
 
 // List rows that fit the dialog at the theme's text cell height.
 int32_t listRows() {
@@ -193,12 +178,8 @@ FileDialogResult fileDialog(int32_t x, int32_t y, const std::string& title,
                             const std::string& startDirectory,
                             const std::string& defaultFileName, bool mustExist) {
     if (!screen()) return {};
-    Image* saved = createImage(kWidth, kHeight);
+    Image* saved = saveScreenArea(x, y, kWidth, kHeight);
     if (!saved) return {};
-    const Clip area = clipToScreen(x, y, kWidth, kHeight);
-    if (area.x1 <= area.x2)
-        copyRectangle(screen(), area.x1, area.y1, area.x2, area.y2, saved, area.x1 - x,
-                      area.y1 - y);
 
     lockScreen();
     drawButtonFace(x, y, kWidth, kHeight, 0);
@@ -230,12 +211,7 @@ FileDialogResult fileDialog(int32_t x, int32_t y, const std::string& title,
 
     destroyGui(d.gui);
     changeDirectory(entryDirectory);
-    if (area.x1 <= area.x2) {
-        lockScreen();
-        copyRectangle(saved, area.x1 - x, area.y1 - y, area.x2 - x, area.y2 - y, screen(),
-                      area.x1, area.y1);
-        unlockScreen();
-    }
+    restoreScreenArea(saved, x, y);
     destroyImage(saved);
     return d.result;
 }

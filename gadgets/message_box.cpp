@@ -11,6 +11,7 @@
 #include "gadgets/gadget_state.h"
 #include "gadgets/gui.h"
 #include "gadgets/primitives.h"
+#include "gadgets/screen_area.h"
 #include "gadgets/text_buffer.h"
 #include "gadgets/theme.h"
 #include "platform/draw.h"
@@ -43,30 +44,6 @@ constexpr ButtonRow kRows[7] = {
     {3, {{"Yes", ResultYes}, {"No", ResultNo}, {"Cancel", ResultCancel}}},
 };
 
-// The part of the rectangle (x, y, w, h) that lies inside the screen, so a box
-// placed partly outside the window neither reads nor writes beyond it.
-struct Clip {
-    int32_t x1, y1, x2, y2;  // inclusive; empty when x1 > x2 or y1 > y2
-};
-
-Clip clipToScreen(int32_t x, int32_t y, int32_t w, int32_t h) {
-    const Image* s = screen();
-    const int64_t sw = s ? s->width : 0, sh = s ? s->height : 0;
-    const int64_t x1 = std::max<int64_t>(x, 0), y1 = std::max<int64_t>(y, 0);
-    const int64_t x2 = std::min<int64_t>(int64_t{x} + w - 1, sw - 1);
-    const int64_t y2 = std::min<int64_t>(int64_t{y} + h - 1, sh - 1);
-    if (x1 > x2 || y1 > y2) return {1, 1, 0, 0};
-    return {int32_t(x1), int32_t(y1), int32_t(x2), int32_t(y2)};
-}
-
-// Puts the saved pixels back, every byte as it was.
-void restoreArea(Image* saved, int32_t x, int32_t y, const Clip& c) {
-    if (c.x1 > c.x2 || c.y1 > c.y2) return;
-    lockScreen();
-    copyRectangle(saved, c.x1 - x, c.y1 - y, c.x2 - x, c.y2 - y, screen(), c.x1, c.y1);
-    unlockScreen();
-}
-
 }  // namespace
 
 int32_t messageBox(int32_t x, int32_t y, const std::string& message, const std::string& title,
@@ -91,15 +68,11 @@ int32_t messageBox(int32_t x, int32_t y, const std::string& message, const std::
     }
     const int32_t w = int32_t(w64), h = int32_t(h64);
 
-    Image* saved = createImage(w, h);
+    Image* saved = saveScreenArea(x, y, w, h);
     if (!saved) {
         freeTextBuffer(&lines);
         return NotShown;
     }
-    const Clip area = clipToScreen(x, y, w, h);
-    if (area.x1 <= area.x2)
-        copyRectangle(screen(), area.x1, area.y1, area.x2, area.y2, saved, area.x1 - x,
-                      area.y1 - y);
 
     lockScreen();
     drawButtonFace(x, y, w, h, 0);
@@ -141,7 +114,7 @@ int32_t messageBox(int32_t x, int32_t y, const std::string& message, const std::
     }
 
     destroyGui(gui);
-    restoreArea(saved, x, y, area);
+    restoreScreenArea(saved, x, y);
     destroyImage(saved);
     freeTextBuffer(&lines);
     return result;
