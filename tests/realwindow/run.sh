@@ -5,48 +5,22 @@
 set -uo pipefail
 probe=$1 wmclose=$2 work=$3
 
-if ! command -v Xvfb >/dev/null; then
-  echo "SKIP: Xvfb is not installed"
-  exit 77
-fi
-for tool in xdotool import; do
-  command -v $tool >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
-done
+source "$(dirname "$0")/xvfb_session.sh"
+require_tools xdotool import
 
 rm -rf "$work" && mkdir -p "$work"
 log=$work/probe.log shot=$work/shot.ppm
-xvfb_pid='' probe_pid=''
-cleanup() {
-  [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; echo "--- probe log:"; cat "$log" 2>/dev/null; exit 1; }
+fail_details() { echo "--- probe log:"; cat "$log" 2>/dev/null; }
 
-# Polls a condition every 50 ms for up to $1 seconds.
-wait_for() {
-  local limit=$(( $1 * 20 )); shift
-  for ((i = 0; i < limit; i++)); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 logged() { grep -qxF -- "$1" "$log"; }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-xvfb_pid=$!
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
-export DISPLAY=:$(head -n1 "$work/display")
-echo "display $DISPLAY"
+start_xvfb "$work"
 
 "$probe" "$log" &
 probe_pid=$!
+started "$probe_pid"
 wait_for 10 logged ready || fail "the probe did not open its window"
-wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$probe_pid" | head -n1)
-[ -n "$wid" ] || fail "no visible window for the probe"
-xdotool windowfocus --sync "$wid"
+find_window "$probe_pid"
 
 screenshot_matches() {
   import -window "$wid" -depth 8 "ppm:$shot" 2>/dev/null && "$probe" --check "$shot" "$@" >"$work/check.txt"

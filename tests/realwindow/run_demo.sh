@@ -7,50 +7,23 @@
 set -uo pipefail
 demo=$1 frame_tool=$2 font_dir=$3 work=$4
 
-if ! command -v Xvfb >/dev/null; then
-  echo "SKIP: Xvfb is not installed"
-  exit 77
-fi
-for tool in xdotool import; do
-  command -v $tool >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
-done
+source "$(dirname "$0")/xvfb_session.sh"
+require_tools xdotool import
 for f in "Leipzig Fraktur Heavy/Leipzig Fraktur Heavy.bmp" "LFH_DrawStringOpti/LFH_DrawStringOpti.bmp"; do
   [ -f "$font_dir/$f" ] || { echo "FAIL: sample font $font_dir/$f was not built"; exit 1; }
 done
 
 rm -rf "$work" && mkdir -p "$work"
 shot=$work/shot.ppm
-xvfb_pid='' demo_pid=''
-cleanup() {
-  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
 
-# Polls a condition every 50 ms for up to $1 seconds.
-wait_for() {
-  local limit=$(( $1 * 20 )); shift
-  for ((i = 0; i < limit; i++)); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-xvfb_pid=$!
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
-export DISPLAY=:$(head -n1 "$work/display")
-echo "display $DISPLAY"
+start_xvfb "$work"
 
 cd "$font_dir" || fail "cannot enter $font_dir"
 "$demo" >"$work/demo.out" 2>&1 &
 demo_pid=$!
-wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$demo_pid" | head -n1)
-[ -n "$wid" ] || fail "no visible window for the demo"
-xdotool windowfocus --sync "$wid"
+started "$demo_pid"
+find_window "$demo_pid"
 
 screenshot_matches() {
   import -window "$wid" -depth 8 "ppm:$shot" 2>/dev/null &&

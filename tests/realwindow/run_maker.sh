@@ -11,35 +11,13 @@ set -uo pipefail
 maker=$1 steps=$2 wmclose=$3 work=$4
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 
-if ! command -v Xvfb >/dev/null; then
-  echo "SKIP: Xvfb is not installed"
-  exit 77
-fi
-for tool in xdotool import convert; do
-  command -v $tool >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
-done
+source "$(dirname "$0")/xvfb_session.sh"
+require_tools xdotool import convert
 [ -f "$font" ] || { echo "FAIL: $font is missing (fonts-dejavu-core)"; exit 1; }
 
 rm -rf "$work" && mkdir -p "$work/run" "$work/frames"
 shot=$work/shot.ppm
-xvfb_pid='' maker_pid=''
-cleanup() {
-  [ -n "$maker_pid" ] && kill "$maker_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
 
-# Polls a condition every 50 ms for up to $1 seconds.
-wait_for() {
-  local limit=$(( $1 * 20 )); shift
-  for ((i = 0; i < limit; i++)); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 
 # Both runs work in the same folder, so that the dialogs show the same path.
 cd "$work/run" || fail "cannot enter $work/run"
@@ -47,17 +25,12 @@ cd "$work/run" || fail "cannot enter $work/run"
 [ -f DejaVuSans/DejaVuSans.bmp ] || fail "the headless walk saved nothing"
 mv DejaVuSans "$work/headless-saved"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-xvfb_pid=$!
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
-export DISPLAY=:$(head -n1 "$work/display")
-echo "display $DISPLAY"
+start_xvfb "$work"
 
 "$maker" >"$work/maker.out" 2>&1 &
 maker_pid=$!
-wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$maker_pid" | head -n1)
-[ -n "$wid" ] || fail "no visible window for the maker"
-xdotool windowfocus --sync "$wid"
+started "$maker_pid"
+find_window "$maker_pid"
 
 click() {
   xdotool mousemove --window "$wid" "$1" "$2"
