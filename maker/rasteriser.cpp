@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+
+#include "platform/draw.h"
 
 
 namespace {
@@ -117,6 +120,11 @@ uint8_t glyphCoverage(const FT_Bitmap& bitmap, uint32_t row, uint32_t col) {
 }
 
 bool renderBitmapFont(FT_Face face, RenderSettings& settings, BitmapFont& font) {
+    // The previous sheet is kept aside through the reset: a new sheet of the
+    // same size takes over its memory, since a fresh buffer of many megabytes
+    // costs as much again in page faults as filling it. Freed on every other way out.
+    std::unique_ptr<Image, void (*)(Image*)> previous(font.sheet, destroyImage);
+    font.sheet = nullptr;
     resetFont(font);
 
     settings.firstChar = clampInt(settings.firstChar, 0, 255);
@@ -201,7 +209,13 @@ bool renderBitmapFont(FT_Face face, RenderSettings& settings, BitmapFont& font) 
     // Out of memory: as above; createSheet leaves the computed size alone.
     // The sheet is created in the background colour straight away: the same
     // pixels as a clear sheet covered by a background box, in one pass.
-    if (!createSheet(font, shownWidth, shownHeight, font.backgroundColour)) return true;
+    if (previous && previous->width == shownWidth && previous->height == shownHeight) {
+        font.sheet = previous.release();
+        drawFilledRectangle(font.sheet, 0, 0, shownWidth - 1, shownHeight - 1, font.backgroundColour);
+    } else {
+        previous.reset();
+        if (!createSheet(font, shownWidth, shownHeight, font.backgroundColour)) return true;
+    }
     int64_t size = 0;
     imageInfo(font.sheet, font.sheetWidth, font.sheetHeight, font.bytesPerPixel, font.sheetPitch,
               font.sheetPixels, size);

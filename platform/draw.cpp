@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/pixel_fill.h"
 #include "platform/screen_internal.h"
 
 namespace {
@@ -18,10 +19,11 @@ void fillBox(Image* t, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t 
     y1 = std::max<int64_t>(y1, 0);
     x2 = std::min<int64_t>(x2, t->width - 1);
     y2 = std::min<int64_t>(y2, t->height - 1);
-    for (int64_t y = y1; y <= y2; ++y) {
-        uint32_t* row = pixelAddress(t, 0, static_cast<int32_t>(y));
-        for (int64_t x = x1; x <= x2; ++x) row[x] = colour;
-    }
+    if (x1 > x2 || y1 > y2) return;
+    const int64_t width = x2 - x1 + 1;
+    const bool large = width * (y2 - y1 + 1) >= kStreamedFillPixels;
+    for (int64_t y = y1; y <= y2; ++y)
+        fillPixels(pixelAddress(t, static_cast<int32_t>(x1), static_cast<int32_t>(y)), width, colour, large);
 }
 
 void plotLine(Image* t, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t colour) {

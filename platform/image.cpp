@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/pixel_fill.h"
+
 namespace {
 // Larger requests are treated as running out of memory: no caller needs one,
 // and an allocation that the kernel grants lazily would only fail later,
@@ -27,9 +29,8 @@ Image* createImage(int32_t width, int32_t height, uint32_t fill) {
     image->width = width;
     image->height = height;
     image->pitch = static_cast<int32_t>(pitch);
-    uint32_t* p = reinterpret_cast<uint32_t*>(image->pixels);
     const int64_t count = size / 4;
-    for (int64_t i = 0; i < count; ++i) p[i] = fill;
+    fillPixels(reinterpret_cast<uint32_t*>(image->pixels), count, fill, count >= kStreamedFillPixels);
     return image;
 }
 

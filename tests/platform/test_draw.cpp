@@ -138,6 +138,25 @@ TEST(Draw, BoxCornersInAnyOrder) {
     }
 }
 
+TEST(Draw, MegapixelFillsCoverExactlyTheirPixels) {
+    // Large fills take another path than small ones: check every pixel of a
+    // box with odd edges, and of an image created with a colour.
+    const int32_t w = 1203, h = 1001;
+    ImageHolder image(createImage(w, h, 0x11223344));
+    ASSERT_NE(image.get(), nullptr);
+    for (int32_t y = 0; y < h; y += 250)
+        for (int32_t x = 0; x < w; ++x) ASSERT_EQ(getPixel(image.get(), x, y), 0x11223344u) << x << "," << y;
+    const int32_t x1 = 3, y1 = 1, x2 = 1201, y2 = 999;
+    drawFilledRectangle(image.get(), x2, y2, x1, y1, kInk);
+    int64_t wrong = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const bool in = x >= x1 && x <= x2 && y >= y1 && y <= y2;
+            if (getPixel(image.get(), x, y) != (in ? kInk : 0x11223344u)) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(Draw, GetPixelOutsideAnswersZero) {
     ImageHolder image(createImage(2, 2, kInk));
     EXPECT_EQ(getPixel(image.get(), 1, 1), kInk);
