@@ -18,66 +18,20 @@
 #include "platform/image.h"
 #include "platform/input.h"
 #include "platform/screen.h"
+#include "tests/realwindow/ppm.h"
 
 namespace {
 
 const char* kFontDir = "/usr/share/fonts/truetype/dejavu";
 
-bool readToken(FILE* f, std::string& out) {
-    out.clear();
-    int c;
-    while ((c = std::fgetc(f)) != EOF) {
-        if (c == '#') {
-            while ((c = std::fgetc(f)) != EOF && c != '\n') {}
-        } else if (!std::isspace(c)) {
-            break;
-        }
-    }
-    while (c != EOF && !std::isspace(c)) {
-        out.push_back(static_cast<char>(c));
-        c = std::fgetc(f);
-    }
-    return !out.empty();
-}
-
-std::vector<unsigned char> readPpm(const char* path, int32_t& width, int32_t& height) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) { std::printf("cannot open %s\n", path); return {}; }
-    std::string magic, w, h, maxval;
-    std::vector<unsigned char> rgb;
-    if (readToken(f, magic) && magic == "P6" && readToken(f, w) && readToken(f, h) &&
-        readToken(f, maxval) && maxval == "255") {
-        width = std::atoi(w.c_str());
-        height = std::atoi(h.c_str());
-        if (width > 0 && height > 0 && width <= 4096 && height <= 4096) {
-            rgb.resize(static_cast<size_t>(width) * height * 3);
-            if (std::fread(rgb.data(), 1, rgb.size(), f) != rgb.size()) rgb.clear();
-        }
-    }
-    std::fclose(f);
-    if (rgb.empty()) std::printf("%s is not a whole 8-bit P6 file\n", path);
-    return rgb;
-}
-
 void writeScreen(const std::string& path) {
     const Image* s = screen();
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return;
-    std::fprintf(out, "P6\n%d %d\n255\n", s->width, s->height);
-    for (int32_t y = 0; y < s->height; ++y)
-        for (int32_t x = 0; x < s->width; ++x) {
-            const uint32_t p = *pixelAddress(s, x, y);
-            const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
-                                          static_cast<unsigned char>(p >> 8),
-                                          static_cast<unsigned char>(p)};
-            std::fwrite(rgb, 1, 3, out);
-        }
-    std::fclose(out);
+    ppm::write(path, s->width, s->height, ppm::rgbOf(s));
 }
 
 int compare(const char* shotPath, const char* framePath) {
     int32_t sw = 0, sh = 0, fw = 0, fh = 0;
-    std::vector<unsigned char> shot = readPpm(shotPath, sw, sh), frame = readPpm(framePath, fw, fh);
+    std::vector<unsigned char> shot = ppm::read(shotPath, sw, sh), frame = ppm::read(framePath, fw, fh);
     if (shot.empty() || frame.empty()) return 2;
     if (sw != fw || sh != fh) {
         std::printf("screenshot is %dx%d, frame is %dx%d\n", sw, sh, fw, fh);

@@ -15,6 +15,7 @@
 
 #include "platform/backend_sdl.h"
 #include "platform/image.h"
+#include "tests/realwindow/ppm.h"
 
 namespace {
 
@@ -37,43 +38,14 @@ uint32_t expectedRgb(int32_t x, int32_t y, int32_t boxX, int32_t boxY) {
     return (inBox(x, y, boxX, boxY) ? kBoxColour : patternPixel(x, y)) & 0xFFFFFFu;
 }
 
-bool readToken(FILE* f, std::string& out) {
-    out.clear();
-    int c;
-    while ((c = std::fgetc(f)) != EOF) {
-        if (c == '#') {
-            while ((c = std::fgetc(f)) != EOF && c != '\n') {}
-        } else if (!std::isspace(c)) {
-            break;
-        }
-    }
-    while (c != EOF && !std::isspace(c)) {
-        out.push_back(static_cast<char>(c));
-        c = std::fgetc(f);
-    }
-    return !out.empty();  // the single whitespace after maxval is consumed here
-}
-
 int check(const char* path, int32_t boxX, int32_t boxY) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) { std::printf("cannot open %s\n", path); return 2; }
-    std::string magic, w, h, maxval;
-    if (!readToken(f, magic) || magic != "P6" || !readToken(f, w) || !readToken(f, h) ||
-        !readToken(f, maxval) || maxval != "255") {
-        std::printf("not an 8-bit P6 file\n");
-        std::fclose(f);
-        return 2;
-    }
-    int32_t width = std::atoi(w.c_str()), height = std::atoi(h.c_str());
+    int32_t width = 0, height = 0;
+    const std::vector<unsigned char> rgb = ppm::read(path, width, height);
+    if (rgb.empty()) return 2;
     if (width != kWidth || height != kHeight) {
         std::printf("screenshot is %dx%d, window is %dx%d\n", width, height, kWidth, kHeight);
-        std::fclose(f);
         return 1;
     }
-    std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
-    size_t got = std::fread(rgb.data(), 1, rgb.size(), f);
-    std::fclose(f);
-    if (got != rgb.size()) { std::printf("short file\n"); return 2; }
     int64_t wrong = 0;
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
