@@ -6,6 +6,8 @@
 #include <deque>
 #include <utility>
 
+#include "platform/pointer_queue.h"
+
 namespace {
 
 constexpr int64_t kStuckPollLimit = 10'000'000;
@@ -21,14 +23,6 @@ struct Step {
     bool down = false;          // Buttons: pressed or released
     std::string key;            // Key
     std::function<void()> callback;  // Call
-};
-
-// A pointer change waiting to be seen by the program.
-struct PointerChange {
-    bool isMove = false;
-    int32_t x = 0, y = 0;
-    int32_t mask = 0;
-    bool down = false;
 };
 
 [[noreturn]] void failLoudly(const char* what, long long value) {
@@ -53,10 +47,9 @@ struct ScriptBackend::State {
     bool opened = false;
     int32_t width = 0, height = 0;
 
-    std::deque<PointerChange> pointerQueue;
+    PointerQueue pointer;  // changes not yet seen, and what the program has been shown
     std::deque<std::string> keyQueue;
     int32_t scriptedButtons = 0;  // button bits as the script has set them so far
-    int32_t x = -1, y = -1, buttons = 0;  // what the program has been shown
 
     bool closeWhenDry = true;
     bool closeSent = false;
@@ -77,7 +70,7 @@ struct ScriptBackend::State {
     void add(Step step) { steps.push_back(std::move(step)); }
 
     bool dry() const {
-        return nextStep == steps.size() && keyQueue.empty() && pointerQueue.empty();
+        return nextStep == steps.size() && keyQueue.empty() && pointer.empty();
     }
 
     // Moves every step whose time has come into the queues, running callbacks
@@ -89,12 +82,12 @@ struct ScriptBackend::State {
             ++nextStep;
             switch (step.kind) {
             case StepKind::Move:
-                pointerQueue.push_back({true, step.x, step.y, 0, false});
+                pointer.move(step.x, step.y);
                 break;
             case StepKind::Buttons:
                 scriptedButtons = step.down ? (scriptedButtons | step.mask)
                                             : (scriptedButtons & ~step.mask);
-                pointerQueue.push_back({false, 0, 0, step.mask, step.down});
+                pointer.buttons(step.mask, step.down);
                 break;
             case StepKind::Key:
                 keyQueue.push_back(step.key);
@@ -103,28 +96,6 @@ struct ScriptBackend::State {
                 if (step.callback) step.callback();
                 break;
             }
-        }
-    }
-
-    // Hands the program the queued pointer changes up to the first one that
-    // would change a button a second time in this poll.
-    void drainPointer() {
-        int32_t changed = 0;
-        while (!pointerQueue.empty()) {
-            const PointerChange& c = pointerQueue.front();
-            if (c.isMove) {
-                bool inside = c.x >= 0 && c.y >= 0 &&
-                              (!opened || (c.x < width && c.y < height));
-                x = inside ? c.x : -1;
-                y = inside ? c.y : -1;
-            } else {
-                int32_t next = c.down ? (buttons | c.mask) : (buttons & ~c.mask);
-                int32_t diff = next ^ buttons;
-                if (diff & changed) break;
-                buttons = next;
-                changed |= diff;
-            }
-            pointerQueue.pop_front();
         }
     }
 
@@ -275,11 +246,11 @@ void ScriptBackend::present(const Image& frame) {
 void ScriptBackend::pollPointer(int32_t& x, int32_t& y, int32_t& buttons) {
     s->countPoll();
     s->applyDue();
-    s->drainPointer();
+    s->pointer.poll(s->opened ? s->width : 0, s->opened ? s->height : 0);
     s->watchDry(true);
-    x = s->x;
-    y = s->y;
-    buttons = s->buttons;
+    x = s->pointer.x;
+    y = s->pointer.y;
+    buttons = s->pointer.pressedButtons();
 }
 
 std::string ScriptBackend::pollKey() {

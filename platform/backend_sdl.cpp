@@ -8,16 +8,11 @@
 #include <deque>
 #include <string>
 
+#include "platform/pointer_queue.h"
+
 namespace {
 
 const std::string kCloseKey("\xFF\x6B", 2);
-
-struct PointerChange {
-    bool isMove = false;
-    int32_t x = 0, y = 0;
-    int32_t mask = 0;
-    bool down = false;
-};
 
 int32_t buttonBit(uint8_t sdlButton) {
     switch (sdlButton) {
@@ -140,10 +135,8 @@ public:
             SDL_Quit();
             videoUp_ = false;
         }
-        pointerQueue_.clear();
+        pointer_.clear();
         keyQueue_.clear();
-        x_ = y_ = -1;
-        buttons_ = 0;
     }
 
     void present(const Image& frame) override {
@@ -156,26 +149,10 @@ public:
 
     void pollPointer(int32_t& x, int32_t& y, int32_t& buttons) override {
         pump();
-        int32_t changed = 0;
-        while (!pointerQueue_.empty()) {
-            const PointerChange& c = pointerQueue_.front();
-            if (c.isMove) {
-                bool inside = c.x >= 0 && c.y >= 0 && c.x < width_ && c.y < height_;
-                x_ = inside ? c.x : -1;
-                y_ = inside ? c.y : -1;
-            } else {
-                int32_t next = c.down ? (buttons_ | c.mask) : (buttons_ & ~c.mask);
-                int32_t diff = next ^ buttons_;
-                // A second change of the same button waits for the next poll.
-                if (diff & changed) break;
-                buttons_ = next;
-                changed |= diff;
-            }
-            pointerQueue_.pop_front();
-        }
-        x = x_;
-        y = y_;
-        buttons = buttons_;
+        pointer_.poll(width_, height_);
+        x = pointer_.x;
+        y = pointer_.y;
+        buttons = pointer_.pressedButtons();
     }
 
     std::string pollKey() override {
@@ -225,19 +202,19 @@ private:
     void handle(const SDL_Event& e) {
         switch (e.type) {
         case SDL_MOUSEMOTION:
-            pointerQueue_.push_back({true, e.motion.x, e.motion.y, 0, false});
+            pointer_.move(e.motion.x, e.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             int32_t bit = buttonBit(e.button.button);
             if (!bit) break;
-            pointerQueue_.push_back({true, e.button.x, e.button.y, 0, false});
-            pointerQueue_.push_back({false, 0, 0, bit, e.type == SDL_MOUSEBUTTONDOWN});
+            pointer_.move(e.button.x, e.button.y);
+            pointer_.buttons(bit, e.type == SDL_MOUSEBUTTONDOWN);
             break;
         }
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_LEAVE)
-                pointerQueue_.push_back({true, -1, -1, 0, false});
+                pointer_.move(-1, -1);
             else if (e.window.event == SDL_WINDOWEVENT_CLOSE)
                 keyQueue_.push_back(kCloseKey);
             else if (e.window.event == SDL_WINDOWEVENT_EXPOSED && texture_)
@@ -270,9 +247,8 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int32_t width_ = 0, height_ = 0;
-    std::deque<PointerChange> pointerQueue_;
+    PointerQueue pointer_;  // changes not yet seen, and what the program has been shown
     std::deque<std::string> keyQueue_;
-    int32_t x_ = -1, y_ = -1, buttons_ = 0;
 };
 
 }  // namespace
