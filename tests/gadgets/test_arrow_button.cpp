@@ -15,25 +15,12 @@
 #include "platform/clock.h"
 #include "platform/draw.h"
 #include "platform/screen.h"
+#include "tests/gadgets/widget_screen.h"
 
 namespace {
 
-class ArrowButton : public ::testing::Test {
+class ArrowButton : public WidgetScreen {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(openScreen(600, 560, &backend));
-        setTextGrid(75, 35);
-        contrast = 128;
-        themeLocked = 0;
-        disabledAlpha = 191;
-        initTheme(1);  // window 0xC8C8C8
-        gui = createGui();
-        ASSERT_NE(gui, nullptr);
-    }
-    void TearDown() override {
-        destroyGui(gui);
-        closeScreen();
-    }
     // Runs the main loop until the script is over; the virtual time of every fire.
     std::vector<double> fireTimes(Gadget* of) {
         std::vector<double> times;
@@ -43,11 +30,7 @@ protected:
         }
         return times;
     }
-    ScriptBackend backend;
-    Gui* gui = nullptr;
 };
-
-uint32_t rgb(int32_t x, int32_t y) { return getPixel(screen(), x, y) & 0xFFFFFFu; }
 
 TEST_F(ArrowButton, RepeatsAfterTheDelayPausesOffItAndStopsOnRelease) {
     Gadget* arrow = createArrowButton(gui, 100, 100, ArrowRight);
@@ -55,7 +38,7 @@ TEST_F(ArrowButton, RepeatsAfterTheDelayPausesOffItAndStopsOnRelease) {
     showGadget(arrow);
     // Virtual ms: press at 20, off at 1520, back at 1820, release at 2020,
     // a second press at 2120 held until 2620.
-    backend.move(105, 105).press().wait(1500).move(300, 300).wait(300).move(106, 106)
+    backend->move(105, 105).press().wait(1500).move(300, 300).wait(300).move(106, 106)
         .wait(200).release().wait(100).press().wait(500).release().wait(50);
     const std::vector<double> t = fireTimes(arrow);
 
@@ -93,7 +76,7 @@ TEST_F(ArrowButton, HoldingOffTheArrowKeepsItPressedWithoutFiring) {
     Gadget* arrow = createArrowButton(gui, 100, 100, ArrowDown);
     showGadget(arrow);
     int32_t heldLook = -1;
-    backend.move(105, 105).press().move(200, 200).wait(2000).call([&] { heldLook = arrow->value; })
+    backend->move(105, 105).press().move(200, 200).wait(2000).call([&] { heldLook = arrow->value; })
         .release().wait(20);
     EXPECT_EQ(fireTimes(arrow).size(), 1u);
     EXPECT_EQ(heldLook, 1);

@@ -17,6 +17,7 @@
 #include "platform/draw.h"
 #include "platform/screen.h"
 #include "platform/text.h"
+#include "tests/gadgets/widget_screen.h"
 
 // The toolkit allocates its records with nothrow new; a test can make the
 // n-th such allocation fail (0: none fails).
@@ -46,23 +47,8 @@ constexpr int32_t X = 50, Y = 60;
 constexpr int32_t rowY(int32_t i) { return Y + 3 + 16 * i; }
 constexpr int32_t UpArrowY = 65, DownArrowY = 215, BarX = 142;
 
-class ListBox : public ::testing::Test {
+class ListBox : public WidgetScreen {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(openScreen(600, 560, &backend));
-        setTextGrid(75, 35);
-        contrast = 128;
-        themeLocked = 0;
-        disabledAlpha = 191;
-        initTheme(1);  // window 0xC8C8C8
-        ASSERT_EQ(cellHeight, 16);
-        gui = createGui();
-        ASSERT_NE(gui, nullptr);
-    }
-    void TearDown() override {
-        destroyGui(gui);
-        closeScreen();
-    }
     // A shown list box holding items, refreshed as its owner does after filling.
     Gadget* makeList(const std::vector<std::string>& items, int32_t cols = 10, int32_t rows = 10) {
         Gadget* lb = createListBox(gui, X, Y, cols, rows);
@@ -84,8 +70,6 @@ protected:
         }
         return fired;
     }
-    ScriptBackend backend;
-    Gui* gui = nullptr;
 };
 
 std::vector<std::string> numbered(int32_t n) {
@@ -93,8 +77,6 @@ std::vector<std::string> numbered(int32_t n) {
     for (int32_t i = 1; i <= n; ++i) items.push_back("item " + std::to_string(i));
     return items;
 }
-
-uint32_t rgb(int32_t x, int32_t y) { return getPixel(screen(), x, y) & 0xFFFFFFu; }
 
 // Every glyph pixel of text at (x, y) shows colour and no other pixel of its
 // cells does, so text one pixel off, or another item, fails.
@@ -137,7 +119,7 @@ TEST_F(ListBox, ThirtyItemsInTenRowsScrollFromOneToTwentyOne) {
     std::vector<int32_t> seen;
     bool bottomShown = false, downAtEndIsInert = false;
     // Drag the thumb far below the bar, then step down once more at the end.
-    backend.move(BarX, 80).press().move(BarX, 500).release().wait(5).call([&] {
+    backend->move(BarX, 80).press().move(BarX, 500).release().wait(5).call([&] {
             seen.push_back(scrollBarGetValue(sb));
             seen.push_back(firstLine(lb));
             bottomShown = textAt(53, rowY(9), "item 30", 0) && textAt(53, rowY(0), "item 21", 0);
@@ -158,7 +140,7 @@ TEST_F(ListBox, PressesOnAShortListAndItsMargins) {
     std::vector<int32_t> selected;
     auto look = [&] { selected.push_back(listBoxGetSelected(lb)); };
     // Below the last item; in the bottom margin; on the left border of row 0.
-    backend.click(60, rowY(6) + 5).wait(5).call(look)
+    backend->click(60, rowY(6) + 5).wait(5).call(look)
         .click(60, Y + 166 - 3).wait(5).call(look)
         .click(X, rowY(0) + 2).wait(5).call(look).wait(20);
     const std::vector<Gadget*> fired = run();
@@ -172,7 +154,7 @@ TEST_F(ListBox, PressesOnAShortListAndItsMargins) {
 TEST_F(ListBox, QuickTapsWithinOnePollIntervalStillWork) {
     Gadget* lb = makeList(numbered(30));
     // An item, then the scrollbar's down arrow, each pressed and released at once.
-    backend.move(60, rowY(2) + 5).gap(0).press().release().gap(10)
+    backend->move(60, rowY(2) + 5).gap(0).press().release().gap(10)
         .move(BarX, DownArrowY).gap(0).press().release().gap(10).move(300, 300).wait(20);
     EXPECT_EQ(run(), (std::vector<Gadget*>{lb}));
     EXPECT_EQ(listBoxGetSelected(lb), 3);
@@ -181,7 +163,7 @@ TEST_F(ListBox, QuickTapsWithinOnePollIntervalStillWork) {
 
 TEST_F(ListBox, AListWhoseFirstItemIsEmptyIgnoresPresses) {
     Gadget* lb = makeList({"", "beta", "gamma"});
-    backend.click(60, rowY(1) + 5).click(60, rowY(0) + 5).wait(20);
+    backend->click(60, rowY(1) + 5).click(60, rowY(0) + 5).wait(20);
     EXPECT_TRUE(run().empty());
     EXPECT_EQ(listBoxGetSelected(lb), 0);
     EXPECT_TRUE(highlightedRows().empty());
@@ -189,7 +171,7 @@ TEST_F(ListBox, AListWhoseFirstItemIsEmptyIgnoresPresses) {
 
 TEST_F(ListBox, PressAndDragSelectsOnlyTheFirstItemAndFiresOnce) {
     Gadget* lb = makeList(numbered(8));
-    backend.move(60, rowY(1) + 5).press().move(60, rowY(4) + 5).move(60, rowY(6) + 5)
+    backend->move(60, rowY(1) + 5).press().move(60, rowY(4) + 5).move(60, rowY(6) + 5)
         .wait(100).release().wait(20);
     EXPECT_EQ(run(), (std::vector<Gadget*>{lb}));
     EXPECT_EQ(listBoxGetSelected(lb), 2);
@@ -201,7 +183,7 @@ TEST_F(ListBox, ScrollingKeepsTheSelectionAndItsHighlightFollows) {
     struct Seen { int32_t firstLine, selected; std::vector<int32_t> rows; };
     std::vector<Seen> seen;
     auto look = [&] { seen.push_back({firstLine(lb), listBoxGetSelected(lb), highlightedRows()}); };
-    backend.click(60, rowY(1) + 5).wait(5).call(look)
+    backend->click(60, rowY(1) + 5).wait(5).call(look)
         .click(BarX, DownArrowY).wait(5).call(look)
         .click(BarX, DownArrowY).wait(5).call(look)
         .click(BarX, UpArrowY).click(BarX, UpArrowY).wait(5).call(look).wait(20);
@@ -287,7 +269,7 @@ TEST_F(ListBox, LookActiveAndDisabled) {
     EXPECT_EQ(rgb(X + 2, Y + 2), 0xD3D3D3u);  // 244 + floor(-44 * 192 / 256)
     EXPECT_TRUE(textAt(53, rowY(0), "alpha", 0x969696u));
     EXPECT_EQ(rgb(136, 60), 0xA8A8A8u);
-    backend.click(60, rowY(0) + 5).wait(20);
+    backend->click(60, rowY(0) + 5).wait(20);
     EXPECT_TRUE(run().empty());
     EXPECT_EQ(listBoxGetSelected(lb), 0);
 

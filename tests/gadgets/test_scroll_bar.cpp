@@ -15,25 +15,12 @@
 #include "platform/backend_script.h"
 #include "platform/draw.h"
 #include "platform/screen.h"
+#include "tests/gadgets/widget_screen.h"
 
 namespace {
 
-class ScrollBar : public ::testing::Test {
+class ScrollBar : public WidgetScreen {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(openScreen(600, 560, &backend));
-        setTextGrid(75, 35);
-        contrast = 128;
-        themeLocked = 0;
-        disabledAlpha = 191;
-        initTheme(1);  // window 0xC8C8C8
-        gui = createGui();
-        ASSERT_NE(gui, nullptr);
-    }
-    void TearDown() override {
-        destroyGui(gui);
-        closeScreen();
-    }
     // The main loop until the script is over; every gadget that fired, in order.
     std::vector<Gadget*> run() {
         std::vector<Gadget*> fired;
@@ -43,11 +30,7 @@ protected:
         }
         return fired;
     }
-    ScriptBackend backend;
-    Gui* gui = nullptr;
 };
-
-uint32_t rgb(int32_t x, int32_t y) { return getPixel(screen(), x, y) & 0xFFFFFFu; }
 
 enum { Min = 0, Max = 1, ThumbPos = 2, ThumbLen = 6, Page = 7, Span = 8, Value = 15 };
 
@@ -127,7 +110,7 @@ TEST_F(ScrollBar, MakersBarBeforeAnyFontNeverMovesOrFires) {
     EXPECT_EQ(sb->children[2]->x, 549);
     showGadget(sb);
     // Both arrows, both ends of the trough, and a thumb dragged either way.
-    backend.click(25, 455).click(560, 455).click(36, 455).click(548, 455)
+    backend->click(25, 455).click(560, 455).click(36, 455).click(548, 455)
         .move(300, 455).press().move(590, 455).move(0, 455).move(300, 400).release().wait(20);
     EXPECT_TRUE(run().empty());
     EXPECT_EQ(scrollBarGetValue(sb), 0);
@@ -159,7 +142,7 @@ TEST_F(ScrollBar, TroughPressesMoveAPageAndTheThumbFollows) {
                         rgb(b.trackX + p - 1, 101)});
     };
     // After the thumb, twice (the second holds on for 300 ms: no repeat), then before it.
-    backend.click(b.trackX + 400, 105).wait(5).call(look)
+    backend->click(b.trackX + 400, 105).wait(5).call(look)
         .move(b.trackX + 400, 105).press().wait(300).release().wait(5).call(look)
         .click(b.trackX + 100, 105).wait(5).call(look).wait(20);
     const std::vector<Gadget*> fired = run();
@@ -183,7 +166,7 @@ TEST_F(ScrollBar, DragsPastEitherEndStopAtTheEnds) {
     std::vector<Seen> seen;
     auto look = [&] { seen.push_back({scrollBarGetValue(b.sb), b.track->data[ThumbPos]}); };
     // Grab the thumb 10 pixels in, leave the bar upwards and run off both ends.
-    backend.move(b.trackX + 11, 105).press().move(b.trackX + 100, 60).wait(5).call(look)
+    backend->move(b.trackX + 11, 105).press().move(b.trackX + 100, 60).wait(5).call(look)
         .move(595, 60).wait(5).call(look).move(1, 300).wait(5).call(look).release().wait(20);
     const std::vector<Gadget*> fired = run();
     ASSERT_EQ(seen.size(), 3u);
@@ -202,7 +185,7 @@ TEST_F(ScrollBar, DragsPastEitherEndStopAtTheEnds) {
 TEST_F(ScrollBar, SpecExampleThumbDraggedToTheEnd) {
     Gadget* sb = createScrollBar(gui, 20, 100, 577, 0, 999, 0, 545, 0);
     showGadget(sb);
-    backend.move(40, 105).press().move(599, 105).release().wait(20);
+    backend->move(40, 105).press().move(599, 105).release().wait(20);
     run();
     EXPECT_EQ(sb->children[1]->data[ThumbPos], 248);
     EXPECT_EQ(scrollBarGetValue(sb), 455);
@@ -218,7 +201,7 @@ TEST_F(ScrollBar, ArrowsStepByOneAndAtTheirLimitLookPressedWithoutFiring) {
     auto value = [&](Gadget* sb) { return [&values, sb] { values.push_back(scrollBarGetValue(sb)); }; };
     // Upper bar: its second arrow steps 454 -> 455, then sits at the limit (a
     // look while held). Lower bar: its first arrow at the minimum.
-    backend.click(590, 105).wait(5).call(value(upper))
+    backend->click(590, 105).wait(5).call(value(upper))
         .move(590, 105).press().wait(5).call([&] { secondLook = upper->children[2]->value; })
         .release().wait(5).call(value(upper))
         .move(25, 205).press().wait(5).call([&] { firstLook = lower->children[0]->value; })
@@ -238,7 +221,7 @@ TEST_F(ScrollBar, PressAfterSetValueFiresEvenWithoutChange) {
     EXPECT_EQ(sb->children[1]->data[ThumbPos], 248);  // track redrawn at the new place
     EXPECT_EQ(rgb(36 + 248, 101), 0xFFFFFFu);
     // The second arrow is at its limit, but the bar last saw 0.
-    backend.click(590, 105).click(590, 105).wait(20);
+    backend->click(590, 105).click(590, 105).wait(20);
     const std::vector<Gadget*> fired = run();
     EXPECT_EQ(fired.size(), 1u);
     EXPECT_EQ(scrollBarGetValue(sb), 455);
@@ -248,7 +231,7 @@ TEST_F(ScrollBar, AClickWithinOnePollIntervalStillSteps) {
     Gadget* sb = createScrollBar(gui, 20, 100, 577, 0, 999, 0, 545, 0);
     showGadget(sb);
     // Press and release at the same instant, as a touchpad tap can come.
-    backend.move(590, 105).gap(0).press().release().gap(10).move(300, 300).wait(20);
+    backend->move(590, 105).gap(0).press().release().gap(10).move(300, 300).wait(20);
     EXPECT_EQ(run(), (std::vector<Gadget*>{sb}));
     EXPECT_EQ(scrollBarGetValue(sb), 1);
     EXPECT_EQ(sb->children[2]->value, 0);  // and the arrow was released again
@@ -259,7 +242,7 @@ TEST_F(ScrollBar, DragOnATrackWhoseThumbFillsTheInsideTakesMin) {
     Gadget* t = createScrollTrack(gui, 100, 100, 9, 0, 6, 2, 5, 0);
     showGadget(t);
     ASSERT_EQ(t->data[ThumbLen], 7);
-    backend.move(104, 105).press().move(150, 105).move(20, 105).release().wait(20);
+    backend->move(104, 105).press().move(150, 105).move(20, 105).release().wait(20);
     const std::vector<Gadget*> fired = run();
     EXPECT_EQ(scrollTrackGetValue(t), 0);
     EXPECT_EQ(t->data[ThumbPos], 1);
@@ -311,7 +294,7 @@ TEST_F(ScrollBar, StateOperationsCarryTheChildren) {
     EXPECT_EQ(rgb(20, 300), 0xA8A8A8u);  // veiled arrow outline
     EXPECT_EQ(rgb(20, 316), 0xA8A8A8u);  // veiled track border
     // A disabled bar is not hit: pressing it does nothing.
-    backend.click(25, 390).wait(20);
+    backend->click(25, 390).wait(20);
     EXPECT_TRUE(run().empty());
     EXPECT_EQ(scrollBarGetValue(sb), 0);
     hideGadget(sb);
