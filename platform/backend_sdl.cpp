@@ -149,6 +149,7 @@ public:
 
     void pollPointer(int32_t& x, int32_t& y, int32_t& buttons) override {
         pump();
+        pointerJustPumped_ = true;
         pointer_.poll(width_, height_);
         x = pointer_.x;
         y = pointer_.y;
@@ -156,7 +157,10 @@ public:
     }
 
     std::string pollKey() override {
-        pump();
+        // A poll reads the pointer and then the key at once: the events the
+        // pointer poll just took in serve both, which halves the idle cost.
+        if (!pointerJustPumped_) pump();
+        pointerJustPumped_ = false;
         if (keyQueue_.empty()) return "";
         std::string k = std::move(keyQueue_.front());
         keyQueue_.pop_front();
@@ -171,6 +175,7 @@ public:
     // sleep does not freeze the window. No pump before the first slice or
     // after the last: the polls around an idle loop's 1 ms sleep pump anyway.
     void sleepMilliseconds(int32_t ms) override {
+        pointerJustPumped_ = false;
         if (ms <= 0) {
             pump();
             return;
@@ -243,6 +248,7 @@ private:
 
     std::chrono::steady_clock::time_point start_;
     bool videoUp_ = false;
+    bool pointerJustPumped_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
