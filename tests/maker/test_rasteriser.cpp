@@ -58,17 +58,21 @@ TEST_F(RasteriserTest, SheetMatchesReferenceRendering) {
 
 TEST_F(RasteriserTest, RenderingAgainAtTheSameSizeLeavesNothingOfTheLastSheet) {
     // Same layout, other colours: the second sheet must not keep any pixel of
-    // the first, glyph boxes that overlap their neighbours included.
-    Face f(kDejaVuOblique);
-    ASSERT_NE(f.face, nullptr);
-    RenderSettings first = settings(2, 40, 'A', 'Z', 1, 0x00FF0000, 0xFF0000FF);
-    ASSERT_TRUE(renderBitmapFont(f.face, first, font));
-    const int32_t w = font.sheetWidth, h = font.sheetHeight;
-    RenderSettings second = settings(2, 40, 'A', 'Z', 1, 0x0000FF00, 0x00102030);
-    ASSERT_TRUE(renderBitmapFont(f.face, second, font));
-    ASSERT_EQ(font.sheetWidth, w);
-    ASSERT_EQ(font.sheetHeight, h);
-    expectMatches(font, referenceRender(f.face, second), second);
+    // the first, in the layouts filled cell by cell (1, 3) and whole (2, with
+    // glyph boxes that overlap their neighbours).
+    for (int32_t style : {1, 2, 3}) {
+        SCOPED_TRACE("style " + std::to_string(style));
+        Face f(kDejaVuOblique);
+        ASSERT_NE(f.face, nullptr);
+        RenderSettings first = settings(style, 40, 'A', 'Z', 3, 0x00FF0000, 0xFF0000FF);
+        ASSERT_TRUE(renderBitmapFont(f.face, first, font));
+        const int32_t w = font.sheetWidth, h = font.sheetHeight;
+        RenderSettings second = settings(style, 40, 'A', 'Z', 3, 0x0000FF00, 0x00102030);
+        ASSERT_TRUE(renderBitmapFont(f.face, second, font));
+        ASSERT_EQ(font.sheetWidth, w);
+        ASSERT_EQ(font.sheetHeight, h);
+        expectMatches(font, referenceRender(f.face, second), second);
+    }
 }
 
 TEST_F(RasteriserTest, SettingsAreClampedInOrderAndWrittenBack) {
