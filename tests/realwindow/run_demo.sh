@@ -34,12 +34,6 @@ echo "ok: the window shows the headless frame exactly"
 
 kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended before any key"
 xdotool key space
-alive() { kill -0 "$demo_pid" 2>/dev/null; }
-ended() { ! alive; }
-wait_for 10 ended || fail "the demo did not end on a key"
-wait "$demo_pid"
-status=$?
-demo_pid=''
-[ "$status" -eq 0 ] || fail "the demo ended with status $status: $(cat "$work/demo.out")"
+expect_exit_0 "$demo_pid" "the demo, after a key," "$work/demo.out"
 echo "ok: a key ends the demo with status 0"
 echo "1 passed, 0 failed"

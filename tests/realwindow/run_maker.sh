@@ -74,12 +74,6 @@ done
 echo "ok: the saved files equal the headless ones"
 
 "$wmclose" "$wid" || fail "could not send WM_DELETE_WINDOW"
-alive() { kill -0 "$maker_pid" 2>/dev/null; }
-ended() { ! alive; }
-wait_for 10 ended || fail "the maker did not end on the close request"
-wait "$maker_pid"
-status=$?
-maker_pid=''
-[ "$status" -eq 0 ] || fail "the maker ended with status $status: $(cat "$work/maker.out")"
+expect_exit_0 "$maker_pid" "the maker, after the close request," "$work/maker.out"
 echo "ok: the close request ends the maker with status 0"
 echo "1 passed, 0 failed"

@@ -6,6 +6,7 @@
 #   start_xvfb WORKDIR      start Xvfb on a free display and export DISPLAY
 #   started PID             kill PID on exit
 #   find_window PID         set wid to PID's visible window and focus it
+#   expect_exit_0 PID WHAT OUTFILE  wait up to 10 s for PID to end, fail unless with status 0
 
 started_pids=()
 started() { started_pids+=("$1"); }
@@ -56,4 +57,14 @@ find_window() {
   wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$1" | head -n1)
   [ -n "$wid" ] || fail "no visible window for process $1"
   xdotool windowfocus --sync "$wid"
+}
+
+expect_exit_0() {
+  local pid=$1 what=$2 out=$3 status
+  running() { kill -0 "$pid" 2>/dev/null; }
+  stopped() { ! running; }
+  wait_for 10 stopped || fail "$what did not end"
+  wait "$pid"
+  status=$?
+  [ "$status" -eq 0 ] || fail "$what ended with status $status: $(cat "$out" 2>/dev/null)"
 }
