@@ -2,13 +2,18 @@
 // that makes the same two FT_Load_Char(FT_LOAD_RENDER) passes over the same
 // face and range. The ratio of the two, printed at the end, is what counts;
 // run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true
-// on a busy machine, and the fastest repetition of each is compared.
+// on a busy machine, and the fastest repetition of each is compared. The
+// paired rows time both back to back and give the median of their ratios,
+// which holds up best when neighbours on the machine come and go.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "maker/rasteriser.h"
 
@@ -59,11 +64,67 @@ void BM_Render(benchmark::State& state) {
     destroyFont(font);
 }
 
+// The two above, paired: every iteration times the bare loads and a render
+// back to back (in alternating order), so both see the same state of a busy
+// machine and its shared caches. ratio_median is the median of the per-pair
+// ratios render / bare; the wall time is that of both halves.
+void BM_RenderAgainstBare(benchmark::State& state) {
+    FT_Face f = face();
+    if (!f) return state.SkipWithError("font not found");
+    const int32_t pointSize = static_cast<int32_t>(state.range(0));
+    const int32_t first = static_cast<int32_t>(state.range(1)), last = static_cast<int32_t>(state.range(2));
+    BitmapFont font;
+    initFont(font);
+    auto bare = [&] {
+        FT_Set_Char_Size(f, 0, pointSize * 64, 96, 96);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int32_t c = first; c <= last; ++c) {
+                FT_Load_Char(f, static_cast<FT_ULong>(c), FT_LOAD_RENDER);
+                benchmark::DoNotOptimize(f->glyph->bitmap.buffer);
+            }
+        }
+        return true;
+    };
+    auto render = [&] {
+        RenderSettings s;
+        s.pointSize = pointSize;
+        s.firstChar = first;
+        s.lastChar = last;
+        const bool ok = renderBitmapFont(f, s, font) && font.sheet;
+        benchmark::DoNotOptimize(font.sheetPixels);
+        return ok;
+    };
+    auto timed = [](auto&& work, bool& ok) {
+        const auto t0 = std::chrono::steady_clock::now();
+        ok = work() && ok;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    std::vector<double> ratios;
+    bool ok = true;
+    for (auto _ : state) {
+        double tBare = 0, tRender = 0;
+        if (ratios.size() % 2 == 0) {
+            tBare = timed(bare, ok);
+            tRender = timed(render, ok);
+        } else {
+            tRender = timed(render, ok);
+            tBare = timed(bare, ok);
+        }
+        if (tBare > 0) ratios.push_back(tRender / tBare);
+    }
+    destroyFont(font);
+    if (!ok) return state.SkipWithError("render failed");
+    if (ratios.empty()) return;
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
+}
 
 BENCHMARK(BM_BareLoads)->Args({30, 32, 127})->Args({30, 0, 255})->Args({200, 32, 127})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Render)->Args({30, 32, 127})->Args({30, 0, 255})->Args({200, 32, 127})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderAgainstBare)->Args({30, 32, 127})->Args({30, 0, 255})->Args({200, 32, 127})
+    ->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 // Prints each case's time ratio render / bare loads after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {

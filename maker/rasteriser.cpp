@@ -1,5 +1,5 @@
 // renderBitmapFont: measure every glyph, align on a common baseline, lay the
-// cells out in the chosen style, then render again straight into the sheet.
+// cells out in the chosen style, then render again and colour the sheet.
 #include "maker/rasteriser.h"
 
 #include <algorithm>
@@ -7,11 +7,17 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
+#include <vector>
 
+#include "maker/sheet_colours.h"
 #include "platform/draw.h"
 
 
 namespace {
+
+// Sheets of this many pixels and more are written around the caches.
+constexpr int64_t kLargeSheetPixels = int64_t{1} << 20;
 
 int32_t clampInt(int32_t v, int32_t lo, int32_t hi) {
     return v < lo ? lo : (v > hi ? hi : v);
@@ -66,34 +72,27 @@ struct Layout {
     int64_t sheetX = 0, advance = 0, width = 0, height = 0, offsetX = 0, offsetY = 0;
 };
 
-// Writes one row of 8-bit coverage into the sheet. Large glyphs are mostly
-// blank or solid, so eight pixels are looked at together: a blank group is
-// skipped, a solid one written in the full pen colour. blankIsBackground
-// says the pixels under this row still hold the background (glyphs that
-// never overlap), so blank pixels in a mixed group may be written through
-// the table instead of tested one by one.
-void drawGreyRow(uint32_t* dest, const uint8_t* src, int64_t count, const uint32_t* colourOf,
-                 bool blankIsBackground) {
-    const int64_t end = count;
+// Places one row of a glyph's 8-bit coverage in the coverage sheet. Large
+// glyphs are mostly blank, so eight pixels are looked at together.
+// blankIsBackground says nothing was placed under this row before (glyphs
+// that never overlap), so the row may be copied whole; otherwise a blank
+// pixel must leave the ink of a neighbour that reaches under it.
+void placeGreyRow(uint8_t* dest, const uint8_t* src, int64_t count, bool blankIsBackground) {
+    if (blankIsBackground) {
+        std::memcpy(dest, src, static_cast<size_t>(count));
+        return;
+    }
     int64_t col = 0;
-    for (; col + 8 <= end; col += 8) {
+    for (; col + 8 <= count; col += 8) {
         uint64_t group;
         std::memcpy(&group, src + col, sizeof group);
         if (group == 0) continue;
-        if (group == ~uint64_t(0)) {
-            for (int k = 0; k < 8; ++k) dest[col + k] = colourOf[255];
-            continue;
-        }
-        if (blankIsBackground) {
-            for (int k = 0; k < 8; ++k) dest[col + k] = colourOf[src[col + k]];
-        } else {
-            for (int k = 0; k < 8; ++k) {
-                if (src[col + k] != 0) dest[col + k] = colourOf[src[col + k]];
-            }
+        for (int k = 0; k < 8; ++k) {
+            if (src[col + k] != 0) dest[col + k] = src[col + k];
         }
     }
-    for (; col < end; ++col) {
-        if (src[col] != 0) dest[col] = colourOf[src[col]];
+    for (; col < count; ++col) {
+        if (src[col] != 0) dest[col] = src[col];
     }
 }
 
@@ -207,11 +206,9 @@ bool renderBitmapFont(FT_Face face, RenderSettings& settings, BitmapFont& font) 
     if (sheetWidth > kMaxSheetPixels / sheetHeight) return true;
 
     // Out of memory: as above; createSheet leaves the computed size alone.
-    // The sheet is created in the background colour straight away: the same
-    // pixels as a clear sheet covered by a background box, in one pass.
+    // A reused sheet is not cleared: every pixel is written below.
     if (previous && previous->width == shownWidth && previous->height == shownHeight) {
         font.sheet = previous.release();
-        drawFilledRectangle(font.sheet, 0, 0, shownWidth - 1, shownHeight - 1, font.backgroundColour);
     } else {
         previous.reset();
         if (!createSheet(font, shownWidth, shownHeight, font.backgroundColour)) return true;
@@ -220,20 +217,31 @@ bool renderBitmapFont(FT_Face face, RenderSettings& settings, BitmapFont& font) 
     imageInfo(font.sheet, font.sheetWidth, font.sheetHeight, font.bytesPerPixel, font.sheetPitch,
               font.sheetPixels, size);
 
-    // Background and pen are fixed for the whole sheet, so the blend
-    // depends on the coverage alone. Coverage 0 leaves the background.
-    uint32_t colourOf[256];
-    colourOf[0] = font.backgroundColour;
-    for (uint32_t v = 1; v < 256; ++v) colourOf[v] = blendColour(font.backgroundColour, font.penColour, v);
-    // In styles 1 and 3 each glyph lies wholly inside its own cell, so a
-    // blank glyph pixel still holds the background and may be written
-    // without a test. In style 2 ink can reach into a neighbour's cell,
-    // whose pixels a blank one must not overwrite.
+    // Every glyph spans the sheet's height, and a large sheet is far bigger
+    // than the caches: glyphs drawn one after the other straight into it
+    // would fetch its rows from memory again for each glyph. They are placed
+    // as 8-bit coverage in a sheet a quarter the size instead, and the
+    // colours are then written from it once, row after row.
+    const int64_t sheetW = font.sheetWidth, sheetH = font.sheetHeight;
+    std::vector<uint8_t> coverage;
+    try {
+        coverage.resize(static_cast<size_t>(sheetW * sheetH));
+    } catch (const std::bad_alloc&) {
+        destroyImage(font.sheet);  // out of memory: no sheet rather than a blank one
+        font.sheet = nullptr;
+        font.sheetPixels = nullptr;
+        font.sheetPitch = 0;
+        font.bytesPerPixel = 0;
+        return true;
+    }
+
+    // In styles 1 and 3 each glyph lies wholly inside its own cell, so its
+    // blank pixels may be copied without a test. In style 2 ink can reach
+    // into a neighbour's cell, whose ink a blank pixel must not erase.
     const bool cellsDisjoint = style == LibraryOptimized || style == Condensed;
 
-    // Draw. Pixels are written straight into the sheet, clipped to it: ink
-    // left of the first cell (style 2) or past the last one is dropped.
-    const int64_t sheetW = font.sheetWidth, sheetH = font.sheetHeight;
+    // Second rendering. Coverage is clipped to the sheet: ink left of the
+    // first cell (style 2) or past the last one is dropped.
     for (int32_t c = first; c <= last; ++c) {
         if (!loadGlyph(face, c) || !layout[c].loaded) continue;
         const FT_Bitmap& bitmap = face->glyph->bitmap;
@@ -250,19 +258,29 @@ bool renderBitmapFont(FT_Face face, RenderSettings& settings, BitmapFont& font) 
         // no longer fit its cell; then blank pixels are tested after all.
         const bool blankIsBackground = cellsDisjoint && bitmap.width == m.width && bitmap.rows == m.height;
         for (int64_t row = rowBegin; row < rowEnd; ++row) {
-            // dest points at the first column that lands inside the sheet.
-            uint32_t* dest = reinterpret_cast<uint32_t*>(font.sheetPixels + (y0 + row) * font.sheetPitch) +
-                             (x0 + colBegin);
+            // dest is the first column that lands inside the sheet.
+            uint8_t* dest = coverage.data() + (y0 + row) * sheetW + (x0 + colBegin);
             if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
                 const uint8_t* src = rowStart(bitmap, static_cast<uint32_t>(row)) + colBegin;
-                drawGreyRow(dest, src, colEnd - colBegin, colourOf, blankIsBackground);
+                placeGreyRow(dest, src, colEnd - colBegin, blankIsBackground);
             } else {
                 for (int64_t col = colBegin; col < colEnd; ++col) {
                     const uint8_t v = glyphCoverage(bitmap, static_cast<uint32_t>(row), static_cast<uint32_t>(col));
-                    if (v != 0) dest[col - colBegin] = colourOf[v];
+                    if (v != 0) dest[col - colBegin] = v;
                 }
             }
         }
+    }
+
+    // Background and pen are fixed for the whole sheet, so the blend
+    // depends on the coverage alone. Coverage 0 leaves the background.
+    uint32_t colourOf[256];
+    colourOf[0] = font.backgroundColour;
+    for (uint32_t v = 1; v < 256; ++v) colourOf[v] = blendColour(font.backgroundColour, font.penColour, v);
+    const bool large = sheetW * sheetH >= kLargeSheetPixels;
+    for (int64_t y = 0; y < sheetH; ++y) {
+        colourRow(reinterpret_cast<uint32_t*>(font.sheetPixels + y * font.sheetPitch), coverage.data() + y * sheetW,
+                  sheetW, colourOf, large);
     }
     return true;
 }

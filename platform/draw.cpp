@@ -21,9 +21,14 @@ void fillBox(Image* t, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t 
     y2 = std::min<int64_t>(y2, t->height - 1);
     if (x1 > x2 || y1 > y2) return;
     const int64_t width = x2 - x1 + 1;
-    const bool large = width * (y2 - y1 + 1) >= kStreamedFillPixels;
+    uint32_t* first = pixelAddress(t, static_cast<int32_t>(x1), static_cast<int32_t>(y1));
+    // Whole rows without padding between them are one run.
+    if (width == t->width && int64_t{t->pitch} == width * 4) {
+        fillPixels(first, width * (y2 - y1 + 1), colour);
+        return;
+    }
     for (int64_t y = y1; y <= y2; ++y)
-        fillPixels(pixelAddress(t, static_cast<int32_t>(x1), static_cast<int32_t>(y)), width, colour, large);
+        fillPixels(pixelAddress(t, static_cast<int32_t>(x1), static_cast<int32_t>(y)), width, colour);
 }
 
 void plotLine(Image* t, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t colour) {

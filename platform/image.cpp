@@ -30,7 +30,7 @@ Image* createImage(int32_t width, int32_t height, uint32_t fill) {
     image->height = height;
     image->pitch = static_cast<int32_t>(pitch);
     const int64_t count = size / 4;
-    fillPixels(reinterpret_cast<uint32_t*>(image->pixels), count, fill, count >= kStreamedFillPixels);
+    fillPixels(reinterpret_cast<uint32_t*>(image->pixels), count, fill);
     return image;
 }
 

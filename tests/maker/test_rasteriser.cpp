@@ -38,6 +38,9 @@ TEST_F(RasteriserTest, SheetMatchesReferenceRendering) {
         {"style 1, large", settings(1, 120, 'H', 'N', 2, 0x00FF0000, 0x000000FF)},
         {"style 2, large", settings(2, 120, 'e', 'k', 1, 0x00FF0000, 0x000000FF)},
         {"style 3, large", settings(3, 120, 'W', 'Z')},
+        // Some two million pixels: a sheet far larger than the caches, whose
+        // rows start at every alignment.
+        {"style 1, huge sheet", settings(1, 200, 'A', 'z', 1, 0x00FF0000, 0x000000FF)},
         // Slanted glyph boxes overlap their neighbours: blank pixels of one
         // glyph lie over ink of the one before and must leave it alone.
         {"style 2, oblique", settings(2, 80, 'A', 'Z', 1, 0x00FF0000, 0x000000FF), kDejaVuOblique},

@@ -1,0 +1,11 @@
+// Turning a row of glyph coverage into sheet colours, the last step of
+// rendering a glyph sheet.
+#pragma once
+#include <cstdint>
+
+void colourRow(uint32_t* dest, const uint8_t* coverage, int64_t count, const uint32_t* colourOf,
+               bool aroundCaches);
+// Sets dest[i] = colourOf[coverage[i]] for i < count; colourOf has 256
+// entries. aroundCaches: the row belongs to a sheet far larger than the
+// caches and is written with streaming stores, which neither read the old
+// contents first nor push everything else out of the caches.
