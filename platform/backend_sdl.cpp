@@ -2,13 +2,19 @@
 #include "platform/backend_sdl.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <string>
+#include <thread>
 
 #include "platform/pointer_queue.h"
+#include "platform/pump_gate.h"
 
 namespace {
 
@@ -119,6 +125,7 @@ public:
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         SDL_RenderPresent(renderer_);
+        findXConnection();
         return true;
     }
 
@@ -137,6 +144,13 @@ public:
         }
         pointer_.clear();
         keyQueue_.clear();
+#if defined(SDL_VIDEO_DRIVER_X11)
+        xDisplay_ = nullptr;
+#endif
+        if (xWait_ >= 0) ::close(xWait_);
+        xWait_ = -1;
+        gate_ = PumpGate{};
+        pointerJustPolled_ = false;
     }
 
     void present(const Image& frame) override {
@@ -148,8 +162,8 @@ public:
     }
 
     void pollPointer(int32_t& x, int32_t& y, int32_t& buttons) override {
-        pump();
-        pointerJustPumped_ = true;
+        pumpUnlessQuiet();
+        pointerJustPolled_ = true;
         pointer_.poll(width_, height_);
         x = pointer_.x;
         y = pointer_.y;
@@ -159,8 +173,8 @@ public:
     std::string pollKey() override {
         // A poll reads the pointer and then the key at once: the events the
         // pointer poll just took in serve both, which halves the idle cost.
-        if (!pointerJustPumped_) pump();
-        pointerJustPumped_ = false;
+        if (!pointerJustPolled_) pumpUnlessQuiet();
+        pointerJustPolled_ = false;
         if (keyQueue_.empty()) return "";
         std::string k = std::move(keyQueue_.front());
         keyQueue_.pop_front();
@@ -173,9 +187,11 @@ public:
 
     // Sleeps in slices of at most 10 ms, pumping between them, so a long
     // sleep does not freeze the window. No pump before the first slice or
-    // after the last: the polls around an idle loop's 1 ms sleep pump anyway.
+    // after the last: the poll after the sleep pumps unless the sleep proved
+    // that nothing arrived.
     void sleepMilliseconds(int32_t ms) override {
-        pointerJustPumped_ = false;
+        pointerJustPolled_ = false;
+        gate_.sleepStarts();
         if (ms <= 0) {
             pump();
             return;
@@ -184,24 +200,95 @@ public:
         for (bool first = true;; first = false) {
             // Whole milliseconds rounded up: a truncated remainder would turn
             // a 1 ms sleep into none and the idle loop into a busy one.
-            auto leftUs = std::chrono::duration_cast<std::chrono::microseconds>(
-                end - std::chrono::steady_clock::now()).count();
+            auto now = std::chrono::steady_clock::now();
+            auto leftUs = std::chrono::duration_cast<std::chrono::microseconds>(end - now).count();
             if (leftUs <= 0) break;
-            if (!first) pump();
-            SDL_Delay(static_cast<uint32_t>(std::min<int64_t>((leftUs + 999) / 1000, 10)));
+            if (!first) {
+                pump();
+                now = std::chrono::steady_clock::now();
+            }
+            sleepSlice(now, static_cast<int32_t>(std::min<int64_t>((leftUs + 999) / 1000, 10)));
         }
     }
 
 private:
+    // On X11 the connection's socket is where all window input arrives, so a
+    // sleep can wait on it and an idle poll can skip the pump (PumpGate).
+    // Other drivers, or no window-system info, keep a pump at every poll.
+    void findXConnection() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || std::strcmp(driver, "x11") != 0) return;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11 ||
+            !info.info.x11.display)
+            return;
+        // epoll rather than poll: the socket is registered once, so an idle
+        // wait costs no more than a bare sleep.
+        const int wait = epoll_create1(EPOLL_CLOEXEC);
+        if (wait < 0) return;
+        epoll_event readable{};
+        readable.events = EPOLLIN;
+        if (epoll_ctl(wait, EPOLL_CTL_ADD, ConnectionNumber(info.info.x11.display), &readable) != 0) {
+            ::close(wait);
+            return;
+        }
+        xDisplay_ = info.info.x11.display;
+        xWait_ = wait;
+#endif
+    }
+
+    // Whether Xlib or SDL holds events already read off the socket, which a
+    // wait on the socket would not see. Neither check does any I/O.
+    bool eventsQueued() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        if (XEventsQueued(xDisplay_, QueuedAlready) != 0) return true;
+#endif
+        return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+
+    // One slice of a sleep, ms long from start. On X11 it waits on the
+    // socket, so an idle slice is one system call and tells the gate the next
+    // poll may skip its pump; input arriving early only marks the pump as
+    // needed and the slice is slept out, so auto-repeat and timers keep their
+    // pace.
+    void sleepSlice(std::chrono::steady_clock::time_point start, int32_t ms) {
+        if (xWait_ < 0) {
+            SDL_Delay(static_cast<uint32_t>(ms));
+            return;
+        }
+        const auto end = start + std::chrono::milliseconds(ms);
+        if (eventsQueued()) {
+            gate_.disturbed();
+            std::this_thread::sleep_until(end);
+            return;
+        }
+        epoll_event ready;
+        if (epoll_wait(xWait_, &ready, 1, ms) == 0) {
+            gate_.quietSlice();
+            return;
+        }
+        // Readable, hung up or interrupted: the pump sorts it out.
+        gate_.disturbed();
+        std::this_thread::sleep_until(end);
+    }
+
+    void pumpUnlessQuiet() {
+        if (xWait_ < 0 || gate_.mustPump(std::chrono::steady_clock::now())) pump();
+    }
+
     void show() {
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
+        gate_.disturbed();
     }
 
     void pump() {
         if (!videoUp_) return;
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e);
+        if (xWait_ >= 0) gate_.pumped(std::chrono::steady_clock::now());
     }
 
     void handle(const SDL_Event& e) {
@@ -248,7 +335,12 @@ private:
 
     std::chrono::steady_clock::time_point start_;
     bool videoUp_ = false;
-    bool pointerJustPumped_ = false;
+    bool pointerJustPolled_ = false;  // the key poll shares the pointer poll's pump
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* xDisplay_ = nullptr;
+#endif
+    int xWait_ = -1;  // epoll on the X connection's socket; -1 on other drivers
+    PumpGate gate_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

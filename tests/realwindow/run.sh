@@ -42,6 +42,17 @@ grep -x "pointer 37 23 [0-7]" "$log" | tr '\n' ' ' | grep -qF "pointer 37 23 0 p
   || fail "button changes out of order"
 echo "ok: click at 37, 23 with left, middle and right"
 
+# A quick click, down and up back to back (a tap), lands between two polls of
+# the probe's idle 1 ms loop: still seen as pressed, then released.
+seen=$(wc -l <"$log")
+xdotool mousedown 1 mouseup 1
+quick_click_seen() {
+  tail -n +$((seen + 1)) "$log" | grep -x "pointer 37 23 [0-7]" | paste -sd' ' |
+    grep -qxF "pointer 37 23 1 pointer 37 23 0"
+}
+wait_for 10 quick_click_seen || fail "a quick click was not seen as pressed, then released"
+echo "ok: a quick click"
+
 wait_for 10 screenshot_matches 37 23 || fail "the box drawn at the click is not shown: $(cat "$work/check.txt")"
 echo "ok: the screenshot shows the box drawn at the click"
 
