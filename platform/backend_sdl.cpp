@@ -287,8 +287,12 @@ private:
     void pump() {
         if (!videoUp_) return;
         SDL_Event e;
-        while (SDL_PollEvent(&e)) handle(e);
-        if (xWait_ >= 0) gate_.pumped(std::chrono::steady_clock::now());
+        bool tookEvents = false;
+        while (SDL_PollEvent(&e)) {
+            handle(e);
+            tookEvents = true;
+        }
+        if (xWait_ >= 0) gate_.pumped(std::chrono::steady_clock::now(), tookEvents);
     }
 
     void handle(const SDL_Event& e) {

@@ -19,11 +19,18 @@ public:
     // never shows on the socket (input-method messages over D-Bus, the
     // screensaver reset, deadlines for focus and mode changes), and events a
     // pump's own round trips left in the client library's buffers wait no
-    // longer than this.
+    // longer than this. Such messages and leftovers follow input, so the
+    // short gap holds for a while after the last input and the long one once
+    // the window has been left alone: each pump of an idle window costs as
+    // much as several idle polls.
     static constexpr Clock::duration kMaxPumpGap = std::chrono::milliseconds(10);
+    static constexpr Clock::duration kIdlePumpGap = std::chrono::milliseconds(100);
+    static constexpr Clock::duration kIdleAfter = std::chrono::seconds(1);
 
-    // A pump has taken in everything that had arrived.
-    void pumped(Clock::time_point now) {
+    // A pump has taken in everything that had arrived; tookEvents: it found
+    // some. A pump that something disturbed, or that found events, is input.
+    void pumped(Clock::time_point now, bool tookEvents) {
+        if (!quiet_ || tookEvents) lastInput_ = now;
         quiet_ = true;
         lastPump_ = now;
     }
@@ -40,7 +47,8 @@ public:
     // Whether the poll at `now` must pump. Each poll uses up the quiet sleep
     // before it, so a second poll without a sleep between pumps again.
     bool mustPump(Clock::time_point now) {
-        const bool skip = sleptQuiet_ && quiet_ && now - lastPump_ < kMaxPumpGap;
+        const Clock::duration gap = now - lastInput_ < kIdleAfter ? kMaxPumpGap : kIdlePumpGap;
+        const bool skip = sleptQuiet_ && quiet_ && now - lastPump_ < gap;
         sleptQuiet_ = false;
         return !skip;
     }
@@ -49,4 +57,5 @@ private:
     bool quiet_ = false;       // nothing can have arrived unseen since the last pump
     bool sleptQuiet_ = false;  // a quiet slice came since the last poll
     Clock::time_point lastPump_{};
+    Clock::time_point lastInput_{};  // the last pump that took in input
 };

@@ -1,6 +1,7 @@
 // When an idle poll may skip the window system's event pump: only right after
 // a sleep that stayed quiet, with nothing since the last pump that could have
-// hidden input, and never for longer than the gate's maximum gap.
+// hidden input, and never for longer than the gate's gap: the short one for a
+// while after input, the long one once the window is left alone.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,20 +13,22 @@ namespace {
 
 using Clock = PumpGate::Clock;
 
-// One call on the gate; `at` in microseconds for Pump and Poll, and for Poll
-// whether it must pump.
+// One call on the gate; `at` in microseconds for Pump and Poll; for Poll
+// whether it must pump, for Pump whether it took in events.
 enum class Op { Pump, Disturb, SleepStarts, QuietSlice, Poll };
 struct Step {
     Op op;
     int64_t at = 0;
-    bool mustPump = false;
+    bool flag = false;
 };
-Step pump(int64_t at) { return {Op::Pump, at}; }
+Step pump(int64_t at, bool tookEvents = false) { return {Op::Pump, at, tookEvents}; }
 Step poll(int64_t at, bool mustPump) { return {Op::Poll, at, mustPump}; }
 const Step kDisturb{Op::Disturb}, kSleep{Op::SleepStarts}, kQuiet{Op::QuietSlice};
 
-constexpr int64_t kGapUs =
-    std::chrono::duration_cast<std::chrono::microseconds>(PumpGate::kMaxPumpGap).count();
+constexpr int64_t us(Clock::duration d) { return std::chrono::duration_cast<std::chrono::microseconds>(d).count(); }
+constexpr int64_t kGapUs = us(PumpGate::kMaxPumpGap);
+constexpr int64_t kIdleGapUs = us(PumpGate::kIdlePumpGap);
+constexpr int64_t kIdleUs = us(PumpGate::kIdleAfter);
 
 TEST(PumpGate, SkipsOnlyAfterAQuietSleepWithNothingUnseenSinceThePump) {
     struct Row { const char* what; std::vector<Step> steps; };
@@ -50,6 +53,15 @@ TEST(PumpGate, SkipsOnlyAfterAQuietSleepWithNothingUnseenSinceThePump) {
           poll(2000, false)}},
         {"a pump is due once the gap has passed",
          {pump(0), kSleep, kQuiet, poll(kGapUs - 1, false), kSleep, kQuiet, poll(kGapUs, true)}},
+        {"left alone, the window gets the long gap",
+         {pump(0), pump(kIdleUs), kSleep, kQuiet, poll(kIdleUs + kGapUs, false), kSleep, kQuiet,
+          poll(kIdleUs + kIdleGapUs - 1, false), kSleep, kQuiet, poll(kIdleUs + kIdleGapUs, true)}},
+        {"pumps that find nothing are not input",
+         {pump(0), pump(kIdleUs / 2), pump(kIdleUs - 1), kSleep, kQuiet, poll(kIdleUs + kGapUs, false)}},
+        {"input after the idle time brings the short gap back",
+         {pump(0), pump(kIdleUs), kDisturb, pump(kIdleUs + 5), kSleep, kQuiet, poll(kIdleUs + 5 + kGapUs, true)}},
+        {"a pump that finds events is input",
+         {pump(0), pump(kIdleUs), pump(kIdleUs + 5, true), kSleep, kQuiet, poll(kIdleUs + 5 + kGapUs, true)}},
     };
     for (const Row& r : rows) {
         PumpGate gate;
@@ -57,11 +69,11 @@ TEST(PumpGate, SkipsOnlyAfterAQuietSleepWithNothingUnseenSinceThePump) {
             const Step& s = r.steps[i];
             const Clock::time_point t{std::chrono::microseconds(s.at)};
             switch (s.op) {
-            case Op::Pump: gate.pumped(t); break;
+            case Op::Pump: gate.pumped(t, s.flag); break;
             case Op::Disturb: gate.disturbed(); break;
             case Op::SleepStarts: gate.sleepStarts(); break;
             case Op::QuietSlice: gate.quietSlice(); break;
-            case Op::Poll: EXPECT_EQ(gate.mustPump(t), s.mustPump) << r.what << ", step " << i; break;
+            case Op::Poll: EXPECT_EQ(gate.mustPump(t), s.flag) << r.what << ", step " << i; break;
             }
         }
     }
