@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The SDL2 window for real: starts its own Xvfb, runs the probe program, drives
 # it with xdotool and checks what it logs and what a screenshot shows.
-# Usage: run.sh PROBE WMCLOSE WORKDIR. Exit 77 (skipped) only when Xvfb is missing.
+# Usage: run.sh PROBE WMCLOSE BINDKEYS WORKDIR. Exit 77 (skipped) only when Xvfb is missing.
 set -uo pipefail
-probe=$1 wmclose=$2 work=$3
+probe=$1 wmclose=$2 bindkeys=$3 work=$4
 
 source "$(dirname "$0")/xvfb_session.sh"
 require_tools xdotool import
@@ -60,6 +60,9 @@ xdotool mousemove 0 0  # the window is centred: this is outside it
 wait_for 10 logged "pointer -1 -1 0" || fail "pointer outside the window not reported as -1, -1"
 echo "ok: pointer outside the window"
 
+# The non-ASCII letter gets a key of its own first. Only now: the map lasts
+# while some client stays connected, and Xvfb resets it when the last leaves.
+"$bindkeys" eacute || fail "could not bind eacute to a spare keycode"
 xdotool type --delay 40 'aZ!é'
 xdotool key --delay 40 Return BackSpace Tab Escape Left Right Up Down Home End Prior Next \
   Insert Delete F1 F2 F3 F4 F5 F6 F7 F8 F9 F10
