@@ -31,37 +31,60 @@ FT_Face face() {
     return f;
 }
 
-// Arguments: point size, first code, last code; 96 dpi, style 1, space 1.
+// One case: point size, first code, last code (the benchmark's arguments);
+// 96 dpi, style 1, space 1.
+struct Case {
+    int32_t pointSize, first, last;
+    explicit Case(const benchmark::State& state)
+        : pointSize(static_cast<int32_t>(state.range(0))),
+          first(static_cast<int32_t>(state.range(1))),
+          last(static_cast<int32_t>(state.range(2))) {}
+};
+
+// The floor: the two FreeType passes a render makes, and nothing else.
+void bareLoads(FT_Face f, const Case& c) {
+    FT_Set_Char_Size(f, 0, c.pointSize * 64, 96, 96);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int32_t code = c.first; code <= c.last; ++code) {
+            FT_Load_Char(f, static_cast<FT_ULong>(code), FT_LOAD_RENDER);
+            benchmark::DoNotOptimize(f->glyph->bitmap.buffer);
+        }
+    }
+}
+
+// False when the render fails or gives no sheet.
+bool render(FT_Face f, const Case& c, BitmapFont& font) {
+    RenderSettings s;
+    s.pointSize = c.pointSize;
+    s.firstChar = c.first;
+    s.lastChar = c.last;
+    const bool ok = renderBitmapFont(f, s, font) && font.sheet;
+    benchmark::DoNotOptimize(font.sheetPixels);
+    return ok;
+}
+
 void BM_BareLoads(benchmark::State& state) {
     FT_Face f = face();
     if (!f) return state.SkipWithError("font not found");
-    const int32_t pointSize = static_cast<int32_t>(state.range(0));
-    const int32_t first = static_cast<int32_t>(state.range(1)), last = static_cast<int32_t>(state.range(2));
-    for (auto _ : state) {
-        FT_Set_Char_Size(f, 0, pointSize * 64, 96, 96);
-        for (int pass = 0; pass < 2; ++pass) {
-            for (int32_t c = first; c <= last; ++c) {
-                FT_Load_Char(f, static_cast<FT_ULong>(c), FT_LOAD_RENDER);
-                benchmark::DoNotOptimize(f->glyph->bitmap.buffer);
-            }
-        }
-    }
+    const Case c(state);
+    for (auto _ : state) bareLoads(f, c);
 }
 
 void BM_Render(benchmark::State& state) {
     FT_Face f = face();
     if (!f) return state.SkipWithError("font not found");
+    const Case c(state);
     BitmapFont font;
     initFont(font);
+    bool ok = true;
     for (auto _ : state) {
-        RenderSettings s;
-        s.pointSize = static_cast<int32_t>(state.range(0));
-        s.firstChar = static_cast<int32_t>(state.range(1));
-        s.lastChar = static_cast<int32_t>(state.range(2));
-        if (!renderBitmapFont(f, s, font) || !font.sheet) return state.SkipWithError("render failed");
-        benchmark::DoNotOptimize(font.sheetPixels);
+        if (!render(f, c, font)) {
+            ok = false;
+            break;
+        }
     }
     destroyFont(font);
+    if (!ok) state.SkipWithError("render failed");
 }
 
 // The two above, paired: every iteration times the bare loads and a render
@@ -71,44 +94,29 @@ void BM_Render(benchmark::State& state) {
 void BM_RenderAgainstBare(benchmark::State& state) {
     FT_Face f = face();
     if (!f) return state.SkipWithError("font not found");
-    const int32_t pointSize = static_cast<int32_t>(state.range(0));
-    const int32_t first = static_cast<int32_t>(state.range(1)), last = static_cast<int32_t>(state.range(2));
+    const Case c(state);
     BitmapFont font;
     initFont(font);
-    auto bare = [&] {
-        FT_Set_Char_Size(f, 0, pointSize * 64, 96, 96);
-        for (int pass = 0; pass < 2; ++pass) {
-            for (int32_t c = first; c <= last; ++c) {
-                FT_Load_Char(f, static_cast<FT_ULong>(c), FT_LOAD_RENDER);
-                benchmark::DoNotOptimize(f->glyph->bitmap.buffer);
-            }
-        }
-        return true;
-    };
-    auto render = [&] {
-        RenderSettings s;
-        s.pointSize = pointSize;
-        s.firstChar = first;
-        s.lastChar = last;
-        const bool ok = renderBitmapFont(f, s, font) && font.sheet;
-        benchmark::DoNotOptimize(font.sheetPixels);
-        return ok;
-    };
-    auto timed = [](auto&& work, bool& ok) {
+    bool ok = true;
+    auto timeBare = [&] {
         const auto t0 = std::chrono::steady_clock::now();
-        ok = work() && ok;
+        bareLoads(f, c);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    auto timeRender = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        ok = render(f, c, font) && ok;
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     };
     std::vector<double> ratios;
-    bool ok = true;
     for (auto _ : state) {
         double tBare = 0, tRender = 0;
         if (ratios.size() % 2 == 0) {
-            tBare = timed(bare, ok);
-            tRender = timed(render, ok);
+            tBare = timeBare();
+            tRender = timeRender();
         } else {
-            tRender = timed(render, ok);
-            tBare = timed(bare, ok);
+            tRender = timeRender();
+            tBare = timeBare();
         }
         if (tBare > 0) ratios.push_back(tRender / tBare);
     }

@@ -69,6 +69,16 @@ struct ScriptBackend::State {
 
     void add(Step step) { steps.push_back(std::move(step)); }
 
+    // A new input step of this kind, one gap (or the pending wait) after the
+    // last; the caller fills in its values at once.
+    Step& addInput(StepKind kind) {
+        Step step;
+        step.kind = kind;
+        step.timeMs = nextInputTime();
+        steps.push_back(std::move(step));
+        return steps.back();
+    }
+
     bool dry() const {
         return nextStep == steps.size() && keyQueue.empty() && pointer.empty();
     }
@@ -127,32 +137,23 @@ ScriptBackend::ScriptBackend() : s(std::make_unique<State>()) {}
 ScriptBackend::~ScriptBackend() = default;
 
 ScriptBackend& ScriptBackend::move(int32_t x, int32_t y) {
-    Step step;
-    step.kind = StepKind::Move;
-    step.timeMs = s->nextInputTime();
+    Step& step = s->addInput(StepKind::Move);
     step.x = x;
     step.y = y;
-    s->add(std::move(step));
     return *this;
 }
 
 ScriptBackend& ScriptBackend::press(int32_t buttons) {
-    Step step;
-    step.kind = StepKind::Buttons;
-    step.timeMs = s->nextInputTime();
+    Step& step = s->addInput(StepKind::Buttons);
     step.mask = buttons;
     step.down = true;
-    s->add(std::move(step));
     return *this;
 }
 
 ScriptBackend& ScriptBackend::release(int32_t buttons) {
-    Step step;
-    step.kind = StepKind::Buttons;
-    step.timeMs = s->nextInputTime();
+    Step& step = s->addInput(StepKind::Buttons);
     step.mask = buttons;
     step.down = false;
-    s->add(std::move(step));
     return *this;
 }
 
@@ -161,23 +162,14 @@ ScriptBackend& ScriptBackend::click(int32_t x, int32_t y) {
 }
 
 ScriptBackend& ScriptBackend::type(const std::string& bytes) {
-    for (char c : bytes) {
-        Step step;
-        step.kind = StepKind::Key;
-        step.timeMs = s->nextInputTime();
-        step.key = std::string(1, c);
-        s->add(std::move(step));
-    }
+    for (char c : bytes) s->addInput(StepKind::Key).key = std::string(1, c);
     return *this;
 }
 
 ScriptBackend& ScriptBackend::key(uint8_t code) {
-    Step step;
-    step.kind = StepKind::Key;
-    step.timeMs = s->nextInputTime();
-    step.key = std::string(1, static_cast<char>(0xFF));
-    step.key.push_back(static_cast<char>(code));
-    s->add(std::move(step));
+    std::string& k = s->addInput(StepKind::Key).key;
+    k = std::string(1, static_cast<char>(0xFF));
+    k.push_back(static_cast<char>(code));
     return *this;
 }
 

@@ -86,13 +86,6 @@ protected:
                 setPixel(s, x, y, v);
             }
     }
-    std::vector<uint32_t> snapshot() {
-        const Image* s = screen();
-        std::vector<uint32_t> all;
-        for (int32_t y = 0; y < s->height; ++y)
-            for (int32_t x = 0; x < s->width; ++x) all.push_back(getPixel(s, x, y));
-        return all;
-    }
 
     // Runs the dialog on the script given so far, from a directory other than
     // the one it starts in, and checks that the current directory and every

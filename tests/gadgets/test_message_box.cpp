@@ -24,13 +24,6 @@ protected:
                 setPixel(s, x, y, v);
             }
     }
-    std::vector<uint32_t> snapshot() {
-        const Image* s = screen();
-        std::vector<uint32_t> all;
-        for (int32_t y = 0; y < s->height; ++y)
-            for (int32_t x = 0; x < s->width; ++x) all.push_back(getPixel(s, x, y));
-        return all;
-    }
 };
 
 constexpr uint32_t kFaceLight = 0xFFFFFF, kFaceDark = 0x8F8FBF;  // maker theme

@@ -55,6 +55,15 @@ protected:
         return fired;
     }
 
+    // Every screen pixel, row after row: compare two to see the screen put back.
+    std::vector<uint32_t> snapshot() {
+        const Image* s = screen();
+        std::vector<uint32_t> all;
+        for (int32_t y = 0; y < s->height; ++y)
+            for (int32_t x = 0; x < s->width; ++x) all.push_back(getPixel(s, x, y));
+        return all;
+    }
+
     std::unique_ptr<ScriptBackend> backend;
     Gui* gui = nullptr;
 };

@@ -10,15 +10,9 @@
 #include "platform/draw.h"
 #include "platform/files.h"
 #include "platform/image.h"
+#include "tests/platform/image_holder.h"
 
 namespace {
-struct ImageHolder {
-    Image* image;
-    explicit ImageHolder(Image* i) : image(i) {}
-    ~ImageHolder() { destroyImage(image); }
-    Image* get() const { return image; }
-};
-
 // 3 x 2 image, top row first.
 const uint32_t kPixels[2][3] = {{0x11223344u, 0x55667788u, 0x99AABBCCu},
                                 {0xDDEEFF00u, 0x01020304u, 0x0A0B0C0Du}};

@@ -8,16 +8,10 @@
 
 #include "platform/draw.h"
 #include "platform/image.h"
+#include "tests/platform/image_holder.h"
 
 namespace {
 constexpr uint32_t kInk = 0xFF123456u;
-
-struct ImageHolder {
-    Image* image;
-    explicit ImageHolder(Image* i) : image(i) {}
-    ~ImageHolder() { destroyImage(image); }
-    Image* get() const { return image; }
-};
 
 // The image as rows of '#' (ink) and '.' (anything else), top row first.
 std::string picture(const Image* image) {

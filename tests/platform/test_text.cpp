@@ -8,17 +8,11 @@
 
 #include "platform/draw.h"
 #include "platform/image.h"
+#include "tests/platform/image_holder.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 
 namespace {
-struct ImageHolder {
-    Image* image;
-    explicit ImageHolder(Image* i) : image(i) {}
-    ~ImageHolder() { destroyImage(image); }
-    Image* get() const { return image; }
-};
-
 constexpr uint32_t kPaper = 0x22222222u;
 
 std::string picture(const Image* image, uint32_t paper = kPaper) {
