@@ -8,16 +8,17 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <vector>
 
-#include "maker/sheet_colours.h"
+#include "maker/coverage_band.h"
 #include "platform/draw.h"
 
 
 namespace {
 
-// Sheets of this many pixels and more are written around the caches.
+// Sheets of this many pixels and more are written around the caches, and
+// their coverage is held this many columns at a time.
 constexpr int64_t kLargeSheetPixels = int64_t{1} << 20;
+constexpr int64_t kBandColumns = 1024;
 
 int32_t clampInt(int32_t v, int32_t lo, int32_t hi) {
     return v < lo ? lo : (v > hi ? hi : v);
@@ -220,19 +221,24 @@ bool renderBitmapFont(FT_Face face, RenderSettings& settings, BitmapFont& font) 
     // Every glyph spans the sheet's height, and a large sheet is far bigger
     // than the caches: glyphs drawn one after the other straight into it
     // would fetch its rows from memory again for each glyph. They are placed
-    // as 8-bit coverage in a sheet a quarter the size instead, and the
-    // colours are then written from it once, row after row.
+    // as 8-bit coverage in a band of columns instead, and each column is
+    // coloured once no later glyph reaches it. Background and pen are fixed
+    // for the whole sheet, so the blend depends on the coverage alone;
+    // coverage 0 leaves the background.
     const int64_t sheetW = font.sheetWidth, sheetH = font.sheetHeight;
-    std::vector<uint8_t> coverage;
-    try {
-        coverage.resize(static_cast<size_t>(sheetW * sheetH));
-    } catch (const std::bad_alloc&) {
-        destroyImage(font.sheet);  // out of memory: no sheet rather than a blank one
-        font.sheet = nullptr;
-        font.sheetPixels = nullptr;
-        font.sheetPitch = 0;
-        font.bytesPerPixel = 0;
-        return true;
+    uint32_t colourOf[256];
+    colourOf[0] = font.backgroundColour;
+    for (uint32_t v = 1; v < 256; ++v) colourOf[v] = blendColour(font.backgroundColour, font.penColour, v);
+
+    // Where each glyph's ink starts in the sheet, and the first column any
+    // glyph from this one on can reach: the columns before it are settled.
+    // In style 2 a bearing can put ink before the glyph's own cell.
+    auto inkLeft = [&](const Layout& m) { return style == Condensed ? m.sheetX : m.sheetX + m.offsetX; };
+    int64_t settledBefore[257];
+    settledBefore[last + 1] = sheetW;
+    for (int32_t c = last; c >= first; --c) {
+        const int64_t left = layout[c].loaded ? std::max<int64_t>(0, inkLeft(layout[c])) : sheetW;
+        settledBefore[c] = std::min(settledBefore[c + 1], left);
     }
 
     // In styles 1 and 3 each glyph lies wholly inside its own cell, so its
@@ -240,47 +246,51 @@ bool renderBitmapFont(FT_Face face, RenderSettings& settings, BitmapFont& font) 
     // into a neighbour's cell, whose ink a blank pixel must not erase.
     const bool cellsDisjoint = style == LibraryOptimized || style == Condensed;
 
-    // Second rendering. Coverage is clipped to the sheet: ink left of the
-    // first cell (style 2) or past the last one is dropped.
-    for (int32_t c = first; c <= last; ++c) {
-        if (!loadGlyph(face, c) || !layout[c].loaded) continue;
-        const FT_Bitmap& bitmap = face->glyph->bitmap;
-        if (bitmap.width == 0 || bitmap.rows == 0) continue;
-        const Layout& m = layout[c];
-        const int64_t x0 = style == Condensed ? m.sheetX : m.sheetX + m.offsetX;
-        const int64_t y0 = style == Condensed ? 0 : m.offsetY;
-        const int64_t colBegin = std::max<int64_t>(0, -x0);
-        const int64_t colEnd = std::min<int64_t>(bitmap.width, sheetW - x0);
-        const int64_t rowBegin = std::max<int64_t>(0, -y0);
-        const int64_t rowEnd = std::min<int64_t>(bitmap.rows, sheetH - y0);
-        if (colBegin >= colEnd) continue;
-        // Should the second rendering differ from the first, the glyph may
-        // no longer fit its cell; then blank pixels are tested after all.
-        const bool blankIsBackground = cellsDisjoint && bitmap.width == m.width && bitmap.rows == m.height;
-        for (int64_t row = rowBegin; row < rowEnd; ++row) {
-            // dest is the first column that lands inside the sheet.
-            uint8_t* dest = coverage.data() + (y0 + row) * sheetW + (x0 + colBegin);
-            if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-                const uint8_t* src = rowStart(bitmap, static_cast<uint32_t>(row)) + colBegin;
-                placeGreyRow(dest, src, colEnd - colBegin, blankIsBackground);
-            } else {
-                for (int64_t col = colBegin; col < colEnd; ++col) {
-                    const uint8_t v = glyphCoverage(bitmap, static_cast<uint32_t>(row), static_cast<uint32_t>(col));
-                    if (v != 0) dest[col - colBegin] = v;
+    try {
+        // A small sheet is held whole; a large one in bands far narrower.
+        const bool large = sheetW * sheetH >= kLargeSheetPixels;
+        CoverageBand band(font.sheetPixels, font.sheetPitch, sheetW, sheetH, colourOf, large,
+                          large ? kBandColumns : sheetW);
+
+        // Second rendering. Coverage is clipped to the sheet: ink left of the
+        // first cell (style 2) or past the last one is dropped.
+        for (int32_t c = first; c <= last; ++c) {
+            if (!loadGlyph(face, c) || !layout[c].loaded) continue;
+            const FT_Bitmap& bitmap = face->glyph->bitmap;
+            if (bitmap.width == 0 || bitmap.rows == 0) continue;
+            const Layout& m = layout[c];
+            const int64_t x0 = inkLeft(m);
+            const int64_t y0 = style == Condensed ? 0 : m.offsetY;
+            const int64_t colBegin = std::max<int64_t>(0, -x0);
+            const int64_t colEnd = std::min<int64_t>(bitmap.width, sheetW - x0);
+            const int64_t rowBegin = std::max<int64_t>(0, -y0);
+            const int64_t rowEnd = std::min<int64_t>(bitmap.rows, sheetH - y0);
+            if (colBegin >= colEnd) continue;
+            // Should the second rendering differ from the first, the glyph may
+            // no longer fit its cell; then blank pixels are tested after all.
+            const bool blankIsBackground = cellsDisjoint && bitmap.width == m.width && bitmap.rows == m.height;
+            // column0 is the first column that lands inside the sheet, in row 0.
+            uint8_t* column0 = band.open(settledBefore[c], x0 + colBegin, x0 + colEnd);
+            for (int64_t row = rowBegin; row < rowEnd; ++row) {
+                uint8_t* dest = column0 + (y0 + row) * band.stride();
+                if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+                    const uint8_t* src = rowStart(bitmap, static_cast<uint32_t>(row)) + colBegin;
+                    placeGreyRow(dest, src, colEnd - colBegin, blankIsBackground);
+                } else {
+                    for (int64_t col = colBegin; col < colEnd; ++col) {
+                        const uint8_t v = glyphCoverage(bitmap, static_cast<uint32_t>(row), static_cast<uint32_t>(col));
+                        if (v != 0) dest[col - colBegin] = v;
+                    }
                 }
             }
         }
-    }
-
-    // Background and pen are fixed for the whole sheet, so the blend
-    // depends on the coverage alone. Coverage 0 leaves the background.
-    uint32_t colourOf[256];
-    colourOf[0] = font.backgroundColour;
-    for (uint32_t v = 1; v < 256; ++v) colourOf[v] = blendColour(font.backgroundColour, font.penColour, v);
-    const bool large = sheetW * sheetH >= kLargeSheetPixels;
-    for (int64_t y = 0; y < sheetH; ++y) {
-        colourRow(reinterpret_cast<uint32_t*>(font.sheetPixels + y * font.sheetPitch), coverage.data() + y * sheetW,
-                  sheetW, colourOf, large);
+        band.finish();
+    } catch (const std::bad_alloc&) {
+        destroyImage(font.sheet);  // out of memory: no sheet rather than a half-drawn one
+        font.sheet = nullptr;
+        font.sheetPixels = nullptr;
+        font.sheetPitch = 0;
+        font.bytesPerPixel = 0;
     }
     return true;
 }

@@ -147,7 +147,10 @@ void colourRowWith(VectorUnit unit, uint32_t* dest, const uint8_t* coverage, int
     }
 #endif
     for (; i < count; ++i) storeOne(dest + i, colourOf[coverage[i]], aroundCaches);
+}
+
+void endStreaming() {
 #ifdef SHEET_COLOURS_X86
-    if (aroundCaches) _mm_sfence();
+    _mm_sfence();
 #endif
 }

@@ -14,10 +14,14 @@ void colourRow(uint32_t* dest, const uint8_t* coverage, int64_t count, const uin
 // Sets dest[i] = colourOf[coverage[i]] for i < count; colourOf has 256
 // entries. aroundCaches: the row belongs to a sheet far larger than the
 // caches and is written with streaming stores, which neither read the old
-// contents first nor push everything else out of the caches. Uses the
-// widest vector unit of the machine.
+// contents first nor push everything else out of the caches; call
+// endStreaming after the last row. Uses the widest vector unit of the
+// machine.
 
 void colourRowWith(VectorUnit unit, uint32_t* dest, const uint8_t* coverage, int64_t count,
                    const uint32_t* colourOf, bool aroundCaches);
 // The same with the given unit, or the widest one the machine runs if that
 // is narrower.
+
+// Orders the streaming stores made so far before every later store.
+void endStreaming();

@@ -41,6 +41,9 @@ TEST_F(RasteriserTest, SheetMatchesReferenceRendering) {
         // Some two million pixels: a sheet far larger than the caches, whose
         // rows start at every alignment.
         {"style 1, huge sheet", settings(1, 200, 'A', 'z', 1, 0x00FF0000, 0x000000FF)},
+        // Coloured a band of columns at a time: 'f' and 'j' reach into the
+        // cells beside them, also where one band ends and the next begins.
+        {"style 2, huge oblique sheet", settings(2, 200, 'A', 'z', 1, 0x00FF0000, 0x000000FF), kDejaVuOblique},
         // Slanted glyph boxes overlap their neighbours: blank pixels of one
         // glyph lie over ink of the one before and must leave it alone.
         {"style 2, oblique", settings(2, 80, 'A', 'Z', 1, 0x00FF0000, 0x000000FF), kDejaVuOblique},

@@ -37,6 +37,7 @@ TEST(SheetColours, EveryUnitColoursEachPixelAndNothingElse) {
                         std::vector<uint32_t> out(static_cast<size_t>(count + 2 * kGuard + 8), kUntouched);
                         uint32_t* dest = out.data() + kGuard + shift;
                         colourRowWith(unit, dest, coverage.data() + from, count, colourOf, aroundCaches);
+                        endStreaming();
                         int64_t wrong = 0;
                         for (int64_t i = 0; i < count; ++i) wrong += dest[i] != colourOf[coverage[from + i]];
                         for (int64_t i = 0; i < kGuard + shift; ++i) wrong += out[i] != kUntouched;
