@@ -18,7 +18,7 @@ TEST(SheetColours, EveryUnitColoursEachPixelAndNothingElse) {
     // Blank and solid runs longer than a group, mixed values, and runs that
     // change in the middle of a group.
     std::mt19937 random(12345);
-    std::vector<uint8_t> coverage(2000);
+    std::vector<uint8_t> coverage(2048);  // the longest row from the furthest start
     for (size_t i = 0; i < coverage.size(); ++i) {
         const size_t run = i / 37 % 4;
         coverage[i] = run == 0 ? 0 : run == 1 ? 255 : static_cast<uint8_t>(random());
