@@ -62,6 +62,7 @@ void CoverageBand::colourUpTo(int64_t column) {
 
 // Moves what is not coloured yet to the front of the band and clears the rest.
 void CoverageBand::dropColoured() {
+    if (coloured_.empty()) return;  // a sheet without rows
     const int64_t next = *std::min_element(coloured_.begin(), coloured_.end());
     const int64_t shift = next - first_;
     if (shift <= 0) return;
