@@ -12,7 +12,7 @@ rm -rf "$work" && mkdir -p "$work"
 log=$work/probe.log shot=$work/shot.ppm
 fail_details() { echo "--- probe log:"; cat "$log" 2>/dev/null; }
 
-logged() { grep -qxF -- "$1" "$log"; }
+logged() { grep -qxF -- "$1" "$log" 2>/dev/null; }
 
 start_xvfb "$work"
 
@@ -38,8 +38,12 @@ for pair in "1 1" "2 4" "3 2"; do
   xdotool mouseup "$1"
   wait_for 10 logged "pointer 37 23 $2" || fail "xdotool button $1 not seen as bits $2"
 done
-grep -x "pointer 37 23 [0-7]" "$log" | tr '\n' ' ' | grep -qF "pointer 37 23 0 pointer 37 23 1 pointer 37 23 0 pointer 37 23 4 pointer 37 23 0 pointer 37 23 2 pointer 37 23 0 " \
-  || fail "button changes out of order"
+# The last release may still be on its way when the right button is seen.
+buttons_in_order() {
+  grep -x "pointer 37 23 [0-7]" "$log" | tr '\n' ' ' |
+    grep -qF "pointer 37 23 0 pointer 37 23 1 pointer 37 23 0 pointer 37 23 4 pointer 37 23 0 pointer 37 23 2 pointer 37 23 0 "
+}
+wait_for 10 buttons_in_order || fail "button changes out of order"
 echo "ok: click at 37, 23 with left, middle and right"
 
 # A quick click, down and up back to back (a tap), lands between two polls of
