@@ -21,6 +21,8 @@ constexpr int32_t kMakerColumns = 75, kMakerRows = 35;
 // may cover at most kPreviewWidth x kPreviewHeight pixels.
 constexpr int32_t kPreviewX = 20, kPreviewY = 350;
 constexpr int32_t kPreviewWidth = 545, kPreviewHeight = 100;
+// Pixels the preview moves for one click on a scrollbar arrow.
+constexpr int32_t kPreviewArrowStep = 8;
 
 struct MakerWindow {
     Gui* gui = nullptr;
@@ -106,15 +108,43 @@ void renderFlow(MakerWindow& w);
 // fields, the info line, the result controls, scrollbars and the preview.
 
 void saveFlow(MakerWindow& w);
-// "Save BMP" dialog, then saveFont in the chosen directory (which stays the
-// current directory); "...saved" is appended to the info line on success and
-// a write that fails shows "Font not saved".
+// "Save BMP" dialog, then saveFontFolder in the chosen directory (which stays
+// the current directory); a name typed without ".bmp" gets it. "...saved" is
+// appended to the info line on success; a save that fails shows "Font not
+// saved: " and its cause. Does nothing while the font has no sheet.
+
+// How saveFontFolder ended.
+enum class FontSave { Saved, Kept, Failed };
+
+FontSave saveFontFolder(BitmapFont& font, const std::string& base, std::string& cause);
+// Writes font as the folder base (base/base.bmp, base/base.descriptor) in the
+// current directory. When the folder already holds a font, a Yes/No box asks
+// "Replace the font base?" first; No answers Kept with nothing written.
+// Failed sets cause to a few lower-case words ("name too long", "read-only
+// file system") and leaves nothing new behind, no empty folder either.
+
+std::string failureCause(int error);
+// The words for a failed save from the system's error number: a few fixed
+// texts, else strerror's with a lower-case first letter; 0 gives
+// "write failed".
+
+// The longest file name the file systems take, and how much of a font name
+// and of one line a message box at x 100 can show inside the window.
+constexpr size_t kLongestFileName = 255;
+constexpr size_t kShownNameChars = 40;
+constexpr size_t kBoxLineChars = 60;
+
+void showRenderResult(MakerWindow& w);
+// After a render: with a sheet, the result controls usable, the view at
+// (0, 0), the scrollbars set to the sheet and the preview drawn; without
+// one, the result controls greyed and the preview area empty.
 
 void drawPreview(MakerWindow& w);
 // The preview area in the font's background colour, then the view rectangle
 // of the sheet copied into previewImage and that put on the screen as it is.
-// Nothing is copied while the font has no sheet.
+// Without a sheet the area shows the window background and nothing is copied.
 
-std::string makerInfoLine(const MakerWindow& w);
-// baseName/WxHpx/from-to for a rendered sheet; "no glyphs" or
-// "sheet too large: WxHpx" in the middle when the render made no sheet.
+std::string makerInfoLine(const MakerWindow& w, bool sizeRefused = false);
+// baseName/WxHpx/from-to for a rendered sheet; "size refused by FreeType",
+// "no glyphs" or "sheet too large: WxHpx" in the middle when the render made
+// no sheet.
