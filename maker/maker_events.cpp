@@ -1,5 +1,6 @@
 // bitmapfont-maker event handling: the main loop, the reaction table, the
-// open, render and save flows, the info line and the preview.
+// open, render and save flows, the info line, the preview and saving a font
+// folder with its questions and causes.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -161,34 +162,20 @@ void drawPreview(MakerWindow& w) {
     unlockScreen();
 }
 
-void saveFlow(MakerWindow& w) {
-    if (w.font->sheet == nullptr) return;  // nothing to save; the button is greyed then
-    w.saveResult = fileDialog(100, 230, "Save BMP", w.saveResult.directory,
-                              w.openResult.baseName + ".bmp", false);
-    if (w.saveResult.path.empty()) return;  // cancelled
-
-    std::string cause;
-    errno = 0;
-    if (!changeDirectory(w.saveResult.directory)) {
-        cause = failureCause(errno);
-    } else {
-        std::string name = w.saveResult.fileName;
-        if (!endsInBmp(name)) name += ".bmp";  // what the user meant
-        const FontSave outcome = saveFontFolder(*w.font, name.substr(0, name.size() - 4), cause);
-        if (outcome == FontSave::Kept) return;
-        if (outcome == FontSave::Saved) {
-            w.infoLine += "...saved";
-            textFieldSetText(w.infoField, w.infoLine);
-            return;
-        }
-    }
-    std::string message = "Font not saved: " + cause;
-    if (message.size() > kBoxLineChars) message = "Font not saved:|" + cause;
-    messageBox(100, 100, message, "Error", ButtonsOk);
-}
-
 // ---- Saving a font folder -------------------------------------------------
 
+namespace {
+
+// The longest file name the file systems take, and how much of a font name
+// and of one line a message box at x 100 can show inside the window.
+constexpr size_t kLongestFileName = 255;
+constexpr size_t kShownNameChars = 40;
+constexpr size_t kBoxLineChars = 60;
+
+enum class FontSave { Saved, Kept, Failed };
+
+// The words for a failed save from the system's error number: a few fixed
+// texts, else strerror's with a lower-case first letter.
 std::string failureCause(int error) {
     switch (error) {
     case 0: return "write failed";
@@ -198,10 +185,15 @@ std::string failureCause(int error) {
     default: break;
     }
     std::string text = std::strerror(error);  // "Read-only file system"
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
     return text;
 }
 
+// Writes font as the folder base (base/base.bmp, base/base.descriptor) in the
+// current directory. When the folder already holds a font, a Yes/No box asks
+// first; No answers Kept with nothing written. Failed sets cause and leaves
+// nothing new behind, no empty folder either.
 FontSave saveFontFolder(BitmapFont& font, const std::string& base, std::string& cause) {
     if (base.empty()) {
         cause = "no name";
@@ -242,4 +234,32 @@ FontSave saveFontFolder(BitmapFont& font, const std::string& base, std::string& 
     if (madeFolder) std::remove(base.c_str());
     cause = failureCause(error);
     return FontSave::Failed;
+}
+
+}  // namespace
+
+void saveFlow(MakerWindow& w) {
+    if (w.font->sheet == nullptr) return;  // nothing to save; the button is greyed then
+    w.saveResult = fileDialog(100, 230, "Save BMP", w.saveResult.directory,
+                              w.openResult.baseName + ".bmp", false);
+    if (w.saveResult.path.empty()) return;  // cancelled
+
+    std::string cause;
+    errno = 0;
+    if (!changeDirectory(w.saveResult.directory)) {
+        cause = failureCause(errno);
+    } else {
+        std::string name = w.saveResult.fileName;
+        if (!endsInBmp(name)) name += ".bmp";  // what the user meant
+        const FontSave outcome = saveFontFolder(*w.font, name.substr(0, name.size() - 4), cause);
+        if (outcome == FontSave::Kept) return;
+        if (outcome == FontSave::Saved) {
+            w.infoLine += "...saved";
+            textFieldSetText(w.infoField, w.infoLine);
+            return;
+        }
+    }
+    std::string message = "Font not saved: " + cause;
+    if (message.size() > kBoxLineChars) message = "Font not saved:|" + cause;
+    messageBox(100, 100, message, "Error", ButtonsOk);
 }

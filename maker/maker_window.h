@@ -108,31 +108,12 @@ void renderFlow(MakerWindow& w);
 // fields, the info line, the result controls, scrollbars and the preview.
 
 void saveFlow(MakerWindow& w);
-// "Save BMP" dialog, then saveFontFolder in the chosen directory (which stays
-// the current directory); a name typed without ".bmp" gets it. "...saved" is
-// appended to the info line on success; a save that fails shows "Font not
-// saved: " and its cause. Does nothing while the font has no sheet.
-
-// How saveFontFolder ended.
-enum class FontSave { Saved, Kept, Failed };
-
-FontSave saveFontFolder(BitmapFont& font, const std::string& base, std::string& cause);
-// Writes font as the folder base (base/base.bmp, base/base.descriptor) in the
-// current directory. When the folder already holds a font, a Yes/No box asks
-// "Replace the font base?" first; No answers Kept with nothing written.
-// Failed sets cause to a few lower-case words ("name too long", "read-only
-// file system") and leaves nothing new behind, no empty folder either.
-
-std::string failureCause(int error);
-// The words for a failed save from the system's error number: a few fixed
-// texts, else strerror's with a lower-case first letter; 0 gives
-// "write failed".
-
-// The longest file name the file systems take, and how much of a font name
-// and of one line a message box at x 100 can show inside the window.
-constexpr size_t kLongestFileName = 255;
-constexpr size_t kShownNameChars = 40;
-constexpr size_t kBoxLineChars = 60;
+// "Save BMP" dialog, then saveFont in the chosen directory (which stays the
+// current directory); a name typed without ".bmp" gets it, and a font already
+// there is replaced only after a Yes. "...saved" is appended to the info line
+// on success; a save that fails shows "Font not saved: " and its cause
+// ("name too long", "read-only file system") and leaves nothing new behind.
+// Does nothing while the font has no sheet.
 
 void showRenderResult(MakerWindow& w);
 // After a render: with a sheet, the result controls usable, the view at
