@@ -225,6 +225,10 @@ TEST_F(MakerSave, ReadOnlyFolderSaysSo) {
     const std::string ro = dir + "/readonly";
     ASSERT_TRUE(makeDirectory(ro));
     if (!mountReadOnly(ro)) GTEST_SKIP() << "no read-only file system can be made here";
+    struct Unmount {
+        std::string where;
+        ~Unmount() { umount(where.c_str()); }
+    } unmount{ro};
     ScriptBackend b;
     b.gap(2);
     openFont(b);
@@ -237,8 +241,7 @@ TEST_F(MakerSave, ReadOnlyFolderSaysSo) {
     b.wait(20).call([] { EXPECT_FALSE(textShows(108, 128, "Font not saved", kBlack, kWindow)); });
     runToEnd(b);
     EXPECT_TRUE(entries("/readonly").empty());
-    changeDirectory(home);
-    umount(ro.c_str());
+    changeDirectory(home);  // out of the mount, so that it can go
 }
 
 // After a render, an open that fails (a file FreeType cannot read) greys the
