@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "fontlib/bitmap_font.h"
 #include "gadgets/event_pass.h"
@@ -66,10 +67,9 @@ void reactToGadget(MakerWindow& w, Gadget* fired) {
 void openFontFlow(MakerWindow& w) {
     FileDialogResult chosen = fileDialog(100, 0, "Open Font", w.openResult.directory, "", true);
     if (chosen.path.empty()) return;  // Cancel: the open font, its options and its name stay
-    w.openResult = chosen;
+    w.openResult = std::move(chosen);
     FT_Face previous = w.face;
     w.face = nullptr;
-    // A cancelled dialog gives an empty path, which FreeType refuses too.
     if (FT_New_Face(w.library, w.openResult.path.c_str(), 0, &w.face) != 0) w.face = nullptr;
     // The font in memory never refers to the face, so the old one can go.
     if (previous != nullptr) FT_Done_Face(previous);

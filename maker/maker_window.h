@@ -101,7 +101,7 @@ void reactToGadget(MakerWindow& w, Gadget* fired);
 
 void openFontFlow(MakerWindow& w);
 // "Open Font" dialog, FT_New_Face on the chosen path; "File not opened" and
-// greyed options when FreeType refuses it (a cancelled dialog included).
+// greyed options when FreeType refuses it. Cancel changes nothing.
 
 void renderFlow(MakerWindow& w);
 // Settings from the fields, renderBitmapFont, clamped values back into the
