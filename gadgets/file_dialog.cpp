@@ -3,6 +3,7 @@
 #include "gadgets/file_dialog.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -101,10 +102,47 @@ void pickEntry(Dialog& d) {
     }
 }
 
+// A message over the greyed dialog; afterwards every gadget is as it was.
+void tellUser(Dialog& d, const std::string& message) {
+    disableGadgets(d.pathLabel, d.upButton);
+    messageBox(d.x + 20, d.y + 100, message, "Error", ButtonsOk);
+    restoreGadgetStates(d.pathLabel, d.upButton);
+}
+
+// Whether the current directory has an entry of exactly this name, whatever
+// its kind.
+bool entryHere(const std::string& name) {
+    const std::vector<std::string> all =
+        listDirectory("*", kAttrDirectory | kAttrHidden | kAttrSystem | kAttrArchive);
+    return std::find(all.begin(), all.end(), name) != all.end();
+}
+
+// A name typed with "/" names its folder too (from the root, or from the
+// directory shown): the dialog goes there, as Enter in the path field would,
+// and keeps the last part as the name. False, after saying so, when that
+// folder cannot be entered.
+bool followTypedPath(Dialog& d, std::string& name) {
+    const size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return true;
+    const std::string folder = slash == 0 ? "/" : name.substr(0, slash);
+    errno = 0;
+    if (!changeDirectory(folder)) {
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
+        if (d.mustExist) tellUser(d, missing ? "file not found" : "file access denied");
+        else tellUser(d, missing ? "folder not found" : "folder access denied");
+        return false;
+    }
+    name = name.substr(slash + 1);
+    showCurrentDirectory(d);
+    textFieldSetText(d.fileField, name);
+    return true;
+}
+
 void confirm(Dialog& d) {
     FileDialogResult& r = d.result;
-    const std::string name = textFieldGetText(d.fileField);
+    std::string name = textFieldGetText(d.fileField);
     if (name.empty()) return;
+    if (!followTypedPath(d, name) || name.empty()) return;  // "folder/" just goes there
     r.fileName = name;
     if (r.directory.empty())
         r.path = name;  // no directory name known: relative to where we are
@@ -121,9 +159,8 @@ void confirm(Dialog& d) {
         d.gui->quitRequested = 1;
         return;
     }
-    disableGadgets(d.pathLabel, d.upButton);
-    messageBox(d.x + 20, d.y + 100, "file access denied", "Error", ButtonsOk);
-    restoreGadgetStates(d.pathLabel, d.upButton);
+    // The name has no "/" now, so it is an entry of the directory shown.
+    tellUser(d, entryHere(name) ? "file access denied" : "file not found");
 }
 
 void runLoop(Dialog& d) {

@@ -24,8 +24,12 @@ FileDialogResult fileDialog(int32_t x, int32_t y, const std::string& title,
 // (empty or invalid: the current directory) with defaultFileName in the file
 // field, and blocks until a name is confirmed or Cancel is clicked. title is
 // shown as title + "..." in the top strip and on the confirm button. With
-// mustExist the file must be readable, else a "file access denied" box comes
-// up and the dialog stays open. A confirmed name without "." keeps the
+// mustExist the file must be readable, else a box says "file not found" (no
+// such entry) or "file access denied" (there, but no readable file) and the
+// dialog stays open. A name typed with "/" (a full path, or one relative to
+// the directory shown) first takes the dialog to its folder, which must
+// exist ("file not found" / "folder not found" otherwise); the result then
+// names that folder and the last part. A confirmed name without "." keeps the
 // baseName and extension an earlier confirm in the same dialog set (empty at
 // first). The window's close button does nothing while it is open.
 

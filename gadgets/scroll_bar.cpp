@@ -10,6 +10,7 @@
 namespace {
 
 enum ScrollBarChild : int32_t { FirstArrow = 0, Track = 1, SecondArrow = 2 };
+constexpr int32_t ArrowStep = 2;  // data word: how far one arrow step moves the value
 
 // One arrow step from the value the scrollbar last saw; the track clamps it.
 void stepTrack(Gadget* track, int32_t from, int32_t delta) {
@@ -27,7 +28,8 @@ int32_t scrollBarEvent(Gadget* g, int32_t event) {
     if (fired) {
         g->data[0] = scrollTrackGetValue(track);
         if (fired == g->children[FirstArrow] || fired == g->children[SecondArrow]) {
-            stepTrack(track, g->data[0], fired == g->children[FirstArrow] ? -1 : 1);
+            const int32_t step = g->data[ArrowStep];
+            stepTrack(track, g->data[0], fired == g->children[FirstArrow] ? -step : step);
             g->data[0] = scrollTrackGetValue(track);
         }
     }
@@ -47,6 +49,7 @@ Gadget* createScrollBar(Gui* gui, int32_t x, int32_t y, int32_t length, int32_t 
     g->width = vertical ? 15 : length;
     g->height = vertical ? length : 15;
     g->data[0] = value;
+    g->data[ArrowStep] = 1;
     g->privateGui = createGui();
     if (!g->privateGui) {
         discardGadget(g);
@@ -95,5 +98,12 @@ void scrollBarSetup(Gadget* sb, int32_t min, int32_t max, int32_t value, int32_t
     if (!sb) return;
     scrollTrackSetRange(sb->children[Track], min, max, page);
     scrollTrackSetValue(sb->children[Track], value);
+    // The caller now knows the value; a stale data[0] would hide the next
+    // change that lands on it and fire for a press that changes nothing.
+    sb->data[0] = scrollTrackGetValue(sb->children[Track]);
     redrawGadget(sb->children[Track]);
+}
+
+void scrollBarSetStep(Gadget* sb, int32_t step) {
+    if (sb) sb->data[ArrowStep] = step > 1 ? step : 1;
 }

@@ -4,8 +4,9 @@
 //
 // children[0] the left/up arrow at (x, y); children[1] the track, length - 32
 // long, 16 pixels in; children[2] the right/down arrow at the far end.
-// data[0] the value the scrollbar last saw (from the constructor's value and
-// its own event routine only); data[1] scratch. The scrollbar fires when,
+// data[0] the value the scrollbar last saw (from the constructor's value, its
+// own event routine and scrollBarSetup); data[1] scratch; data[2] the arrow
+// step (1 unless scrollBarSetStep changed it). The scrollbar fires when,
 // after forwarding the pointer to its children, the track's value differs
 // from data[0].
 #pragma once
@@ -31,4 +32,10 @@ void scrollBarSetRange(Gadget* sb, int32_t min, int32_t max);
 
 void scrollBarSetup(Gadget* sb, int32_t min, int32_t max, int32_t value, int32_t page);
 // scrollTrackSetRange(min, max, page; page <= 0 keeps it), then
-// scrollTrackSetValue(value), then redraws the track.
+// scrollTrackSetValue(value), then redraws the track. data[0] takes the
+// (clamped) value, so the caller and the bar agree afterwards and the next
+// change of the value fires.
+
+void scrollBarSetStep(Gadget* sb, int32_t step);
+// How far one arrow click (and each auto-repeat step) moves the value; below
+// 1 counts as 1. The trough still moves a page, the thumb follows the pointer.

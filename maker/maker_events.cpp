@@ -1,6 +1,11 @@
 // bitmapfont-maker event handling: the main loop, the reaction table, the
-// open, render and save flows, the info line and the preview.
+// open, render and save flows, the info line, the preview and saving a font
+// folder with its questions and causes.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "fontlib/bitmap_font.h"
 #include "gadgets/event_pass.h"
@@ -9,6 +14,7 @@
 #include "gadgets/message_box.h"
 #include "gadgets/scroll_bar.h"
 #include "gadgets/text_field.h"
+#include "gadgets/theme.h"
 #include "maker/maker_window.h"
 #include "maker/number_reading.h"
 #include "platform/draw.h"
@@ -59,10 +65,11 @@ void reactToGadget(MakerWindow& w, Gadget* fired) {
 }
 
 void openFontFlow(MakerWindow& w) {
-    w.openResult = fileDialog(100, 0, "Open Font", w.openResult.directory, "", true);
+    FileDialogResult chosen = fileDialog(100, 0, "Open Font", w.openResult.directory, "", true);
+    if (chosen.path.empty()) return;  // Cancel: the open font, its options and its name stay
+    w.openResult = std::move(chosen);
     FT_Face previous = w.face;
     w.face = nullptr;
-    // A cancelled dialog gives an empty path, which FreeType refuses too.
     if (FT_New_Face(w.library, w.openResult.path.c_str(), 0, &w.face) != 0) w.face = nullptr;
     // The font in memory never refers to the face, so the old one can go.
     if (previous != nullptr) FT_Done_Face(previous);
@@ -78,10 +85,12 @@ void openFontFlow(MakerWindow& w) {
     if (gadgetValue(w.styleOptimizedOption) != 1) disableGadget(w.spaceField);
 }
 
-std::string makerInfoLine(const MakerWindow& w) {
+std::string makerInfoLine(const MakerWindow& w, bool sizeRefused) {
     const BitmapFont& f = *w.font;
     std::string middle;
-    if (f.sheet != nullptr) {
+    if (sizeRefused) {
+        middle = "size refused by FreeType";
+    } else if (f.sheet != nullptr) {
         middle = decimalText(f.sheetWidth) + "x" + decimalText(f.sheetHeight) + "px";
     } else if (f.sheetWidth == 0 || f.sheetHeight == 0) {
         middle = "no glyphs";
@@ -106,18 +115,25 @@ void renderFlow(MakerWindow& w) {
     else if (gadgetValue(w.styleOriginalOption) == 1) s.style = FreetypeOriginal;
     else if (gadgetValue(w.styleCondensedOption) == 1) s.style = Condensed;
 
-    BitmapFont& f = *w.font;
-    if (!renderBitmapFont(w.face, s, f)) return;  // size refused: silent, nothing changes
+    // Refused or not, the range has been clamped and the old sheet is gone.
+    const bool sizeTaken = renderBitmapFont(w.face, s, *w.font);
 
     textFieldSetText(w.rangeFromField, decimalText(s.firstChar));
     textFieldSetText(w.rangeToField, decimalText(s.lastChar));
     textFieldSetText(w.spaceField, decimalText(s.space));
 
-    w.infoLine = makerInfoLine(w);
+    w.infoLine = makerInfoLine(w, !sizeTaken);
     textFieldSetText(w.infoField, w.infoLine);
-    showGadgets(w.previewHScrollBar, w.saveButton);
+    showRenderResult(w);
+}
 
-    // Without a sheet there is nothing to show or scroll.
+void showRenderResult(MakerWindow& w) {
+    const BitmapFont& f = *w.font;
+    // Without a sheet there is nothing to show, scroll or save: the result
+    // controls go back to how they were before the first render.
+    if (f.sheet != nullptr) showGadgets(w.previewHScrollBar, w.saveButton);
+    else disableGadgets(w.previewHScrollBar, w.saveButton);
+
     const int32_t sheetW = f.sheet != nullptr ? f.sheetWidth : 0;
     const int32_t sheetH = f.sheet != nullptr ? f.sheetHeight : 0;
     w.viewX = 0;
@@ -135,8 +151,10 @@ void renderFlow(MakerWindow& w) {
 void drawPreview(MakerWindow& w) {
     const BitmapFont& f = *w.font;
     lockScreen();  // one frame: never a blank preview on its own
+    // No sheet: the empty window background, as before the first render.
+    const uint32_t fill = f.sheet != nullptr ? f.backgroundColour : windowColour;
     drawFilledRectangle(screen(), w.previewX, w.previewY, w.previewX + kPreviewWidth - 1,
-                        w.previewY + kPreviewHeight - 1, f.backgroundColour);
+                        w.previewY + kPreviewHeight - 1, fill);
     if (f.sheet != nullptr && w.previewImage != nullptr && w.viewWidth > 0 && w.viewHeight > 0 &&
         copyRectangle(f.sheet, w.viewX, w.viewY, w.viewX + w.viewWidth - 1,
                       w.viewY + w.viewHeight - 1, w.previewImage, 0, 0))
@@ -144,21 +162,104 @@ void drawPreview(MakerWindow& w) {
     unlockScreen();
 }
 
+// ---- Saving a font folder -------------------------------------------------
+
+namespace {
+
+// The longest file name the file systems take, and how much of a font name
+// and of one line a message box at x 100 can show inside the window.
+constexpr size_t kLongestFileName = 255;
+constexpr size_t kShownNameChars = 40;
+constexpr size_t kBoxLineChars = 60;
+
+enum class FontSave { Saved, Kept, Failed };
+
+// The words for a failed save from the system's error number: a few fixed
+// texts, else strerror's with a lower-case first letter.
+std::string failureCause(int error) {
+    switch (error) {
+    case 0: return "write failed";
+    case ENAMETOOLONG: return "name too long";
+    case EEXIST:
+    case ENOTDIR: return "a file is in the way";
+    default: break;
+    }
+    std::string text = std::strerror(error);  // "Read-only file system"
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+// Writes font as the folder base (base/base.bmp, base/base.descriptor) in the
+// current directory. When the folder already holds a font, a Yes/No box asks
+// first; No answers Kept with nothing written. Failed sets cause and leaves
+// nothing new behind, no empty folder either.
+FontSave saveFontFolder(BitmapFont& font, const std::string& base, std::string& cause) {
+    if (base.empty()) {
+        cause = "no name";
+        return FontSave::Failed;
+    }
+    if (base == "." || base == ".." || base.find('/') != std::string::npos ||
+        base.find('\0') != std::string::npos) {
+        cause = "not a usable name";
+        return FontSave::Failed;
+    }
+    // The longest name inside the folder is the descriptor's while it is
+    // written; refusing here leaves no empty folder behind.
+    if (base.size() + std::strlen(".descriptor") + std::strlen(kSaveTempSuffix) > kLongestFileName) {
+        cause = failureCause(ENAMETOOLONG);
+        return FontSave::Failed;
+    }
+    const std::string inside = base + "/" + base;
+    if (fileReadable(inside + ".bmp") || fileReadable(inside + ".descriptor")) {
+        std::string shown = base;
+        if (shown.size() > kShownNameChars) shown = shown.substr(0, kShownNameChars - 3) + "...";
+        if (messageBox(100, 100, "Replace the font " + shown + "?", "Save Bitmap Font",
+                       ButtonsYesNo) != ResultYes)
+            return FontSave::Kept;
+    }
+
+    errno = 0;
+    const bool madeFolder = makeDirectory(base);
+    if (!madeFolder && errno != EEXIST) {  // EEXIST: a folder (or a file) is there already
+        cause = failureCause(errno);
+        return FontSave::Failed;
+    }
+    std::string name = base + ".bmp";  // saveFont cuts ".bmp" from it
+    errno = 0;
+    if (saveFont(font, name)) return FontSave::Saved;
+    const int error = errno;
+    // std::remove takes a folder away only while it is empty: one this save
+    // made and could not fill goes, anything the user had stays.
+    if (madeFolder) std::remove(base.c_str());
+    cause = failureCause(error);
+    return FontSave::Failed;
+}
+
+}  // namespace
+
 void saveFlow(MakerWindow& w) {
+    if (w.font->sheet == nullptr) return;  // nothing to save; the button is greyed then
     w.saveResult = fileDialog(100, 230, "Save BMP", w.saveResult.directory,
                               w.openResult.baseName + ".bmp", false);
     if (w.saveResult.path.empty()) return;  // cancelled
-    changeDirectory(w.saveResult.directory);
 
-    std::string name = w.saveResult.fileName;  // saveFont cuts ".bmp" from it
-    const bool canTry = w.font->sheet != nullptr && endsInBmp(name);
-    if (saveFont(*w.font, name)) {
-        w.infoLine += "...saved";
-        textFieldSetText(w.infoField, w.infoLine);
-    } else if (canTry) {
-        // A wrong extension or a missing sheet is refused quietly; a name
-        // that saveFont cannot use or a write that failed must not pass for a
-        // save.
-        messageBox(100, 100, "Font not saved", "Error", ButtonsOk);
+    std::string cause;
+    errno = 0;
+    if (!changeDirectory(w.saveResult.directory)) {
+        cause = failureCause(errno);
+    } else {
+        std::string name = w.saveResult.fileName;
+        if (!endsInBmp(name)) name += ".bmp";  // what the user meant
+        const FontSave outcome = saveFontFolder(*w.font, name.substr(0, name.size() - 4), cause);
+        if (outcome == FontSave::Kept) return;
+        if (outcome == FontSave::Saved) {
+            w.infoLine += "...saved";
+            textFieldSetText(w.infoField, w.infoLine);
+            return;
+        }
     }
+    std::string message = "Font not saved: " + cause;
+    if (message.size() > kBoxLineChars) message = "Font not saved:|" + cause;
+    messageBox(100, 100, message, "Error", ButtonsOk);
 }

@@ -103,6 +103,9 @@ int32_t startMaker(MakerWindow& w, FreeTypeStart startFreeType) {
     if (w.gui == nullptr || w.previewImage == nullptr) return 1;
     createControls(w);
     if (!allControlsMade(w)) return 1;
+    // A sheet is thousands of pixels wide: an arrow step moves the view by a few.
+    scrollBarSetStep(w.previewHScrollBar, kPreviewArrowStep);
+    scrollBarSetStep(w.previewVScrollBar, kPreviewArrowStep);
 
     disableGadget(w.fileNameField);
     showGadget(w.openFontButton);

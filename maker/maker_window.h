@@ -21,6 +21,8 @@ constexpr int32_t kMakerColumns = 75, kMakerRows = 35;
 // may cover at most kPreviewWidth x kPreviewHeight pixels.
 constexpr int32_t kPreviewX = 20, kPreviewY = 350;
 constexpr int32_t kPreviewWidth = 545, kPreviewHeight = 100;
+// Pixels the preview moves for one click on a scrollbar arrow.
+constexpr int32_t kPreviewArrowStep = 8;
 
 struct MakerWindow {
     Gui* gui = nullptr;
@@ -99,7 +101,7 @@ void reactToGadget(MakerWindow& w, Gadget* fired);
 
 void openFontFlow(MakerWindow& w);
 // "Open Font" dialog, FT_New_Face on the chosen path; "File not opened" and
-// greyed options when FreeType refuses it (a cancelled dialog included).
+// greyed options when FreeType refuses it. Cancel changes nothing.
 
 void renderFlow(MakerWindow& w);
 // Settings from the fields, renderBitmapFont, clamped values back into the
@@ -107,14 +109,23 @@ void renderFlow(MakerWindow& w);
 
 void saveFlow(MakerWindow& w);
 // "Save BMP" dialog, then saveFont in the chosen directory (which stays the
-// current directory); "...saved" is appended to the info line on success and
-// a write that fails shows "Font not saved".
+// current directory); a name typed without ".bmp" gets it, and a font already
+// there is replaced only after a Yes. "...saved" is appended to the info line
+// on success; a save that fails shows "Font not saved: " and its cause
+// ("name too long", "read-only file system") and leaves nothing new behind.
+// Does nothing while the font has no sheet.
+
+void showRenderResult(MakerWindow& w);
+// After a render: with a sheet, the result controls usable, the view at
+// (0, 0), the scrollbars set to the sheet and the preview drawn; without
+// one, the result controls greyed and the preview area empty.
 
 void drawPreview(MakerWindow& w);
 // The preview area in the font's background colour, then the view rectangle
 // of the sheet copied into previewImage and that put on the screen as it is.
-// Nothing is copied while the font has no sheet.
+// Without a sheet the area shows the window background and nothing is copied.
 
-std::string makerInfoLine(const MakerWindow& w);
-// baseName/WxHpx/from-to for a rendered sheet; "no glyphs" or
-// "sheet too large: WxHpx" in the middle when the render made no sheet.
+std::string makerInfoLine(const MakerWindow& w, bool sizeRefused = false);
+// baseName/WxHpx/from-to for a rendered sheet; "size refused by FreeType",
+// "no glyphs" or "sheet too large: WxHpx" in the middle when the render made
+// no sheet.

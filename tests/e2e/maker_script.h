@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -69,6 +70,14 @@ inline void saveAs(ScriptBackend& b, const std::string& directory, const std::st
 
 inline uint32_t px(int32_t x, int32_t y) { return getPixel(screen(), x, y); }
 inline uint32_t rgb(int32_t x, int32_t y) { return px(x, y) & 0xFFFFFFu; }
+
+// Every pixel of the window, row by row.
+inline std::vector<uint32_t> snapshotScreen() {
+    std::vector<uint32_t> out;
+    for (int32_t y = 0; y < kMakerHeight; ++y)
+        for (int32_t x = 0; x < kMakerWidth; ++x) out.push_back(px(x, y));
+    return out;
+}
 
 // The running window; every script callback runs inside runMaker.
 inline MakerWindow& win() {

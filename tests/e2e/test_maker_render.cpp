@@ -3,6 +3,7 @@
 // make of odd input, the space field's style rule, scrolling, and renders
 // that give no sheet.
 #include <string>
+#include <vector>
 
 #include "gadgets/gadget_state.h"
 #include "gadgets/scroll_bar.h"
@@ -144,10 +145,10 @@ TEST(MakerRender, WideSheetScrollsToItsLastColumnsAndShortSheetStays) {
         EXPECT_EQ(w.viewY, 0);
         EXPECT_TRUE(previewShows(ref.font, last, 0));  // the last 545 columns
     });
-    b.click(30, 457);  // the left arrow steps back by one
+    b.click(30, 457);  // the left arrow steps back by 8
     b.wait(20).call([&] {
-        EXPECT_EQ(win().viewX, last - 1);
-        EXPECT_TRUE(previewShows(ref.font, last - 1, 0));
+        EXPECT_EQ(win().viewX, last - 8);
+        EXPECT_TRUE(previewShows(ref.font, last - 8, 0));
     });
     runToEnd(b);
 }
@@ -195,17 +196,35 @@ TEST(MakerRender, NarrowAndLowSheetsLeaveTheRestInTheBackground) {
     runToEnd(b);
 }
 
-// Renders the rasteriser answers with no sheet: the line says why, the
-// preview shows only the background and nothing is scrollable.
-TEST(MakerRender, RenderWithoutSheetSaysWhyAndShowsBackground) {
-    const struct { const char* height; const char* dpi; const char* from; const char* to; std::string middle; } cases[] = {
-        {"30", "96", "32", "32", "no glyphs"},  // the space alone has no ink
-        {"1000", "110", "0", "255", ""},        // far past the sheet limit
+// Renders that give no sheet, whether FreeType refuses the size or the
+// rasteriser finds nothing to put on a sheet: the line says why, the result
+// area goes back to its look before the first render (preview in the window
+// background, greyed scrollbars and Save) and Save does nothing, until a
+// render gives a sheet again.
+TEST(MakerRender, RenderWithoutSheetSaysWhyAndGreysTheResult) {
+    const struct { const char* height; const char* dpi; const char* from; const char* to; std::string middle, range; } cases[] = {
+        {"30", "-96", "32", "127", "size refused by FreeType", "32-127"},
+        {"30", "1e30", "32", "127", "size refused by FreeType", "32-127"},
+        {"99999999999", "96", "32", "127", "size refused by FreeType", "32-127"},
+        {"30", "-96", "300", "-5", "size refused by FreeType", "0-255"},  // clamped all the same
+        {"30", "96", "32", "32", "no glyphs", "32-32"},  // the space alone has no ink
+        {"1000", "110", "0", "255", "", "0-255"},        // far past the sheet limit
+    };
+    Reference ref{RenderSettings{}};
+    // Below the info field: preview, scrollbars, Save and the frame around them.
+    constexpr int32_t top = 345;
+    auto resultArea = [] {
+        std::vector<uint32_t> out;
+        for (int32_t y = top; y < kMakerHeight; ++y)
+            for (int32_t x = 0; x < kMakerWidth; ++x) out.push_back(px(x, y));
+        return out;
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.height);
+        SCOPED_TRACE(std::string(c.height) + " pt, " + c.dpi + " dpi, " + c.from + "-" + c.to);
+        std::vector<uint32_t> before, whole;
         ScriptBackend b;
         b.gap(2);
+        b.wait(10).call([&] { before = resultArea(); });
         openFont(b);
         clickAt(b, Render);  // a sheet first, so that something must be cleared
         setField(b, FontHeight, c.height);
@@ -224,16 +243,75 @@ TEST(MakerRender, RenderWithoutSheetSaysWhyAndShowsBackground) {
                 ASSERT_GT(int64_t(f.sheetWidth) * f.sheetHeight, kMaxSheetPixels);
                 middle = "sheet too large: " + sizeOf(f);
             }
-            EXPECT_EQ(textFieldGetText(w.infoField),
-                      "DejaVuSans/" + middle + "/" + c.from + "-" + c.to);
-            BitmapFont empty;
-            empty.backgroundColour = 0xABCDEF;
-            EXPECT_TRUE(previewShows(empty, 0, 0));
+            EXPECT_EQ(textFieldGetText(w.infoField), "DejaVuSans/" + middle + "/" + c.range);
+            EXPECT_EQ(resultArea(), before) << "result area as before the first render";
+            for (Gadget* g = w.previewHScrollBar; g != nullptr; g = g->next)
+                EXPECT_EQ(g->state, Disabled) << g->caption;
             EXPECT_EQ(w.viewX, 0);
             EXPECT_EQ(w.previewImage, nullptr);
+            whole = snapshotScreen();
+        });
+        clickAt(b, Save);  // not offered: no dialog, nothing changes
+        b.wait(20).call([&] { EXPECT_EQ(snapshotScreen(), whole); });
+        setField(b, FontHeight, "30");
+        setField(b, Resolution, "96");
+        setField(b, RangeFrom, "32");
+        setField(b, RangeTo, "127");
+        setField(b, Background, "FFFFFF");
+        clickAt(b, Render);
+        b.wait(20).call([&] {
+            MakerWindow& w = win();
+            EXPECT_EQ(w.saveButton->state, Active);
+            EXPECT_EQ(w.previewHScrollBar->state, Active);
+            EXPECT_TRUE(previewShows(ref.font, 0, 0));
         });
         runToEnd(b);
     }
+}
+
+// The preview and its scrollbars agree after every render, and each arrow
+// click moves the view by 8 pixels.
+TEST(MakerRender, PreviewFollowsItsScrollbarsAcrossRendersInStepsOfEight) {
+    RenderSettings s;
+    s.pointSize = 100;
+    Reference ref{s};
+    ASSERT_GE(ref.font.sheetWidth, 1200);
+    ASSERT_GE(ref.font.sheetHeight, 130);
+    const int32_t lastY = ref.font.sheetHeight - 100;
+    constexpr Point HRight{556, 457}, HLeft{28, 457}, VUp{572, 357};
+    const struct { const char* what; Point click; bool render; int32_t viewX, viewY; } steps[] = {
+        {"first render", {}, true, 0, 0},
+        {"trough", HTroughEnd, false, 545, 0},
+        {"render again", {}, true, 0, 0},
+        {"trough after the second render", HTroughEnd, false, 545, 0},
+        {"right arrow", HRight, false, 553, 0},
+        {"left arrow", HLeft, false, 545, 0},
+        {"left arrow", HLeft, false, 537, 0},
+        {"down arrow", VDownArrow, false, 537, 8},
+        {"down trough", VTroughEnd, false, 537, lastY},
+        {"down arrow at the end", VDownArrow, false, 537, lastY},
+        {"up arrow", VUp, false, 537, lastY - 8},
+        {"render a third time", {}, true, 0, 0},
+        {"down arrow after it", VDownArrow, false, 0, 8},
+    };
+    ScriptBackend b;
+    b.gap(2);
+    openFont(b);
+    setField(b, FontHeight, "100");
+    for (const auto& st : steps) {
+        if (st.render) clickAt(b, Render);
+        else clickAt(b, st.click);
+        b.wait(20).call([&] {
+            SCOPED_TRACE(st.what);
+            MakerWindow& w = win();
+            EXPECT_EQ(w.viewX, st.viewX);
+            EXPECT_EQ(w.viewY, st.viewY);
+            EXPECT_EQ(scrollBarGetValue(w.previewHScrollBar), st.viewX);
+            EXPECT_EQ(scrollBarGetValue(w.previewVScrollBar), st.viewY);
+            EXPECT_TRUE(previewShows(ref.font, st.viewX, st.viewY));
+        });
+    }
+    runToEnd(b);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // Saving through the "Save BMP" dialog: the folder loads back to the very
-// font rendered, repeated saves, names that are refused quietly, writes that
-// fail loudly, and a rendering that survives a failed open.
+// font rendered, repeated saves, typed names and paths, the question before
+// a font is replaced, failed saves that say why, and a rendering that
+// survives a failed open.
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -70,6 +74,9 @@ void expectSavedEquals(const std::string& dir, const std::string& base, const Bi
     destroyFont(loaded);
 }
 
+// The replace box at (100, 100): "Yes" at (220, 164), "No" at (330, 164).
+constexpr Point ReplaceYes{270, 174}, ReplaceNo{380, 174};
+
 TEST_F(MakerSave, SavedFolderLoadsBackToTheRenderedFontAndEachSaveIsNoted) {
     Reference ref{RenderSettings{}};
     std::string line;
@@ -85,6 +92,7 @@ TEST_F(MakerSave, SavedFolderLoadsBackToTheRenderedFontAndEachSaveIsNoted) {
     });
     clickAt(b, Save);  // the dialog starts in that folder with the default name
     clickAt(b, {450, SaveDialogY + 253});  // "Save BMP"
+    clickAt(b, ReplaceYes);  // the font is there now
     b.wait(10).call([&] { EXPECT_EQ(textFieldGetText(win().infoField), line + "...saved...saved"); });
     runToEnd(b);
     EXPECT_EQ(line, "DejaVuSans/" + std::to_string(ref.font.sheetWidth) + "x" +
@@ -94,55 +102,99 @@ TEST_F(MakerSave, SavedFolderLoadsBackToTheRenderedFontAndEachSaveIsNoted) {
     expectSavedEquals(dir, "DejaVuSans", ref.font);
 }
 
-TEST_F(MakerSave, RefusedNamesAndMissingSheetWriteNothingAndSayNothing) {
-    ScriptBackend b;
-    b.gap(2);
-    openFont(b);
-    setField(b, RangeFrom, "32");
-    setField(b, RangeTo, "32");
-    clickAt(b, Render);  // no ink: no sheet
-    saveAs(b, dir, "DejaVuSans.bmp");
-    b.wait(10).call([&] {
-        EXPECT_EQ(textFieldGetText(win().infoField), "DejaVuSans/no glyphs/32-32");
-        EXPECT_FALSE(textShows(108, 128, "Font not saved", kBlack, kWindow));
-    });
-    setField(b, RangeTo, "127");
-    clickAt(b, Render);
-    for (const char* name : {"nofont", "font.bm", "font.bmp.txt"}) {
-        saveAs(b, dir, name);
-        b.wait(10).call([&, name] {
-            EXPECT_FALSE(textShows(108, 128, "Font not saved", kBlack, kWindow)) << name;
-            EXPECT_EQ(win().infoLine.find("saved"), std::string::npos) << name;
-        });
+// What the user types in "File:" and the folder the font lands in: ".bmp"
+// is added when missing, and a path names the folder to save in.
+TEST_F(MakerSave, TypedNameGetsItsExtensionAndAPathItsFolder) {
+    ASSERT_TRUE(makeDirectory(dir + "/sub"));
+    const struct { std::string typed, folder, base; } cases[] = {
+        {"Big300", "", "Big300"},
+        {"Upper.BMP", "", "Upper"},
+        {"font.bm", "", "font.bm"},
+        {"sub/Deep.bmp", "/sub", "Deep"},
+        {dir + "/sub/Full", "/sub", "Full"},
+    };
+    Reference ref{RenderSettings{}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::string line;
+        ScriptBackend b;
+        b.gap(2);
+        openFont(b);
+        clickAt(b, Render);
+        b.wait(10).call([&] { line = win().infoLine; });
+        saveAs(b, dir, c.typed);
+        b.wait(10).call([&] { EXPECT_EQ(win().infoLine, line + "...saved"); });
+        runToEnd(b);
+        EXPECT_EQ(entries(c.folder + "/" + c.base),
+                  (std::set<std::string>{c.base + ".bmp", c.base + ".descriptor"}));
+        expectSavedEquals(dir + c.folder, c.base, ref.font);
     }
-    runToEnd(b);
-    EXPECT_TRUE(entries().empty());
 }
 
-TEST_F(MakerSave, FailedWriteShowsFontNotSavedAndKeepsTheInfoLine) {
+// A folder that already holds the font: the box asks, and only Yes writes.
+TEST_F(MakerSave, SavingOverAFontAsksFirstAndNoWritesNothing) {
+    Reference ref{RenderSettings{}};
+    for (bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "Yes" : "No");
+        fs::remove_all(dir + "/Big300");
+        ASSERT_TRUE(makeDirectory(dir + "/Big300"));
+        ASSERT_TRUE(writeWholeFile(dir + "/Big300/Big300.bmp", "old sheet"));
+        ASSERT_TRUE(writeWholeFile(dir + "/Big300/Big300.descriptor", "old metrics"));
+        std::string line;
+        ScriptBackend b;
+        b.gap(2);
+        openFont(b);
+        clickAt(b, Render);
+        b.wait(10).call([&] { line = win().infoLine; });
+        saveAs(b, dir, "Big300.bmp");
+        b.wait(20).call([] {
+            EXPECT_TRUE(textShows(105, 103, "Save Bitmap Font", kBlack, kAnyColour));
+            EXPECT_TRUE(textShows(108, 128, "Replace the font Big300?", kBlack, kWindow));
+            EXPECT_TRUE(textShows(220 + 38, 164 + 2, "Yes", kBlack, kAnyColour));
+            EXPECT_TRUE(textShows(330 + 42, 164 + 2, "No", kBlack, kAnyColour));
+        });
+        clickAt(b, replace ? ReplaceYes : ReplaceNo);
+        b.wait(10).call([&] {
+            EXPECT_EQ(win().infoLine, replace ? line + "...saved" : line);
+            EXPECT_FALSE(textShows(108, 128, "Replace the font Big300?", kBlack, kWindow));
+        });
+        runToEnd(b);
+        EXPECT_EQ(entries("/Big300"), (std::set<std::string>{"Big300.bmp", "Big300.descriptor"}));
+        std::string bytes;
+        EXPECT_TRUE(readWholeFile(dir + "/Big300/Big300.descriptor", bytes));
+        if (replace) expectSavedEquals(dir, "Big300", ref.font);
+        else EXPECT_EQ(bytes, "old metrics");
+    }
+}
+
+// Saves that cannot be made say why and leave nothing new behind.
+TEST_F(MakerSave, FailedSaveSaysWhyAndLeavesNothingBehind) {
     ASSERT_TRUE(writeWholeFile(dir + "/blocked", "a file where the folder would go"));
-    const bool rootDotBmp = fs::exists("/.bmp");
+    const struct { std::string typed, message; } cases[] = {
+        {std::string(246, 'L') + ".bmp", "Font not saved: name too long"},  // 250 characters
+        {std::string(300, 'M') + ".bmp", "Font not saved: name too long"},
+        {"blocked.bmp", "Font not saved: a file is in the way"},
+        {".bmp", "Font not saved: no name"},
+    };
     std::string line;
     ScriptBackend b;
     b.gap(2);
     openFont(b);
     clickAt(b, Render);
     b.wait(10).call([&] { line = win().infoLine; });
-    // Names that cannot be written where the user chose: a file in the way,
-    // no folder name at all, a folder outside the chosen one.
-    const std::string outside = fs::path(dir).filename().string() + "_outside";
-    const std::string outsideName = "../" + outside + ".bmp";
-    for (const char* name : {"blocked.bmp", ".bmp", outsideName.c_str()}) {
-        saveAs(b, dir, name);
-        b.wait(20).call([name] {
-            EXPECT_TRUE(textShows(108, 128, "Font not saved", kBlack, kWindow)) << name;
-            EXPECT_TRUE(textShows(105, 103, "Error", kBlack, kAnyColour)) << name;
+    for (const auto& c : cases) {
+        saveAs(b, dir, c.typed);
+        b.wait(20).call([&] {
+            SCOPED_TRACE(c.typed);
+            EXPECT_TRUE(textShows(108, 128, c.message, kBlack, kWindow));
+            EXPECT_TRUE(textShows(105, 103, "Error", kBlack, kAnyColour));
         });
         b.closeRequest().wait(10);  // the box stays
         clickAt(b, ErrorOk);
-        b.wait(10).call([&, name] {
-            EXPECT_EQ(textFieldGetText(win().infoField), line) << name;
-            EXPECT_FALSE(textShows(108, 128, "Font not saved", kBlack, kWindow)) << name;
+        b.wait(10).call([&] {
+            SCOPED_TRACE(c.typed);
+            EXPECT_EQ(textFieldGetText(win().infoField), line);
+            EXPECT_FALSE(textShows(108, 128, "Font not saved", kBlack, kWindow));
         });
     }
     runToEnd(b);
@@ -150,43 +202,75 @@ TEST_F(MakerSave, FailedWriteShowsFontNotSavedAndKeepsTheInfoLine) {
     std::string kept;
     EXPECT_TRUE(readWholeFile(dir + "/blocked", kept));
     EXPECT_EQ(kept, "a file where the folder would go");
-    EXPECT_EQ(fs::exists("/.bmp"), rootDotBmp);
-    EXPECT_FALSE(fs::exists(fs::path(dir).parent_path() / outside));
 }
 
-// After a render, an open that fails (a cancelled dialog, or a file FreeType
-// cannot read) greys the options but the rendering can still be scrolled
-// and saved.
+// A folder on a read-only file system, made for the test in a mount
+// namespace of its own so that nothing outside sees it.
+bool mountReadOnly(const std::string& where) {
+    if (unshare(CLONE_NEWNS) != 0) {
+        // Without the right to make one, a user namespace gives it.
+        const uid_t uid = getuid();
+        const gid_t gid = getgid();
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+        writeWholeFile("/proc/self/setgroups", "deny");
+        if (!writeWholeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !writeWholeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            return false;
+    }
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", where.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+}
+
+TEST_F(MakerSave, ReadOnlyFolderSaysSo) {
+    const std::string ro = dir + "/readonly";
+    ASSERT_TRUE(makeDirectory(ro));
+    if (!mountReadOnly(ro)) GTEST_SKIP() << "no read-only file system can be made here";
+    struct Unmount {
+        std::string where;
+        ~Unmount() { umount(where.c_str()); }
+    } unmount{ro};
+    ScriptBackend b;
+    b.gap(2);
+    openFont(b);
+    clickAt(b, Render);
+    saveAs(b, ro, "Big300.bmp");
+    b.wait(20).call([] {
+        EXPECT_TRUE(textShows(108, 128, "Font not saved: read-only file system", kBlack, kWindow));
+    });
+    clickAt(b, ErrorOk);
+    b.wait(20).call([] { EXPECT_FALSE(textShows(108, 128, "Font not saved", kBlack, kWindow)); });
+    runToEnd(b);
+    EXPECT_TRUE(entries("/readonly").empty());
+    changeDirectory(home);  // out of the mount, so that it can go
+}
+
+// After a render, an open that fails (a file FreeType cannot read) greys the
+// options but the rendering can still be scrolled and saved.
 TEST_F(MakerSave, FailedOpenKeepsTheLastRenderingScrollableAndSavable) {
     ASSERT_TRUE(writeWholeFile(dir + "/bogus.ttf", "this is no font"));
     Reference ref{RenderSettings{}};
-    for (bool cancel : {true, false}) {
-        SCOPED_TRACE(cancel ? "cancelled" : "unreadable");
-        fs::remove_all(dir + "/DejaVuSans");
-        ScriptBackend b;
-        b.gap(2);
-        openFont(b);
-        clickAt(b, Render);
-        clickAt(b, OpenFont);
-        if (cancel) clickAt(b, dialogCancel(OpenDialogY));
-        else chooseFile(b, OpenDialogY, dir, "bogus.ttf");
-        b.wait(20).call([] { EXPECT_TRUE(textShows(108, 128, "File not opened", kBlack, kWindow)); });
-        clickAt(b, ErrorOk);
-        b.click(HTroughEnd.x, HTroughEnd.y);
-        b.wait(10).call([&] {
-            MakerWindow& w = win();
-            EXPECT_EQ(textFieldGetText(w.fileNameField), "");
-            for (Gadget* g = w.fontHeightLabel; g != w.infoField; g = g->next)
-                EXPECT_EQ(g->state, Disabled) << g->caption;
-            EXPECT_EQ(w.previewHScrollBar->state, Active);
-            EXPECT_EQ(w.saveButton->state, Active);
-            EXPECT_EQ(w.viewX, 545);
-            EXPECT_TRUE(previewShows(ref.font, 545, 0));
-        });
-        saveAs(b, dir, "DejaVuSans.bmp");  // the name of the font rendered
-        runToEnd(b);
-        expectSavedEquals(dir, "DejaVuSans", ref.font);
-    }
+    ScriptBackend b;
+    b.gap(2);
+    openFont(b);
+    clickAt(b, Render);
+    clickAt(b, OpenFont);
+    chooseFile(b, OpenDialogY, dir, "bogus.ttf");
+    b.wait(20).call([] { EXPECT_TRUE(textShows(108, 128, "File not opened", kBlack, kWindow)); });
+    clickAt(b, ErrorOk);
+    b.click(HTroughEnd.x, HTroughEnd.y);
+    b.wait(10).call([&] {
+        MakerWindow& w = win();
+        EXPECT_EQ(textFieldGetText(w.fileNameField), "");
+        for (Gadget* g = w.fontHeightLabel; g != w.infoField; g = g->next)
+            EXPECT_EQ(g->state, Disabled) << g->caption;
+        EXPECT_EQ(w.previewHScrollBar->state, Active);
+        EXPECT_EQ(w.saveButton->state, Active);
+        EXPECT_EQ(w.viewX, 545);
+        EXPECT_TRUE(previewShows(ref.font, 545, 0));
+    });
+    saveAs(b, dir, "DejaVuSans.bmp");  // the name of the font rendered
+    runToEnd(b);
+    expectSavedEquals(dir, "DejaVuSans", ref.font);
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ TEST(MakerStartup, CloseButtonIsIgnoredInsideDialogAndBoxAndEndsTheMainWindow) {
     b.setCloseWhenDry(false);
     clickAt(b, OpenFont);
     b.wait(20).closeRequest().wait(20);
-    clickAt(b, dialogCancel(OpenDialogY));
+    chooseFile(b, OpenDialogY, BFM_SOURCE_DIR, "README.md");  // no font: FreeType refuses it
     b.wait(20).call([] {
         EXPECT_EQ(win().gui->quitRequested, 0);
         EXPECT_TRUE(textShows(108, 128, "File not opened", kBlack, kWindow));  // the box is up

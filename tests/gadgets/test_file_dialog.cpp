@@ -284,7 +284,7 @@ TEST_F(FileDialogTest, ConfirmRuleSplitsAtFirstDotAndIgnoresEmptyName) {
     }
 }
 
-TEST_F(FileDialogTest, MissingFileShowsAccessDeniedOverGreyedGadgetsThenRestoresThem) {
+TEST_F(FileDialogTest, MissingFileShowsNotFoundOverGreyedGadgetsThenRestoresThem) {
     std::vector<uint32_t> beforeConfirm;
     bool boxSeen = false;
     typeFileName("gone.xyz");
@@ -295,7 +295,7 @@ TEST_F(FileDialogTest, MissingFileShowsAccessDeniedOverGreyedGadgetsThenRestores
         boxSeen = true;
         // The box at (x + 20, y + 100), 340 x 94.
         EXPECT_TRUE(textAt(DX + 25, DY + 103, "Error", kBlack));
-        EXPECT_TRUE(textAt(DX + 28, DY + 128, "file access denied", kBlack));
+        EXPECT_TRUE(textAt(DX + 28, DY + 128, "file not found", kBlack));
         EXPECT_TRUE(textAt(DX + 250 + 42, DY + 164 + 2, "OK", kBlack));
         EXPECT_EQ(rgb(DX + 359, DY + 150), 0x8F8FBFu);
         // Gadgets outside the box are veiled: Cancel's outline 0x48 goes three
@@ -318,6 +318,54 @@ TEST_F(FileDialogTest, MissingFileShowsAccessDeniedOverGreyedGadgetsThenRestores
     EXPECT_EQ(r.fileName, "README");
     EXPECT_EQ(r.baseName, "gone");
     EXPECT_EQ(r.extension, "xyz");
+}
+
+// What a confirmed name leads to: a box that says why the dialog stays open,
+// or the result; a name with "/" is a path from the root or from the
+// directory shown, and the result names its folder and its last part.
+TEST_F(FileDialogTest, ConfirmedNamesAndPathsOpenOrSayWhyNot) {
+    struct Case {
+        std::string typed;
+        bool mustExist;
+        std::string message;                  // empty: the dialog confirms
+        std::string directory, fileName;      // of the result, under root
+    };
+    const std::vector<Case> cases = {
+        {"gone.xyz", true, "file not found", "", ""},
+        {"pipe", true, "file access denied", "", ""},       // there, but no file to read
+        {"alpha", true, "file access denied", "", ""},      // a folder
+        {"nope/x.ttf", true, "file not found", "", ""},
+        {"README/x.ttf", true, "file not found", "", ""},   // a file where a folder should be
+        {"nope/x.bmp", false, "folder not found", "", ""},
+        {"beta/inner.txt", true, "", "/beta", "inner.txt"},
+        {"@/alpha/../README", true, "", "", "README"},       // @: the root of the test tree
+        {"@/beta/gone.bmp", false, "", "/beta", "gone.bmp"},
+        {"alpha/new.bmp", false, "", "/alpha", "new.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        fresh();
+        const std::string typed = c.typed[0] == '@' ? root + c.typed.substr(1) : c.typed;
+        typeFileName(typed);
+        backend->click(ConfirmX, ConfirmY);
+        if (!c.message.empty()) {
+            check([&] {
+                EXPECT_TRUE(textAt(DX + 25, DY + 103, "Error", kBlack));
+                EXPECT_TRUE(textAt(DX + 28, DY + 128, c.message, kBlack));
+            });
+            backend->click(DX + 250 + 50, DY + 164 + 10);  // OK
+            check([&] { EXPECT_TRUE(textAt(DX + 5, DY + 3, "Open Font...", kBlack)) << "still open"; });
+            backend->click(CancelX, CancelY);
+        }
+        FileDialogResult r = run(root, c.mustExist, "");
+        if (!c.message.empty()) {
+            EXPECT_EQ(r.path, "");
+            continue;
+        }
+        EXPECT_EQ(r.directory, root + c.directory);
+        EXPECT_EQ(r.fileName, c.fileName);
+        EXPECT_EQ(r.path, root + c.directory + "/" + c.fileName);
+    }
 }
 
 TEST_F(FileDialogTest, SavingAcceptsANameThatDoesNotExist) {

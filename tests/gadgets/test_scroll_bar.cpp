@@ -227,6 +227,58 @@ TEST_F(ScrollBar, PressAfterSetValueFiresEvenWithoutChange) {
     EXPECT_EQ(scrollBarGetValue(sb), 455);
 }
 
+// After a set-up the bar agrees with the value it was given: the next change
+// fires, and a press that changes nothing does not. Each row first moves the
+// bar 0..999 (page 545) to 455 with a trough press, then sets it up anew.
+TEST_F(ScrollBar, SetupLeavesTheBarAgreeingWithItsValue) {
+    constexpr int32_t Trough = 500, FirstArrow = 25, SecondArrow = 590;
+    const struct { const char* what; int32_t setupValue, clickX; bool fires; int32_t after; } cases[] = {
+        {"back to 0, the trough again", 0, Trough, true, 455},
+        {"back to 0, the second arrow", 0, SecondArrow, true, 1},
+        {"to 100, the first arrow", 100, FirstArrow, true, 99},
+        {"kept at 455, the second arrow at the limit", 455, SecondArrow, false, 455},
+        {"5000 clamped to 455, the second arrow", 5000, SecondArrow, false, 455},
+        {"0, the first arrow at the limit", 0, FirstArrow, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        Gadget* sb = createScrollBar(gui, 20, 100, 577, 0, 999, 0, 545, 0);
+        showGadget(sb);
+        int32_t afterSetup = -1;
+        backend->click(Trough, 105).wait(5).call([&] {
+            scrollBarSetup(sb, 0, 999, c.setupValue, 0);
+            afterSetup = scrollBarGetValue(sb);
+        });
+        backend->click(c.clickX, 105).wait(20);
+        const std::vector<Gadget*> fired = run();
+        EXPECT_EQ(afterSetup, c.setupValue < 455 ? c.setupValue : 455);
+        EXPECT_EQ(fired.size(), c.fires ? 2u : 1u);
+        EXPECT_EQ(scrollBarGetValue(sb), c.after);
+    }
+}
+
+// An arrow moves the value by the bar's step, clamped at either end.
+TEST_F(ScrollBar, ArrowsMoveByTheStepSetAndStopAtTheEnds) {
+    const struct { int32_t step, start, clickX, after; } cases[] = {
+        {8, 0, 590, 8},  {8, 100, 590, 108}, {8, 450, 590, 455},
+        {8, 100, 25, 92}, {8, 5, 25, 0},     {0, 100, 590, 101},  // below 1 counts as 1
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("step " + std::to_string(c.step) + " from " + std::to_string(c.start) +
+                     " at x " + std::to_string(c.clickX));
+        fresh();
+        Gadget* sb = createScrollBar(gui, 20, 100, 577, 0, 999, 0, 545, 0);
+        showGadget(sb);
+        scrollBarSetStep(sb, c.step);
+        scrollBarSetup(sb, 0, 999, c.start, 0);
+        backend->click(c.clickX, 105).wait(20);
+        const std::vector<Gadget*> fired = run();
+        EXPECT_EQ(fired.size(), 1u);
+        EXPECT_EQ(scrollBarGetValue(sb), c.after);
+    }
+}
+
 TEST_F(ScrollBar, AClickWithinOnePollIntervalStillSteps) {
     Gadget* sb = createScrollBar(gui, 20, 100, 577, 0, 999, 0, 545, 0);
     showGadget(sb);
