@@ -18,6 +18,17 @@ static int32_t phaseOutside(int32_t phase) {
     return (phase == Up || phase == Released) ? Up : Released;
 }
 
+// While every button is up a poll without input changes nothing: the pressed
+// gadget gets Idle again and nothing else happens. So a waiting pass blocks
+// until input arrives instead of polling every millisecond; once a second it
+// polls anyway, in case a backend missed something. With a button down it
+// polls every millisecond, as gadgets that repeat while held count on.
+constexpr int32_t kIdleWaitMs = 1000;
+
+static bool allButtonsUp(const Gui* gui) {
+    return gui->leftButton == Up && gui->middleButton == Up && gui->rightButton == Up;
+}
+
 void eventPass(Gui* gui, int32_t waitMode, int32_t closeQuits) {
     if (!gui) return;
     gui->keyText.clear();
@@ -25,7 +36,10 @@ void eventPass(Gui* gui, int32_t waitMode, int32_t closeQuits) {
     gui->keyPrefix = 0;
     bool done = false;
     do {
-        if (waitMode >= 0) sleepMilliseconds(1);
+        if (waitMode > 0 && allButtonsUp(gui))
+            waitForInput(kIdleWaitMs);
+        else if (waitMode >= 0)
+            sleepMilliseconds(1);
         if (waitMode <= 0) done = true;
 
         gui->lastMouseX = gui->mouseX;
