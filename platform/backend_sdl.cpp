@@ -226,7 +226,8 @@ public:
             const auto now = std::chrono::steady_clock::now();
             const bool timedOut = now >= end;
             if (xWait_ < 0) {
-                if (timedOut || !waitForSdlEvent(end - now)) return false;
+                if (timedOut) return false;
+                waitForSdlEvent(end - now);
             } else if (eventsQueued()) {
                 pump();
             } else if (timedOut) {
@@ -261,15 +262,15 @@ private:
         return true;
     }
 
-    // Drivers without a socket of ours: SDL's wait, then what else is queued.
-    bool waitForSdlEvent(std::chrono::steady_clock::duration left) {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+    // Drivers without a socket of ours: SDL's own wait, for at most `left`
+    // rounded up to whole milliseconds, then whatever else is queued.
+    void waitForSdlEvent(std::chrono::steady_clock::duration left) {
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
         SDL_Event e;
-        if (!SDL_WaitEventTimeout(&e, static_cast<int>(std::clamp<int64_t>(ms, 1, INT32_MAX))))
-            return false;
+        if (!SDL_WaitEventTimeout(&e, static_cast<int>(std::clamp<int64_t>((us + 999) / 1000, 1, INT32_MAX))))
+            return;
         handle(e);
         pump();
-        return true;
     }
 
     // On X11 the connection's socket is where all window input arrives, so a
