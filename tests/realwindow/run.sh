@@ -46,8 +46,8 @@ buttons_in_order() {
 wait_for 10 buttons_in_order || fail "button changes out of order"
 echo "ok: click at 37, 23 with left, middle and right"
 
-# A quick click, down and up back to back (a tap), lands between two polls of
-# the probe's idle 1 ms loop: still seen as pressed, then released.
+# A quick click, down and up back to back (a tap), arrives in one wake-up of
+# the probe's wait for input: still seen as pressed, then released.
 seen=$(wc -l <"$log")
 xdotool mousedown 1 mouseup 1
 quick_click_seen() {
