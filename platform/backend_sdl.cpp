@@ -222,7 +222,10 @@ public:
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(maxMs, 0));
         for (;;) {
             if (!keyQueue_.empty() || !pointer_.empty()) return true;
-            if (!videoUp_) return false;
+            if (!videoUp_) {
+                std::this_thread::sleep_until(end);  // no window, no input: never spin
+                return false;
+            }
             const auto now = std::chrono::steady_clock::now();
             const bool timedOut = now >= end;
             if (xWait_ < 0) {
