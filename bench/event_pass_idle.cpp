@@ -17,7 +17,10 @@
 // Needs an X display (run under Xvfb). Counters: cpu_share (CPU seconds per
 // wall second, 0.01 = 1% of a core), wakes_per_s (loop turns, or for the pass
 // the Idle polls), and on the pass ratio_to_sleep_loop, ratio_to_sleep and
-// excess_over_blocked = its cpu_share against the floors and the baseline.
+// excess_over_blocked = its cpu_share against the floors and the baseline;
+// cpu_share_left_alone and left_alone_to_sleep_loop the same for the span's
+// last three seconds, once the window has been left alone (the first second
+// after input still pumps every 10 ms for input-method replies).
 #include <benchmark/benchmark.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -40,6 +43,9 @@
 namespace {
 
 constexpr double kSpanSeconds = 5.0;
+// The pass's span starts right after input; from this far into it the window
+// counts as left alone (cpu_share_left_alone).
+constexpr double kLeftAloneAfter = 2.0;
 const char* const kTitle = "event pass idle";
 
 double cpuSeconds() {
@@ -92,11 +98,23 @@ Window findWindow(Display* d, Window under, int depth) {
     return found;
 }
 
+// The process's CPU and wall time when the window had been left alone for a
+// while, read by the closing thread in the middle of the pass.
+struct Mark {
+    double cpu = 0, wall = 0;
+};
+
 // After seconds, on a connection of its own, asks the window to close as a
-// window manager does. The thread sleeps all the while, costing nothing.
-std::thread closeLater(double seconds) {
-    return std::thread([seconds] {
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+// window manager does; on the way, at markAt, notes the process's CPU time.
+// The thread sleeps all the while, costing nothing.
+std::thread closeLater(double seconds, double markAt, Mark* mark) {
+    return std::thread([seconds, markAt, mark] {
+        const double t0 = wallSeconds();
+        std::this_thread::sleep_for(std::chrono::duration<double>(markAt));
+        mark->wall = wallSeconds();
+        mark->cpu = cpuSeconds();
+        std::this_thread::sleep_until(std::chrono::steady_clock::now() +
+                                      std::chrono::duration<double>(seconds - (mark->wall - t0)));
         Display* d = XOpenDisplay(nullptr);
         if (!d) return;
         Window w = findWindow(d, DefaultRootWindow(d), 1);
@@ -192,23 +210,30 @@ void BM_IdleEventPass(benchmark::State& state) {
     for (int i = 0; i < 20; ++i) eventPass(gui, 0, 1);
     gui->pressedGadget = g;
 
-    double share = 0, wakes = 0;
+    double share = 0, aloneShare = 0, wakes = 0;
     for (auto _ : state) {
         idlePolls = 0;
         gui->quitRequested = 0;
-        std::thread closer = closeLater(kSpanSeconds);
-        const double t0 = timerSeconds(), cpu0 = cpuSeconds();
+        Mark mark;
+        std::thread closer = closeLater(kSpanSeconds, kLeftAloneAfter, &mark);
+        const double t0 = wallSeconds(), cpu0 = cpuSeconds();
         eventPass(gui, 1, 1);
-        const double wall = timerSeconds() - t0;
-        share = (cpuSeconds() - cpu0) / wall;
+        const double t1 = wallSeconds(), cpu1 = cpuSeconds();
+        const double wall = t1 - t0;
+        share = (cpu1 - cpu0) / wall;
+        aloneShare = (cpu1 - mark.cpu) / (t1 - mark.wall);
         wakes = double(idlePolls) / wall;
         closer.join();
         if (gui->quitRequested != 1 || wall < kSpanSeconds * 0.9)
             state.SkipWithError("the pass ended on other input than the close request");
     }
     state.counters["cpu_share"] = share;
+    state.counters["cpu_share_left_alone"] = aloneShare;
     state.counters["wakes_per_s"] = wakes;
-    if (sleepLoopShare > 0) state.counters["ratio_to_sleep_loop"] = share / sleepLoopShare;
+    if (sleepLoopShare > 0) {
+        state.counters["ratio_to_sleep_loop"] = share / sleepLoopShare;
+        state.counters["left_alone_to_sleep_loop"] = aloneShare / sleepLoopShare;
+    }
     if (baselineShare > 0) state.counters["ratio_to_sleep"] = share / baselineShare;
     state.counters["excess_over_blocked"] = share - blockedShare;
     destroyGui(gui);
