@@ -28,9 +28,9 @@ enum GadgetEvent : int32_t {
 void eventPass(Gui* gui, int32_t waitMode, int32_t closeQuits);
 // Polls and dispatches until something happened.
 // waitMode > 0: return after pointer motion, a button change, a key or a
-// firing gadget; before each poll, sleep 1 ms while a button is down, else
-// block until input arrives (at most a second). waitMode = 0: one poll after a 1 ms
-// sleep. waitMode < 0: one poll, no sleep (composites forwarding to their
+// firing gadget; the first poll after a 1 ms sleep, each later one after
+// another 1 ms while a button is down, else once input arrives (at most a
+// second later). waitMode = 0: one poll after a 1 ms sleep. waitMode < 0: one poll, no sleep (composites forwarding to their
 // private Gui). closeQuits != 0: the close button (255 107) sets quitRequested.
 
 void dispatchGadgets(Gui* gui);

@@ -323,14 +323,19 @@ TEST_F(EventPass, IdlePassBlocksUntilInputButHeldButtonPollsEveryMillisecond) {
     EXPECT_EQ(gui->leftButton, Up);
     EXPECT_EQ(backend.now(), pressAt + 1.001);
 
-    // Keys that came together are handed out one per pass with no wait between.
-    backend.gap(0).type("xy");
+    // A button already down when a pass starts (a dialog opened by a press,
+    // with a Gui of its own) is seen by its first poll, 1 ms in.
+    Gui* dialog = createGui();
+    makeProbe(dialog, 2, 20, 20, 40, 20);
+    backend.press().wait(500).release();
     eventPass(gui, 1, 0);
-    const double typedAt = backend.now();
-    EXPECT_EQ(gui->keyText, "x");
-    eventPass(gui, 1, 0);
-    EXPECT_EQ(gui->keyText, "y");
-    EXPECT_EQ(backend.now(), typedAt);
+    ASSERT_EQ(gui->leftButton, Pressed);
+    const double pressedAt = backend.now();
+    eventPass(dialog, 1, 0);
+    EXPECT_EQ(dialog->leftButton, Pressed);
+    EXPECT_NEAR(backend.now() - pressedAt, 0.001, 1e-9);
+    EXPECT_EQ(foldedEvents(2), std::vector<int32_t>{Press});
+    destroyGui(dialog);
 }
 
 TEST_F(EventPass, WaitModesZeroAndNegativePollOnce) {
