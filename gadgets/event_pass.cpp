@@ -18,14 +18,32 @@ static int32_t phaseOutside(int32_t phase) {
     return (phase == Up || phase == Released) ? Up : Released;
 }
 
+// Once a poll of this pass has found every button up and nothing happening,
+// a poll without input would change nothing: the pressed gadget gets Idle
+// again and that is all. So a waiting pass then blocks until input arrives
+// instead of polling every millisecond; once a second it polls anyway, in
+// case a backend missed something. The first poll of a pass still comes
+// after 1 ms, so a button already held when the pass starts (a dialog opened
+// by a press) is seen as before, and with a button down the pass polls every
+// millisecond, as gadgets that repeat while held count on.
+constexpr int32_t kIdleWaitMs = 1000;
+
+static bool allButtonsUp(const Gui* gui) {
+    return gui->leftButton == Up && gui->middleButton == Up && gui->rightButton == Up;
+}
+
 void eventPass(Gui* gui, int32_t waitMode, int32_t closeQuits) {
     if (!gui) return;
     gui->keyText.clear();
     gui->keyCode = -1;
     gui->keyPrefix = 0;
     bool done = false;
+    bool quiet = false;  // the last poll found every button up and nothing happening
     do {
-        if (waitMode >= 0) sleepMilliseconds(1);
+        if (waitMode > 0 && quiet)
+            waitForInput(kIdleWaitMs);
+        else if (waitMode >= 0)
+            sleepMilliseconds(1);
         if (waitMode <= 0) done = true;
 
         gui->lastMouseX = gui->mouseX;
@@ -69,6 +87,7 @@ void eventPass(Gui* gui, int32_t waitMode, int32_t closeQuits) {
 
         dispatchGadgets(gui);
         if (gui->firedGadget) done = true;
+        quiet = allButtonsUp(gui);
     } while (!done);
 }
 

@@ -27,9 +27,10 @@ enum GadgetEvent : int32_t {
 
 void eventPass(Gui* gui, int32_t waitMode, int32_t closeQuits);
 // Polls and dispatches until something happened.
-// waitMode > 0: sleep 1 ms before each poll, return after pointer motion, a
-// button change, a key or a firing gadget. waitMode = 0: one poll after a 1 ms
-// sleep. waitMode < 0: one poll, no sleep (composites forwarding to their
+// waitMode > 0: return after pointer motion, a button change, a key or a
+// firing gadget; the first poll after a 1 ms sleep, each later one after
+// another 1 ms while a button is down, else once input arrives (at most a
+// second later). waitMode = 0: one poll after a 1 ms sleep. waitMode < 0: one poll, no sleep (composites forwarding to their
 // private Gui). closeQuits != 0: the close button (255 107) sets quitRequested.
 
 void dispatchGadgets(Gui* gui);

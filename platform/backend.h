@@ -24,4 +24,15 @@ struct Backend {
     // Seconds since some fixed start.
     virtual double seconds() = 0;
     virtual void sleepMilliseconds(int32_t ms) = 0;
+    // Blocks until the next poll may have input to hand out (a key, a pointer
+    // change, the close button) or maxMs have passed. True when it ended
+    // because of input, which may turn out to be none the program sees.
+    // Whatever the window needs meanwhile (a repaint after exposure, the
+    // window system's upkeep) it does inside the wait. A backend that cannot
+    // wait for its input sleeps 1 ms and reports input, so callers poll
+    // every millisecond as before.
+    virtual bool waitForInput(int32_t maxMs) {
+        sleepMilliseconds(maxMs < 1 ? maxMs : 1);
+        return true;
+    }
 };

@@ -43,6 +43,7 @@ struct ScriptBackend::State {
 
     int64_t clockMs = 0;
     int64_t pollsSinceClockMoved = 0;
+    int64_t polls = 0;
 
     bool opened = false;
     int32_t width = 0, height = 0;
@@ -81,6 +82,17 @@ struct ScriptBackend::State {
 
     bool dry() const {
         return nextStep == steps.size() && keyQueue.empty() && pointer.empty();
+    }
+
+    // Whether the next poll has something to hand out.
+    bool inputWaiting() const {
+        return !keyQueue.empty() || !pointer.empty() || (dry() && closeWhenDry && !closeSent);
+    }
+
+    void advanceTo(int64_t ms) {
+        if (ms <= clockMs) return;
+        clockMs = ms;
+        pollsSinceClockMoved = 0;
     }
 
     // Moves every step whose time has come into the queues, running callbacks
@@ -208,6 +220,7 @@ bool ScriptBackend::scriptDone() const { return s->nextStep == s->steps.size(); 
 const Image* ScriptBackend::presentedFrame() const { return s->presents > 0 ? &s->frame : nullptr; }
 int64_t ScriptBackend::presentCount() const { return s->presents; }
 double ScriptBackend::now() const { return static_cast<double>(s->clockMs) / 1000.0; }
+int64_t ScriptBackend::pollCount() const { return s->polls; }
 
 bool ScriptBackend::open(int32_t width, int32_t height, const std::string&) {
     if (width < 1 || height < 1) return false;
@@ -236,6 +249,7 @@ void ScriptBackend::present(const Image& frame) {
 }
 
 void ScriptBackend::pollPointer(int32_t& x, int32_t& y, int32_t& buttons) {
+    ++s->polls;
     s->countPoll();
     s->applyDue();
     s->pointer.poll(s->opened ? s->width : 0, s->opened ? s->height : 0);
@@ -265,10 +279,18 @@ std::string ScriptBackend::pollKey() {
 double ScriptBackend::seconds() { return now(); }
 
 void ScriptBackend::sleepMilliseconds(int32_t ms) {
-    if (ms > 0) {
-        s->clockMs += ms;
-        s->pollsSinceClockMoved = 0;
-    }
+    if (ms > 0) s->advanceTo(s->clockMs + ms);
     s->applyDue();
     s->watchDry(false);
+}
+
+bool ScriptBackend::waitForInput(int32_t maxMs) {
+    s->applyDue();
+    if (s->inputWaiting()) return true;
+    const int64_t limit = s->clockMs + (maxMs > 0 ? maxMs : 0);
+    const bool stepComes = s->nextStep < s->steps.size() && s->steps[s->nextStep].timeMs <= limit;
+    s->advanceTo(stepComes ? s->steps[s->nextStep].timeMs : limit);
+    s->applyDue();
+    s->watchDry(false);
+    return stepComes;
 }

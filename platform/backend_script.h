@@ -5,6 +5,10 @@
 // applied (at most one change per button per poll; keys queue, one per
 // pollKey). Callbacks run when their time comes, before later steps.
 //
+// waitForInput() moves the clock straight to the next step (or to the end of
+// its limit) instead of through every millisecond in between; pollCount()
+// tells how often the program polled, so a test can see an idle wait block.
+//
 // When the script has run dry, the next key poll reports the close button
 // (255 107) once. If the program goes on polling for more than dryLimitMs of
 // virtual time after that (a modal loop that ignores the close button), or
@@ -50,6 +54,7 @@ public:
     const Image* presentedFrame() const;
     int64_t presentCount() const;
     double now() const;  // virtual seconds
+    int64_t pollCount() const;  // pointer polls so far
 
     bool open(int32_t width, int32_t height, const std::string& title) override;
     void close() override;
@@ -58,6 +63,7 @@ public:
     std::string pollKey() override;
     double seconds() override;
     void sleepMilliseconds(int32_t ms) override;
+    bool waitForInput(int32_t maxMs) override;
 
 private:
     struct State;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -211,7 +212,70 @@ public:
         }
     }
 
+    // Pumps and waits until one of our queues holds something for the next
+    // poll. On X11 it blocks on the connection's socket, waking early only to
+    // pump when the gate says a quiet window is due; other drivers block in
+    // SDL's own wait.
+    bool waitForInput(int32_t maxMs) override {
+        pointerJustPolled_ = false;
+        gate_.sleepStarts();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(maxMs, 0));
+        for (;;) {
+            if (!keyQueue_.empty() || !pointer_.empty()) return true;
+            if (!videoUp_) {
+                std::this_thread::sleep_until(end);  // no window, no input: never spin
+                return false;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            const bool timedOut = now >= end;
+            if (xWait_ < 0) {
+                if (timedOut) return false;
+                waitForSdlEvent(end - now);
+            } else if (eventsQueued()) {
+                pump();
+            } else if (timedOut) {
+                gate_.quietSlice();
+                return false;
+            } else if (!waitOnXConnection(now, std::min(end, gate_.pumpDue()))) {
+                return true;  // the connection cannot be waited on: poll as without a wait
+            }
+        }
+    }
+
 private:
+    // Blocks on the X socket until it is readable or `until`, then pumps if
+    // anything arrived or the gate wants a pump. False when the socket hung
+    // up or the wait failed (the caller then stops waiting).
+    bool waitOnXConnection(std::chrono::steady_clock::time_point now,
+                           std::chrono::steady_clock::time_point until) {
+        const auto leftUs = std::chrono::duration_cast<std::chrono::microseconds>(until - now).count();
+        // Rounded up, so the wait never ends just before its time and spins.
+        const int timeoutMs = static_cast<int>(std::max<int64_t>((leftUs + 999) / 1000, 0));
+        epoll_event ready{};
+        const int n = epoll_wait(xWait_, &ready, 1, timeoutMs);
+        if (n < 0 && errno != EINTR) {
+            SDL_Delay(1);
+            return false;
+        }
+        if (n > 0 && (ready.events & (EPOLLHUP | EPOLLERR))) {
+            SDL_Delay(1);
+            return false;
+        }
+        if (n != 0 || std::chrono::steady_clock::now() >= gate_.pumpDue()) pump();
+        return true;
+    }
+
+    // Drivers without a socket of ours: SDL's own wait, for at most `left`
+    // rounded up to whole milliseconds, then whatever else is queued.
+    void waitForSdlEvent(std::chrono::steady_clock::duration left) {
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
+        SDL_Event e;
+        if (!SDL_WaitEventTimeout(&e, static_cast<int>(std::clamp<int64_t>((us + 999) / 1000, 1, INT32_MAX))))
+            return;
+        handle(e);
+        pump();
+    }
+
     // On X11 the connection's socket is where all window input arrives, so a
     // sleep can wait on it and an idle poll can skip the pump (PumpGate).
     // Other drivers, or no window-system info, keep a pump at every poll.

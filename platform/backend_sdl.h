@@ -8,4 +8,6 @@
 // shown). Input is queued by SDL events and handed out at most one change per
 // button per pollPointer; text arrives as Latin-1 bytes, the window's close
 // request as 255 107. seconds() is a steady clock from the backend's creation.
+// waitForInput blocks on the X connection (on other video drivers, in SDL's
+// own wait) and handles exposure and the window system's upkeep meanwhile.
 std::unique_ptr<Backend> makeSdlBackend();

@@ -22,6 +22,16 @@ std::string pollKey() {
     return backend->pollKey();
 }
 
+bool waitForInput(int32_t maxMs) {
+    Backend* backend = screenBackend();
+    if (backend == nullptr) {
+        sleepMilliseconds(maxMs);
+        return false;
+    }
+    flushScreen();
+    return backend->waitForInput(maxMs);
+}
+
 void waitForKey() {
     // Without a window no key can ever come.
     while (screenBackend() != nullptr) {

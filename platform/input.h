@@ -19,6 +19,11 @@ void pollPointer(int32_t& x, int32_t& y, int32_t& buttons);
 // One key per call: "", one byte (printable text as Latin-1), or 255 + code.
 std::string pollKey();
 
+// Presents a dirty frame, then blocks until input may have arrived or maxMs
+// have passed, whichever comes first; true on input (the next poll may still
+// find none). Without a screen it sleeps maxMs and returns false.
+bool waitForInput(int32_t maxMs);
+
 // Waits until a key has been registered (one pressed earlier included),
 // checking every 50 ms; the key is consumed.
 void waitForKey();

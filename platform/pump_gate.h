@@ -53,6 +53,20 @@ public:
         return !skip;
     }
 
+    // A wait that blocks until input arrives checks for events left in the
+    // client library's buffers before it blocks, so once the window has been
+    // left alone it pumps only for the window system's slow upkeep (the
+    // screensaver reset every half minute).
+    static constexpr Clock::duration kBlockedPumpGap = std::chrono::seconds(1);
+
+    // When a blocked wait must wake to pump even if nothing arrives: the
+    // short gap for a while after input (input-method replies come then), the
+    // blocked gap once the window has been left alone.
+    Clock::time_point pumpDue() const {
+        const Clock::time_point soon = lastPump_ + kMaxPumpGap;
+        return soon - lastInput_ < kIdleAfter ? soon : lastPump_ + kBlockedPumpGap;
+    }
+
 private:
     bool quiet_ = false;       // nothing can have arrived unseen since the last pump
     bool sleptQuiet_ = false;  // a quiet slice came since the last poll

@@ -291,6 +291,53 @@ TEST_F(EventPass, WaitModeOneWaitsForInputAndReturnsOnMotion) {
     EXPECT_TRUE(deliveries.empty());  // nothing pressed yet: not even Idle
 }
 
+TEST_F(EventPass, IdlePassBlocksUntilInputButHeldButtonPollsEveryMillisecond) {
+    Gadget* button = makeProbe(gui, 1, 20, 20, 40, 20);
+    backend.move(30, 30);
+    runScript();
+    ASSERT_EQ(gui->leftButton, Up);
+
+    // An idle second and a half, then a press: the pass waits it out in a
+    // couple of polls, and sees the press at the moment it comes.
+    backend.wait(1500).press().wait(1000).release();
+    const double pressAt = backend.now() + 1.5;
+    int64_t polls0 = backend.pollCount();
+    eventPass(gui, 1, 0);
+    EXPECT_EQ(gui->leftButton, Pressed);
+    EXPECT_EQ(backend.now(), pressAt);
+    EXPECT_LE(backend.pollCount() - polls0, 3);
+
+    // Held for a second: a poll and a HoldInside every millisecond (the
+    // first pass returns at once, on Pressed becoming Held).
+    deliveries.clear();
+    polls0 = backend.pollCount();
+    while (gui->leftButton != Released) eventPass(gui, 1, 0);
+    EXPECT_EQ(backend.now(), pressAt + 1.0);
+    EXPECT_EQ(backend.pollCount() - polls0, 1000);
+    EXPECT_EQ(countEvents(1, HoldInside), 999);
+    EXPECT_EQ(gui->firedGadget, button);
+
+    // Released to Up is a change of its own, seen 1 ms later; then, with
+    // everything up, the pass blocks again.
+    eventPass(gui, 1, 0);
+    EXPECT_EQ(gui->leftButton, Up);
+    EXPECT_EQ(backend.now(), pressAt + 1.001);
+
+    // A button already down when a pass starts (a dialog opened by a press,
+    // with a Gui of its own) is seen by its first poll, 1 ms in.
+    Gui* dialog = createGui();
+    makeProbe(dialog, 2, 20, 20, 40, 20);
+    backend.press().wait(500).release();
+    eventPass(gui, 1, 0);
+    ASSERT_EQ(gui->leftButton, Pressed);
+    const double pressedAt = backend.now();
+    eventPass(dialog, 1, 0);
+    EXPECT_EQ(dialog->leftButton, Pressed);
+    EXPECT_NEAR(backend.now() - pressedAt, 0.001, 1e-9);
+    EXPECT_EQ(foldedEvents(2), std::vector<int32_t>{Press});
+    destroyGui(dialog);
+}
+
 TEST_F(EventPass, WaitModesZeroAndNegativePollOnce) {
     eventPass(gui, -1, 0);
     double t0 = backend.now();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,53 @@ TEST(ScriptBackend, CallbacksRunAtTheirTimeBeforeLaterSteps) {
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0], "call at " + std::to_string(0.06) + " seen (5, 5, 0)");
     EXPECT_DOUBLE_EQ(b.now(), 0.071);  // (6, 6) due at 70 ms, seen by the poll at 70
+}
+
+TEST(ScriptBackend, WaitForInputJumpsToTheNextStepWithinItsLimit) {
+    ScriptBackend b;
+    ASSERT_TRUE(b.open(100, 50, ""));
+    int32_t calls = 0;
+    // move at 10 ms, a callback at 2010, key at 2020, two keys at 2020 + 3000.
+    b.move(5, 5).wait(2000).call([&] { ++calls; }).type("a").wait(3000).gap(0).type("bc");
+    b.setCloseWhenDry(false);
+    struct Row {
+        int32_t maxMs;
+        bool input;
+        int64_t nowMs;
+    };
+    const Row rows[] = {
+        {1000, true, 10},    // the move comes first
+        {1000, true, 10},    // not yet polled: still waiting for the program
+        {1000, false, 1010},  // nothing within the limit: the whole limit passes
+        {5000, true, 2010},  // the callback's time is a step too
+        {5000, true, 2020},
+        {0, true, 2020},     // "a" still queued
+        {5000, true, 5020},  // both keys at once
+        {2000, true, 5020},  // "c" still queued after "b" is read
+        {2000, false, 7020},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        EXPECT_EQ(b.waitForInput(r.maxMs), r.input) << "row " << i;
+        EXPECT_EQ(int64_t(b.now() * 1000 + 0.5), r.nowMs) << "row " << i;
+        if (i == 1) poll(b);
+        if (i == 5) {
+            EXPECT_EQ(b.pollKey(), "a");
+        }
+        if (i == 7) {
+            EXPECT_EQ(b.pollKey(), "b");
+            EXPECT_EQ(b.pollKey(), "c");
+        }
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(b.pollCount(), 1);
+
+    // The close button sent when the script runs dry is input as well.
+    ScriptBackend dry;
+    ASSERT_TRUE(dry.open(100, 50, ""));
+    EXPECT_TRUE(dry.waitForInput(1000));
+    EXPECT_EQ(dry.now(), 0.0);
+    EXPECT_EQ(dry.pollKey(), kClose);
 }
 
 TEST(ScriptBackend, KeepsACopyOfTheLastPresentedFrame) {

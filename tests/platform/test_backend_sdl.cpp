@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -177,6 +178,35 @@ TEST_F(SdlBackendTest, ClockAndSleep) {
     text("s");
     backend->sleepMilliseconds(15);
     EXPECT_EQ(backend->pollKey(), "s");
+}
+
+TEST_F(SdlBackendTest, WaitForInputEndsOnQueuedInputOrItsLimit) {
+    // Nothing queued: the whole limit passes, nothing to report.
+    double t0 = backend->seconds();
+    EXPECT_FALSE(backend->waitForInput(30));
+    EXPECT_GE(backend->seconds() - t0, 0.030);
+
+    // An event SDL holds already ends the wait at once and is kept for the poll.
+    struct Row { const char* what; std::function<void()> send; };
+    const Row rows[] = {
+        {"a key", [] { text("w"); }},
+        {"motion", [] { motion(4, 5); }},
+        {"a tap", [] { button(SDL_BUTTON_LEFT, true, 4, 5); button(SDL_BUTTON_LEFT, false, 4, 5); }},
+        {"the close button", [] { window(SDL_WINDOWEVENT_CLOSE); }},
+    };
+    for (const Row& r : rows) {
+        r.send();
+        t0 = backend->seconds();
+        EXPECT_TRUE(backend->waitForInput(5000)) << r.what;
+        EXPECT_LT(backend->seconds() - t0, 1.0) << r.what;
+    }
+    EXPECT_EQ(pointer(), "4,5,1");
+    // The release still waits in our own queue: the wait ends at once for it too.
+    EXPECT_TRUE(backend->waitForInput(5000));
+    EXPECT_EQ(pointer(), "4,5,0");
+    EXPECT_EQ(backend->pollKey(), "w");
+    EXPECT_EQ(backend->pollKey(), kClose);
+    EXPECT_EQ(backend->pollKey(), "");
 }
 
 TEST(SdlBackend, RefusesAnEmptyWindow) {

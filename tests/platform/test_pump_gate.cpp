@@ -79,4 +79,21 @@ TEST(PumpGate, SkipsOnlyAfterAQuietSleepWithNothingUnseenSinceThePump) {
     }
 }
 
+TEST(PumpGate, ABlockedWaitPumpsSoonAfterInputAndRarelyWhenLeftAlone) {
+    constexpr int64_t kBlockedGapUs = us(PumpGate::kBlockedPumpGap);
+    struct Row { const char* what; std::vector<int64_t> quietPumps; int64_t dueUs; };
+    const Row rows[] = {
+        {"right after input", {}, kGapUs},
+        {"still within the idle time", {kIdleUs - kGapUs - 1}, kIdleUs - 1},
+        {"the short gap would reach past the idle time", {kIdleUs - kGapUs}, kIdleUs - kGapUs + kBlockedGapUs},
+        {"left alone", {kIdleUs, 3 * kIdleUs}, 3 * kIdleUs + kBlockedGapUs},
+    };
+    for (const Row& r : rows) {
+        PumpGate gate;
+        gate.pumped(Clock::time_point{}, true);  // the last input, at 0
+        for (int64_t at : r.quietPumps) gate.pumped(Clock::time_point{std::chrono::microseconds(at)}, false);
+        EXPECT_EQ(gate.pumpDue(), Clock::time_point{std::chrono::microseconds(r.dueUs)}) << r.what;
+    }
+}
+
 }  // namespace

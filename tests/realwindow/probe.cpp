@@ -2,7 +2,8 @@
 //
 //   realwindow_probe LOG          opens the window, draws the pattern, logs every
 //                                 pointer change and key to LOG, draws a box at
-//                                 each left click, ends on the close button
+//                                 each left click, ends on the close button;
+//                                 between polls it waits for input
 //   realwindow_probe --check PPM [X Y]
 //                                 compares a screenshot with the pattern (and the
 //                                 box at X, Y); exit 0 when every pixel matches
@@ -113,7 +114,9 @@ int run(const char* logPath) {
             }
         }
         std::fflush(log);
-        backend->sleepMilliseconds(1);
+        // Blocks until input comes, as the toolkit's idle loop does: every
+        // change below must still be seen, and at once.
+        backend->waitForInput(1000);
     }
     std::fprintf(log, "timeout\n");
     std::fclose(log);

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The SDL2 window for real: starts its own Xvfb, runs the probe program, drives
 # it with xdotool and checks what it logs and what a screenshot shows.
-# Usage: run.sh PROBE WMCLOSE BINDKEYS WORKDIR. Exit 77 (skipped) only when Xvfb is missing.
+# Usage: run.sh PROBE WMCLOSE BINDKEYS COVER WORKDIR. Exit 77 (skipped) only when Xvfb is missing.
 set -uo pipefail
-probe=$1 wmclose=$2 bindkeys=$3 work=$4
+probe=$1 wmclose=$2 bindkeys=$3 cover=$4 work=$5
 
 source "$(dirname "$0")/xvfb_session.sh"
 require_tools xdotool import
@@ -46,8 +46,8 @@ buttons_in_order() {
 wait_for 10 buttons_in_order || fail "button changes out of order"
 echo "ok: click at 37, 23 with left, middle and right"
 
-# A quick click, down and up back to back (a tap), lands between two polls of
-# the probe's idle 1 ms loop: still seen as pressed, then released.
+# A quick click, down and up back to back (a tap), arrives in one wake-up of
+# the probe's wait for input: still seen as pressed, then released.
 seen=$(wc -l <"$log")
 xdotool mousedown 1 mouseup 1
 quick_click_seen() {
@@ -74,6 +74,11 @@ expected="key 97|key 90|key 33|key 233|key 13|key 8|key 9|key 27|key 255 75|key 
 keys_arrived() { [ "$(grep '^key' "$log" | paste -sd'|')" = "$expected" ]; }
 wait_for 10 keys_arrived || fail "keys: got $(grep '^key' "$log" | paste -sd'|'), expected $expected"
 echo "ok: typed text and special keys"
+
+# Covered and uncovered while it waits for input, the window paints itself again.
+"$cover" "$wid" || fail "could not cover the window"
+wait_for 10 screenshot_matches 37 23 || fail "after being covered the window is not repainted: $(cat "$work/check.txt")"
+echo "ok: repainted after exposure"
 
 "$wmclose" "$wid" || fail "could not send WM_DELETE_WINDOW"
 wait_for 10 logged close || fail "the close request did not arrive as 255 107"
