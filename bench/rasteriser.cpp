@@ -134,6 +134,67 @@ BENCHMARK(BM_Render)->Args({30, 32, 127})->Args({30, 0, 255})->Args({200, 32, 12
 BENCHMARK(BM_RenderAgainstBare)->Args({30, 32, 127})->Args({30, 0, 255})->Args({200, 32, 127})
     ->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
+// A render right after one at another size (the sheet's size changes every
+// time) against a warm render that repeats the size before it. Each
+// iteration renders pointSize - 10, then times pointSize (a size change) and
+// pointSize again (warm); ratio_median is the median of change / warm.
+void BM_SizeChangeAgainstWarm(benchmark::State& state) {
+    FT_Face f = face();
+    if (!f) return state.SkipWithError("font not found");
+    const Case c(state);
+    Case other = c;
+    other.pointSize -= 10;
+    BitmapFont font;
+    initFont(font);
+    bool ok = true;
+    auto timed = [&](const Case& which) {
+        const auto t0 = std::chrono::steady_clock::now();
+        ok = render(f, which, font) && ok;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    std::vector<double> ratios;
+    double changeTotal = 0, warmTotal = 0;
+    for (auto _ : state) {
+        timed(other);
+        const double tChange = timed(c);
+        const double tWarm = timed(c);
+        changeTotal += tChange;
+        warmTotal += tWarm;
+        if (tWarm > 0) ratios.push_back(tChange / tWarm);
+    }
+    destroyFont(font);
+    if (!ok) return state.SkipWithError("render failed");
+    if (ratios.empty()) return;
+    std::sort(ratios.begin(), ratios.end());
+    const double n = static_cast<double>(ratios.size());
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
+    state.counters["change_ms"] = 1000 * changeTotal / n;
+    state.counters["warm_ms"] = 1000 * warmTotal / n;
+}
+BENCHMARK(BM_SizeChangeAgainstWarm)->Args({200, 0, 255})->Args({512, 32, 127})
+    ->MinTime(2.0)->Unit(benchmark::kMillisecond);
+
+// A size whose sheet is far past the limit, 10000 pt at 96 dpi over 0..255:
+// the time until renderBitmapFont answers that there is no sheet.
+void BM_RefuseImpossibleSize(benchmark::State& state) {
+    FT_Face f = face();
+    if (!f) return state.SkipWithError("font not found");
+    const Case c(state);
+    BitmapFont font;
+    initFont(font);
+    bool refused = true;
+    for (auto _ : state) {
+        RenderSettings s;
+        s.pointSize = c.pointSize;
+        s.firstChar = c.first;
+        s.lastChar = c.last;
+        refused = renderBitmapFont(f, s, font) && font.sheet == nullptr && refused;
+    }
+    destroyFont(font);
+    if (!refused) state.SkipWithError("the sheet was not refused");
+}
+BENCHMARK(BM_RefuseImpossibleSize)->Args({10000, 0, 255})->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // Prints each case's time ratio render / bare loads after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
