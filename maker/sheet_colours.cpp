@@ -149,6 +149,45 @@ void colourRowWith(VectorUnit unit, uint32_t* dest, const uint8_t* coverage, int
     for (; i < count; ++i) storeOne(dest + i, colourOf[coverage[i]], aroundCaches);
 }
 
+#ifdef SHEET_COLOURS_X86
+namespace {
+template <bool Streaming>
+__attribute__((target("avx2"))) int64_t fillAvx2(uint32_t* dest, int64_t count, uint32_t colour) {
+    const __m256i v = _mm256_set1_epi32(static_cast<int>(colour));
+    int64_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        store256<Streaming>(dest + i, v);
+        store256<Streaming>(dest + i + 8, v);
+    }
+    for (; i + 8 <= count; i += 8) store256<Streaming>(dest + i, v);
+    return i;
+}
+
+template <bool Streaming>
+int64_t fillSse2(uint32_t* dest, int64_t count, uint32_t colour) {
+    const __m128i v = _mm_set1_epi32(static_cast<int>(colour));
+    int64_t i = 0;
+    for (; i + 4 <= count; i += 4) store128<Streaming>(dest + i, v);
+    return i;
+}
+}  // namespace
+#endif
+
+void fillColourRun(uint32_t* dest, int64_t count, uint32_t colour, bool aroundCaches) {
+    int64_t i = 0;
+#ifdef SHEET_COLOURS_X86
+    const VectorUnit unit = widestVectorUnit();
+    const uintptr_t mask = unit == VectorUnit::Avx2 ? 31 : 15;
+    for (; i < count && (reinterpret_cast<uintptr_t>(dest + i) & mask) != 0; ++i) storeOne(dest + i, colour, aroundCaches);
+    if (unit == VectorUnit::Avx2) {
+        i += aroundCaches ? fillAvx2<true>(dest + i, count - i, colour) : fillAvx2<false>(dest + i, count - i, colour);
+    } else {
+        i += aroundCaches ? fillSse2<true>(dest + i, count - i, colour) : fillSse2<false>(dest + i, count - i, colour);
+    }
+#endif
+    for (; i < count; ++i) storeOne(dest + i, colour, aroundCaches);
+}
+
 void endStreaming() {
 #ifdef SHEET_COLOURS_X86
     _mm_sfence();
