@@ -6,22 +6,20 @@
 #include <memory>
 #include <vector>
 
-// One growing buffer for the coverage of all glyphs, so that a render makes
-// a handful of allocations rather than one per glyph.
+// The coverage of all glyphs of a render in a few large blocks rather than
+// one allocation per glyph; nothing moves once written.
 class CoverageArena {
 public:
-    // Room for count more bytes at the end; answers where they start (an
-    // offset, since the buffer may move when it grows). The bytes are not
-    // cleared. Throws std::bad_alloc.
-    size_t append(size_t count);
-    uint8_t* at(size_t offset) { return bytes_.get() + offset; }
-    const uint8_t* at(size_t offset) const { return bytes_.get() + offset; }
-    // Frees the buffer.
+    // Room for count bytes, not cleared, valid until release; null for 0.
+    // Throws std::bad_alloc.
+    uint8_t* append(size_t count);
+    // Frees every block.
     void release();
 
 private:
-    std::unique_ptr<uint8_t[]> bytes_;
-    size_t size_ = 0, capacity_ = 0;
+    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    size_t nextBlock_ = 256 * 1024;  // bytes of the next block; doubles up to kMaxBlock
+    size_t left_ = 0;                // free bytes at the end of the last block
 };
 
 // A glyph's coverage and where its top-left pixel lies in the sheet; any part
@@ -29,7 +27,7 @@ private:
 struct PlacedGlyph {
     int64_t x = 0, y = 0;
     int64_t width = 0, height = 0;
-    size_t coverage = 0;  // offset in the arena
+    const uint8_t* coverage = nullptr;  // width * height bytes
 };
 
 // Writes every pixel of the width x height sheet at pixels (rows pitch bytes
@@ -38,5 +36,5 @@ struct PlacedGlyph {
 // later glyph's ink replaces what lies beneath and its blank pixels leave it.
 // aroundCaches as for colourRow. Throws std::bad_alloc.
 void drawGlyphSheet(uint8_t* pixels, int64_t pitch, int64_t width, int64_t height,
-                    const std::vector<PlacedGlyph>& glyphs, const CoverageArena& arena, const uint32_t* colourOf,
+                    const std::vector<PlacedGlyph>& glyphs, const uint32_t* colourOf,
                     bool aroundCaches);

@@ -81,7 +81,7 @@ struct Layout {
     bool loaded = false;
     bool kept = false;  // its coverage is in the arena
     int64_t sheetX = 0, advance = 0, width = 0, height = 0, offsetX = 0, offsetY = 0;
-    size_t coverage = 0;
+    const uint8_t* coverage = nullptr;
 };
 
 bool pastLimit(int64_t width, int64_t height) {
@@ -98,10 +98,10 @@ bool presetRenderable(const FT_GlyphSlot slot) {
 }
 
 // Copies the slot's bitmap into the arena as 8-bit coverage, rows of its width.
-size_t keepCoverage(CoverageArena& arena, const FT_Bitmap& bitmap) {
+const uint8_t* keepCoverage(CoverageArena& arena, const FT_Bitmap& bitmap) {
     const size_t width = bitmap.width, rows = bitmap.rows;
-    const size_t offset = arena.append(width * rows);
-    uint8_t* dest = arena.at(offset);
+    uint8_t* const kept = arena.append(width * rows);
+    uint8_t* dest = kept;
     for (uint32_t row = 0; row < rows; ++row, dest += width) {
         if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
             std::memcpy(dest, rowStart(bitmap, row), width);
@@ -109,7 +109,7 @@ size_t keepCoverage(CoverageArena& arena, const FT_Bitmap& bitmap) {
             for (uint32_t col = 0; col < width; ++col) dest[col] = glyphCoverage(bitmap, row, col);
         }
     }
-    return offset;
+    return kept;
 }
 
 // Cell layout of one loaded glyph from the slot: what it adds to the sheet
@@ -176,7 +176,7 @@ namespace {
 // The sheet of a measured font: its buffer (the previous sheet's when that
 // fits), then every pixel from the kept coverage.
 void drawSheet(BitmapFont& font, std::unique_ptr<Image, void (*)(Image*)>& previous, const Layout* layout,
-               int32_t first, int32_t last, int32_t style, const CoverageArena& arena) {
+               int32_t first, int32_t last, int32_t style) {
     const int32_t w = font.sheetWidth, h = font.sheetHeight;
     const int64_t need = static_cast<int64_t>(w) * h * 4;
     if (previous && previous->capacity >= need && previous->capacity - need <= std::max(need, kKeptSlackBytes) &&
@@ -213,7 +213,7 @@ void drawSheet(BitmapFont& font, std::unique_ptr<Image, void (*)(Image*)>& previ
         placed.push_back(g);
     }
     const bool large = static_cast<int64_t>(w) * h >= kLargeSheetPixels;
-    drawGlyphSheet(font.sheetPixels, font.sheetPitch, w, h, placed, arena, colourOf, large);
+    drawGlyphSheet(font.sheetPixels, font.sheetPitch, w, h, placed, colourOf, large);
 }
 
 void dropSheet(BitmapFont& font) {
@@ -352,7 +352,7 @@ bool render(FT_Face face, RenderSettings& settings, BitmapFont& font, const Prog
             m.kept = true;
         }
     }
-    if (possible) drawSheet(font, previous, layout, first, last, style, arena);
+    if (possible) drawSheet(font, previous, layout, first, last, style);
     reportProgress(progress, count, count);
     return true;
 }
