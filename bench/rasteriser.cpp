@@ -83,6 +83,7 @@ void BM_Render(benchmark::State& state) {
             break;
         }
     }
+    state.counters["sheet_mpx"] = static_cast<double>(font.sheetWidth) * font.sheetHeight / 1e6;
     destroyFont(font);
     if (!ok) state.SkipWithError("render failed");
 }

@@ -23,11 +23,12 @@ private:
 };
 
 // A glyph's coverage and where its top-left pixel lies in the sheet; any part
-// outside the sheet is dropped. Rows are width bytes, top row first.
+// outside the sheet is dropped. Rows are stride bytes apart, top row first.
 struct PlacedGlyph {
     int64_t x = 0, y = 0;
     int64_t width = 0, height = 0;
-    const uint8_t* coverage = nullptr;  // width * height bytes
+    const uint8_t* coverage = nullptr;
+    int64_t stride = 0;  // at least width
 };
 
 // Writes every pixel of the width x height sheet at pixels (rows pitch bytes

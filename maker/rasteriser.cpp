@@ -82,6 +82,7 @@ struct Layout {
     bool kept = false;  // its coverage is in the arena
     int64_t sheetX = 0, advance = 0, width = 0, height = 0, offsetX = 0, offsetY = 0;
     const uint8_t* coverage = nullptr;
+    int64_t stride = 0;
 };
 
 bool pastLimit(int64_t width, int64_t height) {
@@ -97,9 +98,17 @@ bool presetRenderable(const FT_GlyphSlot slot) {
            top - static_cast<int64_t>(slot->bitmap.rows) >= -0x8000;
 }
 
-// Copies the slot's bitmap into the arena as 8-bit coverage, rows of its width.
-const uint8_t* keepCoverage(CoverageArena& arena, const FT_Bitmap& bitmap) {
+// Copies the slot's bitmap into the arena as 8-bit coverage, top row first,
+// rows *stride bytes apart: a grey bitmap stored top-down is taken whole.
+const uint8_t* keepCoverage(CoverageArena& arena, const FT_Bitmap& bitmap, int64_t* stride) {
     const size_t width = bitmap.width, rows = bitmap.rows;
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.pitch > 0) {
+        const size_t pitch = static_cast<size_t>(bitmap.pitch);
+        uint8_t* const kept = arena.append(pitch * rows);
+        if (kept != nullptr) std::memcpy(kept, bitmap.buffer, pitch * rows);
+        *stride = static_cast<int64_t>(pitch);
+        return kept;
+    }
     uint8_t* const kept = arena.append(width * rows);
     uint8_t* dest = kept;
     for (uint32_t row = 0; row < rows; ++row, dest += width) {
@@ -109,6 +118,7 @@ const uint8_t* keepCoverage(CoverageArena& arena, const FT_Bitmap& bitmap) {
             for (uint32_t col = 0; col < width; ++col) dest[col] = glyphCoverage(bitmap, row, col);
         }
     }
+    *stride = static_cast<int64_t>(width);
     return kept;
 }
 
@@ -210,6 +220,7 @@ void drawSheet(BitmapFont& font, std::unique_ptr<Image, void (*)(Image*)>& previ
         g.width = m.width;
         g.height = m.height;
         g.coverage = m.coverage;
+        g.stride = m.stride;
         placed.push_back(g);
     }
     const bool large = static_cast<int64_t>(w) * h >= kLargeSheetPixels;
@@ -300,7 +311,7 @@ bool render(FT_Face face, RenderSettings& settings, BitmapFont& font, const Prog
         if (rendering && pastLimit(running.width, running.height())) rendering = false;
         if (rendering && slot->format == FT_GLYPH_FORMAT_BITMAP) {
             try {
-                m.coverage = keepCoverage(arena, slot->bitmap);
+                m.coverage = keepCoverage(arena, slot->bitmap, &m.stride);
                 m.kept = true;
             } catch (const std::bad_alloc&) {
                 rendering = false;  // no memory for the coverage: measure the rest, no sheet
@@ -348,7 +359,7 @@ bool render(FT_Face face, RenderSettings& settings, BitmapFont& font, const Prog
             if (!m.loaded || !loadGlyph(face, c)) continue;
             const FT_Bitmap& bitmap = face->glyph->bitmap;
             if (bitmap.width != m.width || bitmap.rows != m.height) continue;
-            m.coverage = keepCoverage(arena, bitmap);
+            m.coverage = keepCoverage(arena, bitmap, &m.stride);
             m.kept = true;
         }
     }
