@@ -11,6 +11,7 @@
 #include "gadgets/text_field.h"
 #include "maker/maker_window.h"
 #include "maker/number_reading.h"
+#include "maker/progress_line.h"
 #include "platform/draw.h"
 #include "platform/files.h"
 #include "platform/screen.h"
@@ -107,7 +108,11 @@ void renderFlow(MakerWindow& w) {
     else if (gadgetValue(w.styleCondensedOption) == 1) s.style = Condensed;
 
     BitmapFont& f = *w.font;
-    if (!renderBitmapFont(w.face, s, f)) return;  // size refused: silent, nothing changes
+    ProgressLine line;
+    startProgressLine(line, w, "Rendering", false);
+    const bool rendered = renderBitmapFont(w.face, s, f, &line.progress);
+    endProgressLine(line);
+    if (!rendered) return;  // size refused: silent, nothing changes
 
     textFieldSetText(w.rangeFromField, decimalText(s.firstChar));
     textFieldSetText(w.rangeToField, decimalText(s.lastChar));
@@ -152,7 +157,11 @@ void saveFlow(MakerWindow& w) {
 
     std::string name = w.saveResult.fileName;  // saveFont cuts ".bmp" from it
     const bool canTry = w.font->sheet != nullptr && endsInBmp(name);
-    if (saveFont(*w.font, name)) {
+    ProgressLine line;
+    startProgressLine(line, w, "Saving", true);
+    const bool saved = saveFont(*w.font, name, &line.progress);
+    endProgressLine(line);
+    if (saved) {
         w.infoLine += "...saved";
         textFieldSetText(w.infoField, w.infoLine);
     } else if (canTry) {
