@@ -136,11 +136,23 @@ void drawGlyphSheet(uint8_t* pixels, int64_t pitch, int64_t width, int64_t heigh
     std::vector<uint8_t> combined;     // the coverage of overlapping boxes in one row
     std::vector<const Box*> crossing;  // the boxes that cross the row, by left edge
     std::vector<const Box*> group;
+    // Which boxes cross a row changes only where one starts or ends; most
+    // glyphs share those rows (baseline, x-height, cap height).
+    std::vector<int64_t> changes;
+    for (const Box& b : boxes) {
+        changes.push_back(b.top);
+        changes.push_back(b.bottom);
+    }
+    std::sort(changes.begin(), changes.end());
+    size_t nextChange = 0;
     for (int64_t y = 0; y < height; ++y) {
         uint32_t* row = reinterpret_cast<uint32_t*>(pixels + y * pitch);
-        crossing.clear();
-        for (const Box& b : boxes)
-            if (b.top <= y && y < b.bottom) crossing.push_back(&b);
+        if (nextChange < changes.size() && changes[nextChange] <= y) {
+            while (nextChange < changes.size() && changes[nextChange] <= y) ++nextChange;
+            crossing.clear();
+            for (const Box& b : boxes)
+                if (b.top <= y && y < b.bottom) crossing.push_back(&b);
+        }
         auto source = [&](const Box* b) {
             const PlacedGlyph& g = glyphs[b->order];
             return g.coverage + (y - g.y) * g.stride + (b->left - g.x);
