@@ -175,8 +175,10 @@ void BM_SizeChangeAgainstWarm(benchmark::State& state) {
 BENCHMARK(BM_SizeChangeAgainstWarm)->Args({200, 0, 255})->Args({512, 32, 127})
     ->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
-// A size whose sheet is far past the limit, 10000 pt at 96 dpi over 0..255:
-// the time until renderBitmapFont answers that there is no sheet.
+// Sizes whose sheet is past the limit at 96 dpi over 0..255 (10000 pt is
+// the case that counts; 1500 pt passes the limit late, 30000 pt has glyphs
+// past the renderer's own bounds): the time until renderBitmapFont answers
+// that there is no sheet.
 void BM_RefuseImpossibleSize(benchmark::State& state) {
     FT_Face f = face();
     if (!f) return state.SkipWithError("font not found");
@@ -194,7 +196,7 @@ void BM_RefuseImpossibleSize(benchmark::State& state) {
     destroyFont(font);
     if (!refused) state.SkipWithError("the sheet was not refused");
 }
-BENCHMARK(BM_RefuseImpossibleSize)->Args({10000, 0, 255})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefuseImpossibleSize)->Args({10000, 0, 255})->Args({1500, 0, 255})->Args({30000, 0, 255})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Prints each case's time ratio render / bare loads after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
