@@ -1,6 +1,7 @@
-// renderBitmapFont against the FreeType work it cannot avoid: a bare loop
-// that makes the same two FT_Load_Char(FT_LOAD_RENDER) passes over the same
-// face and range. The ratio of the two, printed at the end, is what counts;
+// renderBitmapFont against a bare loop that makes two FT_Load_Char
+// (FT_LOAD_RENDER) passes over the same face and range. A render makes one
+// such pass and draws the sheet from the coverage it kept, so it must come
+// in well below the loop. The ratio of the two, printed at the end, counts;
 // run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true
 // on a busy machine, and the fastest repetition of each is compared. The
 // paired rows time both back to back and give the median of their ratios,
@@ -41,7 +42,7 @@ struct Case {
           last(static_cast<int32_t>(state.range(2))) {}
 };
 
-// The floor: the two FreeType passes a render makes, and nothing else.
+// The baseline: two bare FreeType passes over the range, and nothing else.
 void bareLoads(FT_Face f, const Case& c) {
     FT_Set_Char_Size(f, 0, c.pointSize * 64, 96, 96);
     for (int pass = 0; pass < 2; ++pass) {
