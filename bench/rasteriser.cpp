@@ -1,6 +1,7 @@
-// renderBitmapFont against the FreeType work it cannot avoid: a bare loop
-// that makes the same two FT_Load_Char(FT_LOAD_RENDER) passes over the same
-// face and range. The ratio of the two, printed at the end, is what counts;
+// renderBitmapFont against a bare loop that makes two FT_Load_Char
+// (FT_LOAD_RENDER) passes over the same face and range. A render makes one
+// such pass and draws the sheet from the coverage it kept, so it must come
+// in well below the loop. The ratio of the two, printed at the end, counts;
 // run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true
 // on a busy machine, and the fastest repetition of each is compared. The
 // paired rows time both back to back and give the median of their ratios,
@@ -41,7 +42,7 @@ struct Case {
           last(static_cast<int32_t>(state.range(2))) {}
 };
 
-// The floor: the two FreeType passes a render makes, and nothing else.
+// The baseline: two bare FreeType passes over the range, and nothing else.
 void bareLoads(FT_Face f, const Case& c) {
     FT_Set_Char_Size(f, 0, c.pointSize * 64, 96, 96);
     for (int pass = 0; pass < 2; ++pass) {
@@ -83,6 +84,7 @@ void BM_Render(benchmark::State& state) {
             break;
         }
     }
+    state.counters["sheet_mpx"] = static_cast<double>(font.sheetWidth) * font.sheetHeight / 1e6;
     destroyFont(font);
     if (!ok) state.SkipWithError("render failed");
 }
@@ -133,6 +135,69 @@ BENCHMARK(BM_Render)->Args({30, 32, 127})->Args({30, 0, 255})->Args({200, 32, 12
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderAgainstBare)->Args({30, 32, 127})->Args({30, 0, 255})->Args({200, 32, 127})
     ->MinTime(2.0)->Unit(benchmark::kMillisecond);
+
+// A render right after one at another size (the sheet's size changes every
+// time) against a warm render that repeats the size before it. Each
+// iteration renders pointSize - 10, then times pointSize (a size change) and
+// pointSize again (warm); ratio_median is the median of change / warm.
+void BM_SizeChangeAgainstWarm(benchmark::State& state) {
+    FT_Face f = face();
+    if (!f) return state.SkipWithError("font not found");
+    const Case c(state);
+    Case other = c;
+    other.pointSize -= 10;
+    BitmapFont font;
+    initFont(font);
+    bool ok = true;
+    auto timed = [&](const Case& which) {
+        const auto t0 = std::chrono::steady_clock::now();
+        ok = render(f, which, font) && ok;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    std::vector<double> ratios;
+    double changeTotal = 0, warmTotal = 0;
+    for (auto _ : state) {
+        timed(other);
+        const double tChange = timed(c);
+        const double tWarm = timed(c);
+        changeTotal += tChange;
+        warmTotal += tWarm;
+        if (tWarm > 0) ratios.push_back(tChange / tWarm);
+    }
+    destroyFont(font);
+    if (!ok) return state.SkipWithError("render failed");
+    if (ratios.empty()) return;
+    std::sort(ratios.begin(), ratios.end());
+    const double n = static_cast<double>(ratios.size());
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
+    state.counters["change_ms"] = 1000 * changeTotal / n;
+    state.counters["warm_ms"] = 1000 * warmTotal / n;
+}
+BENCHMARK(BM_SizeChangeAgainstWarm)->Args({200, 0, 255})->Args({512, 32, 127})
+    ->MinTime(2.0)->Unit(benchmark::kMillisecond);
+
+// Sizes whose sheet is past the limit at 96 dpi over 0..255 (10000 pt is
+// the case that counts; 1500 pt passes the limit late, 30000 pt has glyphs
+// past the renderer's own bounds): the time until renderBitmapFont answers
+// that there is no sheet.
+void BM_RefuseImpossibleSize(benchmark::State& state) {
+    FT_Face f = face();
+    if (!f) return state.SkipWithError("font not found");
+    const Case c(state);
+    BitmapFont font;
+    initFont(font);
+    bool refused = true;
+    for (auto _ : state) {
+        RenderSettings s;
+        s.pointSize = c.pointSize;
+        s.firstChar = c.first;
+        s.lastChar = c.last;
+        refused = renderBitmapFont(f, s, font) && font.sheet == nullptr && refused;
+    }
+    destroyFont(font);
+    if (!refused) state.SkipWithError("the sheet was not refused");
+}
+BENCHMARK(BM_RefuseImpossibleSize)->Args({10000, 0, 255})->Args({1500, 0, 255})->Args({30000, 0, 255})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Prints each case's time ratio render / bare loads after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include "platform/image.h"
+#include "platform/progress.h"
 
 // Largest glyph sheet accepted, in pixels (1 GiB at 4 bytes a pixel). Larger
 // sheets are refused by createSheet, loadFont and loadLibraryFont, and the
@@ -74,8 +75,9 @@ inline bool createSheet(BitmapFont& font, int32_t width, int32_t height, uint32_
 // relative to the current directory; cuts ".bmp" from name once the test has
 // passed. False without a sheet (name untouched), for another extension (name
 // untouched), or when a file could not be written completely; earlier copies
-// of the files survive a failed write.
-bool saveFont(BitmapFont& font, std::string& name);
+// of the files survive a failed write. progress, when given, hears the bytes
+// written out of the total.
+bool saveFont(BitmapFont& font, std::string& name, const Progress* progress = nullptr);
 
 // Replaces the font with the saved font whose sheet file is name "F/B.bmp";
 // cuts ".bmp" from name once the extension test has passed. Reads

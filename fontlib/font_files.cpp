@@ -40,7 +40,7 @@ bool writeTemp(const std::string& temp, const std::string& bytes) {
 
 }  // namespace
 
-bool saveFont(BitmapFont& font, std::string& name) {
+bool saveFont(BitmapFont& font, std::string& name, const Progress* /*progress: not reported yet*/) {
     if (font.sheet == nullptr) return false;
     if (!cutBmpExtension(name)) return false;
     const std::string& b = name;

@@ -17,6 +17,7 @@
 #include "gadgets/theme.h"
 #include "maker/maker_window.h"
 #include "maker/number_reading.h"
+#include "maker/progress_line.h"
 #include "platform/draw.h"
 #include "platform/files.h"
 #include "platform/screen.h"
@@ -116,7 +117,10 @@ void renderFlow(MakerWindow& w) {
     else if (gadgetValue(w.styleCondensedOption) == 1) s.style = Condensed;
 
     // Refused or not, the range has been clamped and the old sheet is gone.
-    const bool sizeTaken = renderBitmapFont(w.face, s, *w.font);
+    ProgressLine line;
+    startProgressLine(line, w, "Rendering", false);
+    const bool sizeTaken = renderBitmapFont(w.face, s, *w.font, &line.progress);
+    endProgressLine(line);
 
     textFieldSetText(w.rangeFromField, decimalText(s.firstChar));
     textFieldSetText(w.rangeToField, decimalText(s.lastChar));
@@ -190,11 +194,11 @@ std::string failureCause(int error) {
     return text;
 }
 
-// Writes font as the folder base (base/base.bmp, base/base.descriptor) in the
+// Writes the window's font as the folder base (base/base.bmp, base/base.descriptor) in the
 // current directory. When the folder already holds a font, a Yes/No box asks
 // first; No answers Kept with nothing written. Failed sets cause and leaves
 // nothing new behind, no empty folder either.
-FontSave saveFontFolder(BitmapFont& font, const std::string& base, std::string& cause) {
+FontSave saveFontFolder(MakerWindow& w, const std::string& base, std::string& cause) {
     if (base.empty()) {
         cause = "no name";
         return FontSave::Failed;
@@ -227,8 +231,12 @@ FontSave saveFontFolder(BitmapFont& font, const std::string& base, std::string& 
     }
     std::string name = base + ".bmp";  // saveFont cuts ".bmp" from it
     errno = 0;
-    if (saveFont(font, name)) return FontSave::Saved;
+    ProgressLine line;
+    startProgressLine(line, w, "Saving", true);
+    const bool saved = saveFont(*w.font, name, &line.progress);
     const int error = errno;
+    endProgressLine(line);
+    if (saved) return FontSave::Saved;
     // std::remove takes a folder away only while it is empty: one this save
     // made and could not fill goes, anything the user had stays.
     if (madeFolder) std::remove(base.c_str());
@@ -251,7 +259,7 @@ void saveFlow(MakerWindow& w) {
     } else {
         std::string name = w.saveResult.fileName;
         if (!endsInBmp(name)) name += ".bmp";  // what the user meant
-        const FontSave outcome = saveFontFolder(*w.font, name.substr(0, name.size() - 4), cause);
+        const FontSave outcome = saveFontFolder(w, name.substr(0, name.size() - 4), cause);
         if (outcome == FontSave::Kept) return;
         if (outcome == FontSave::Saved) {
             w.infoLine += "...saved";

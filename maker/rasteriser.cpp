@@ -8,17 +8,26 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
-#include "maker/coverage_band.h"
+#include "maker/glyph_coverage.h"
 #include "platform/draw.h"
+
+// FT_Load_Char presets the size of the bitmap its renderer would make from
+// FreeType 2.9.1 on; the measuring relies on it.
+#if FREETYPE_MAJOR < 2 || (FREETYPE_MAJOR == 2 && (FREETYPE_MINOR < 9 || (FREETYPE_MINOR == 9 && FREETYPE_PATCH < 1)))
+#error "FreeType 2.9.1 or later is needed"
+#endif
 
 
 namespace {
 
-// Sheets of this many pixels and more are written around the caches, and
-// their coverage is held this many columns at a time.
+// Sheets of this many pixels and more are written around the caches.
 constexpr int64_t kLargeSheetPixels = int64_t{1} << 20;
-constexpr int64_t kBandColumns = 1024;
+
+// A previous sheet's buffer is kept for the next one when it is large enough
+// and wastes no more than the new sheet itself or this many bytes.
+constexpr int64_t kKeptSlackBytes = int64_t{64} << 20;
 
 int32_t clampInt(int32_t v, int32_t lo, int32_t hi) {
     return v < lo ? lo : (v > hi ? hi : v);
@@ -70,32 +79,85 @@ bool loadGlyph(FT_Face face, int32_t code) {
 // so that absurd settings are caught before anything is allocated.
 struct Layout {
     bool loaded = false;
+    bool kept = false;  // its coverage is in the arena
     int64_t sheetX = 0, advance = 0, width = 0, height = 0, offsetX = 0, offsetY = 0;
+    const uint8_t* coverage = nullptr;
+    int64_t stride = 0;
 };
 
-// Places one row of a glyph's 8-bit coverage in the coverage sheet. Large
-// glyphs are mostly blank, so eight pixels are looked at together.
-// blankIsBackground says nothing was placed under this row before (glyphs
-// that never overlap), so the row may be copied whole; otherwise a blank
-// pixel must leave the ink of a neighbour that reaches under it.
-void placeGreyRow(uint8_t* dest, const uint8_t* src, int64_t count, bool blankIsBackground) {
-    if (blankIsBackground) {
-        std::memcpy(dest, src, static_cast<size_t>(count));
-        return;
+bool pastLimit(int64_t width, int64_t height) {
+    return width >= 1 && height >= 1 && width > kMaxSheetPixels / height;
+}
+
+// The bitmap FreeType's renderer would make of the outline in the slot, as
+// FT_Load_Char presets it: the renderer refuses a box past 16-bit
+// coordinates, and such a glyph does not load.
+bool presetRenderable(const FT_GlyphSlot slot) {
+    const int64_t left = slot->bitmap_left, top = slot->bitmap_top;
+    return left >= -0x8000 && left + slot->bitmap.width <= 0x7FFF && top <= 0x7FFF &&
+           top - static_cast<int64_t>(slot->bitmap.rows) >= -0x8000;
+}
+
+// Copies the slot's bitmap into the arena as 8-bit coverage, top row first,
+// rows *stride bytes apart: a grey bitmap stored top-down is taken whole.
+const uint8_t* keepCoverage(CoverageArena& arena, const FT_Bitmap& bitmap, int64_t* stride) {
+    const size_t width = bitmap.width, rows = bitmap.rows;
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.pitch > 0) {
+        const size_t pitch = static_cast<size_t>(bitmap.pitch);
+        uint8_t* const kept = arena.append(pitch * rows);
+        if (kept != nullptr) std::memcpy(kept, bitmap.buffer, pitch * rows);
+        *stride = static_cast<int64_t>(pitch);
+        return kept;
     }
-    int64_t col = 0;
-    for (; col + 8 <= count; col += 8) {
-        uint64_t group;
-        std::memcpy(&group, src + col, sizeof group);
-        if (group == 0) continue;
-        for (int k = 0; k < 8; ++k) {
-            if (src[col + k] != 0) dest[col + k] = src[col + k];
+    uint8_t* const kept = arena.append(width * rows);
+    uint8_t* dest = kept;
+    for (uint32_t row = 0; row < rows; ++row, dest += width) {
+        if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+            std::memcpy(dest, rowStart(bitmap, row), width);
+        } else {
+            for (uint32_t col = 0; col < width; ++col) dest[col] = glyphCoverage(bitmap, row, col);
         }
     }
-    for (; col < count; ++col) {
-        if (src[col] != 0) dest[col] = src[col];
+    *stride = static_cast<int64_t>(width);
+    return kept;
+}
+
+// Cell layout of one loaded glyph from the slot: what it adds to the sheet
+// width, with offsetY still the raw bitmap top.
+void measureSlot(const FT_GlyphSlot slot, int32_t style, int64_t space, Layout& m) {
+    m.loaded = true;
+    m.advance = static_cast<int64_t>(slot->advance.x) >> 6;
+    m.width = slot->bitmap.width;
+    m.height = slot->bitmap.rows;
+    m.offsetX = slot->bitmap_left;
+    m.offsetY = slot->bitmap_top;
+    if (style == LibraryOptimized) {
+        if (m.width > 0) m.advance = m.width;
+        m.advance += space;
+        m.offsetX = static_cast<int64_t>(std::nearbyint(static_cast<double>(space) / 2.0));
     }
 }
+
+int64_t cellWidth(const Layout& m, int32_t style) {
+    if (style == LibraryOptimized || style == FreetypeOriginal) return m.advance;
+    if (style == Condensed) return m.width;
+    return 0;
+}
+
+// The sheet's size as far as the codes measured so far fix it: the width
+// their cells add up to and the height from the highest top to the lowest
+// bottom. Every code of the range counts for the height, a code that does
+// not load as a glyph of no rows on the baseline.
+struct RunningSize {
+    int64_t width = 0, baseline = 0;
+    int64_t below = std::numeric_limits<int64_t>::min();  // largest height - top so far
+    void add(int64_t cell, int64_t height, int64_t top) {
+        width += cell;
+        baseline = std::max(baseline, top);
+        below = std::max(below, height - top);
+    }
+    int64_t height() const { return below == std::numeric_limits<int64_t>::min() ? 0 : baseline + below; }
+};
 
 }  // namespace
 
@@ -119,10 +181,65 @@ uint8_t glyphCoverage(const FT_Bitmap& bitmap, uint32_t row, uint32_t col) {
     }
 }
 
-bool renderBitmapFont(FT_Face face, RenderSettings& settings, BitmapFont& font) {
-    // The previous sheet is kept aside through the reset: a new sheet of the
-    // same size takes over its memory, since a fresh buffer of many megabytes
-    // costs as much again in page faults as filling it. Freed on every other way out.
+namespace {
+
+// The sheet of a measured font: its buffer (the previous sheet's when that
+// fits), then every pixel from the kept coverage.
+void drawSheet(BitmapFont& font, std::unique_ptr<Image, void (*)(Image*)>& previous, const Layout* layout,
+               int32_t first, int32_t last, int32_t style) {
+    const int32_t w = font.sheetWidth, h = font.sheetHeight;
+    const int64_t need = static_cast<int64_t>(w) * h * 4;
+    if (previous && previous->capacity >= need && previous->capacity - need <= std::max(need, kKeptSlackBytes) &&
+        reshapeImage(previous.get(), w, h)) {
+        font.sheet = previous.release();  // every pixel is written below
+    } else {
+        previous.reset();
+        // Out of memory: no sheet; createSheet leaves the computed size alone.
+        if (!createSheet(font, w, h, font.backgroundColour)) return;
+    }
+    int64_t size = 0;
+    imageInfo(font.sheet, font.sheetWidth, font.sheetHeight, font.bytesPerPixel, font.sheetPitch,
+              font.sheetPixels, size);
+
+    // Background and pen are fixed for the whole sheet, so the blend depends
+    // on the coverage alone; coverage 0 leaves the background.
+    uint32_t colourOf[256];
+    colourOf[0] = font.backgroundColour;
+    for (uint32_t v = 1; v < 256; ++v) colourOf[v] = blendColour(font.backgroundColour, font.penColour, v);
+
+    // Styles 1 and 2 put the ink at its bearing below the baseline; condensed
+    // glyphs hang from the sheet's top row.
+    std::vector<PlacedGlyph> placed;
+    placed.reserve(static_cast<size_t>(last - first + 1));
+    for (int32_t c = first; c <= last; ++c) {
+        const Layout& m = layout[c];
+        if (!m.kept || m.width == 0 || m.height == 0) continue;
+        PlacedGlyph g;
+        g.x = style == Condensed ? m.sheetX : m.sheetX + m.offsetX;
+        g.y = style == Condensed ? 0 : m.offsetY;
+        g.width = m.width;
+        g.height = m.height;
+        g.coverage = m.coverage;
+        g.stride = m.stride;
+        placed.push_back(g);
+    }
+    const bool large = static_cast<int64_t>(w) * h >= kLargeSheetPixels;
+    drawGlyphSheet(font.sheetPixels, font.sheetPitch, w, h, placed, colourOf, large);
+}
+
+void dropSheet(BitmapFont& font) {
+    destroyImage(font.sheet);
+    font.sheet = nullptr;
+    font.sheetPixels = nullptr;
+    font.sheetPitch = 0;
+    font.bytesPerPixel = 0;
+}
+
+bool render(FT_Face face, RenderSettings& settings, BitmapFont& font, const Progress* progress) {
+    // The previous sheet is kept aside through the reset: a new sheet that
+    // fits in its buffer takes it over, since a fresh buffer of many
+    // megabytes costs as much again in page faults as filling it. Freed on
+    // every other way out.
     std::unique_ptr<Image, void (*)(Image*)> previous(font.sheet, destroyImage);
     font.sheet = nullptr;
     resetFont(font);
@@ -145,45 +262,75 @@ bool renderBitmapFont(FT_Face face, RenderSettings& settings, BitmapFont& font) 
     if (FT_Set_Char_Size(face, 0, height, dpi, dpi) != 0) return false;
 
     const int32_t first = settings.firstChar, last = settings.lastChar;
+    const int64_t count = last - first + 1;
     const int64_t space = settings.space;
     const int32_t style = settings.style;
     Layout layout[256];
 
-    // Measure.
-    int64_t sheetWidth = 0;
-    int64_t baseline = 0;
+    // Measure, rendering each glyph once and keeping its coverage for the
+    // sheet. The outline is loaded first and rendered only while the sheet
+    // can still exist: once the codes so far make it larger than the limit,
+    // the rest are measured from the bitmap size FreeType presets, which
+    // costs no rendering, so an impossible size is refused at once.
+    CoverageArena arena;
+    bool rendering = true;
+    RunningSize running;
     for (int32_t c = first; c <= last; ++c) {
-        if (!loadGlyph(face, c)) continue;
-        const FT_GlyphSlot slot = face->glyph;
+        reportProgress(progress, std::min<int64_t>(c - first, count - 1), count);
         Layout& m = layout[c];
-        m.loaded = true;
-        m.sheetX = sheetWidth;
-        m.advance = static_cast<int64_t>(slot->advance.x) >> 6;
-        m.width = slot->bitmap.width;
-        m.height = slot->bitmap.rows;
-        m.offsetX = slot->bitmap_left;
-        m.offsetY = slot->bitmap_top;  // raw until aligned below
-        if (style == LibraryOptimized) {
-            if (m.width > 0) m.advance = m.width;
-            m.advance += space;
-            m.offsetX = static_cast<int64_t>(std::nearbyint(static_cast<double>(space) / 2.0));
-            sheetWidth += m.advance;
-        } else if (style == FreetypeOriginal) {
-            sheetWidth += m.advance;
-        } else if (style == Condensed) {
-            sheetWidth += m.width;
+        if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_DEFAULT) != 0) {
+            running.add(0, 0, 0);
+            continue;
         }
-        baseline = std::max(baseline, m.offsetY);
+        const FT_GlyphSlot slot = face->glyph;
+        if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
+            if (!presetRenderable(slot)) {
+                running.add(0, 0, 0);
+                continue;
+            }
+            if (rendering) {
+                measureSlot(slot, style, space, m);
+                RunningSize trial = running;
+                trial.add(cellWidth(m, style), m.height, m.offsetY);
+                if (pastLimit(trial.width, trial.height())) rendering = false;
+            }
+            if (rendering && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
+                m = Layout{};
+                running.add(0, 0, 0);
+                continue;
+            }
+        }
+        if (slot->format == FT_GLYPH_FORMAT_BITMAP && !glyphBitmapReadable(slot->bitmap)) {
+            m = Layout{};
+            running.add(0, 0, 0);
+            continue;
+        }
+        measureSlot(slot, style, space, m);
+        m.sheetX = running.width;
+        running.add(cellWidth(m, style), m.height, m.offsetY);
+        if (rendering && pastLimit(running.width, running.height())) rendering = false;
+        if (rendering && slot->format == FT_GLYPH_FORMAT_BITMAP) {
+            try {
+                m.coverage = keepCoverage(arena, slot->bitmap, &m.stride);
+                m.kept = true;
+            } catch (const std::bad_alloc&) {
+                rendering = false;  // no memory for the coverage: measure the rest, no sheet
+            }
+        }
+        if (!rendering) arena.release();
     }
+    const bool allKept = rendering;
 
     // Align on the baseline; codes that did not load still count with their
     // zero height, so the sheet is at least baseline rows high.
+    const int64_t baseline = running.baseline;
     int64_t sheetHeight = 0;
     for (int32_t c = first; c <= last; ++c) {
         Layout& m = layout[c];
         m.offsetY = baseline - m.offsetY;
         sheetHeight = std::max(sheetHeight, m.height + m.offsetY);
     }
+    const int64_t sheetWidth = running.width;
 
     font.baseline = saturate32(baseline);
     for (int32_t c = first; c <= last; ++c) {
@@ -199,98 +346,35 @@ bool renderBitmapFont(FT_Face face, RenderSettings& settings, BitmapFont& font) 
 
     // A sheet that is empty or too large is not attempted: the font ends
     // without one and nothing is drawn anywhere.
-    const int32_t shownWidth = fits32(sheetWidth) ? static_cast<int32_t>(sheetWidth) : -1;
-    const int32_t shownHeight = fits32(sheetHeight) ? static_cast<int32_t>(sheetHeight) : -1;
-    font.sheetWidth = shownWidth;
-    font.sheetHeight = shownHeight;
-    if (sheetWidth < 1 || sheetHeight < 1) return true;
-    if (sheetWidth > kMaxSheetPixels / sheetHeight) return true;
-
-    // Out of memory: as above; createSheet leaves the computed size alone.
-    // A reused sheet is not cleared: every pixel is written below.
-    if (previous && previous->width == shownWidth && previous->height == shownHeight) {
-        font.sheet = previous.release();
-    } else {
-        previous.reset();
-        if (!createSheet(font, shownWidth, shownHeight, font.backgroundColour)) return true;
-    }
-    int64_t size = 0;
-    imageInfo(font.sheet, font.sheetWidth, font.sheetHeight, font.bytesPerPixel, font.sheetPitch,
-              font.sheetPixels, size);
-
-    // Every glyph spans the sheet's height, and a large sheet is far bigger
-    // than the caches: glyphs drawn one after the other straight into it
-    // would fetch its rows from memory again for each glyph. They are placed
-    // as 8-bit coverage in a band of columns instead, and each column is
-    // coloured once no later glyph reaches it. Background and pen are fixed
-    // for the whole sheet, so the blend depends on the coverage alone;
-    // coverage 0 leaves the background.
-    const int64_t sheetW = font.sheetWidth, sheetH = font.sheetHeight;
-    uint32_t colourOf[256];
-    colourOf[0] = font.backgroundColour;
-    for (uint32_t v = 1; v < 256; ++v) colourOf[v] = blendColour(font.backgroundColour, font.penColour, v);
-
-    // Where each glyph's ink starts in the sheet, and the first column any
-    // glyph from this one on can reach: the columns before it are settled.
-    // In style 2 a bearing can put ink before the glyph's own cell.
-    auto inkLeft = [&](const Layout& m) { return style == Condensed ? m.sheetX : m.sheetX + m.offsetX; };
-    int64_t settledBefore[257];
-    settledBefore[last + 1] = sheetW;
-    for (int32_t c = last; c >= first; --c) {
-        const int64_t left = layout[c].loaded ? std::max<int64_t>(0, inkLeft(layout[c])) : sheetW;
-        settledBefore[c] = std::min(settledBefore[c + 1], left);
-    }
-
-    // In styles 1 and 3 each glyph lies wholly inside its own cell, so its
-    // blank pixels may be copied without a test. In style 2 ink can reach
-    // into a neighbour's cell, whose ink a blank pixel must not erase.
-    const bool cellsDisjoint = style == LibraryOptimized || style == Condensed;
-
-    try {
-        // A small sheet is held whole; a large one in bands far narrower.
-        const bool large = sheetW * sheetH >= kLargeSheetPixels;
-        CoverageBand band(font.sheetPixels, font.sheetPitch, sheetW, sheetH, colourOf, large,
-                          large ? kBandColumns : sheetW);
-
-        // Second rendering. Coverage is clipped to the sheet: ink left of the
-        // first cell (style 2) or past the last one is dropped.
+    font.sheetWidth = fits32(sheetWidth) ? static_cast<int32_t>(sheetWidth) : -1;
+    font.sheetHeight = fits32(sheetHeight) ? static_cast<int32_t>(sheetHeight) : -1;
+    const bool possible = sheetWidth >= 1 && sheetHeight >= 1 && !pastLimit(sheetWidth, sheetHeight);
+    if (possible && !allKept) {
+        // Cells narrower than nothing (negative advances) shrank the sheet
+        // back within the limit after the rendering had stopped: render
+        // every glyph again, as it was measured.
+        arena.release();
         for (int32_t c = first; c <= last; ++c) {
-            if (!loadGlyph(face, c) || !layout[c].loaded) continue;
+            Layout& m = layout[c];
+            if (!m.loaded || !loadGlyph(face, c)) continue;
             const FT_Bitmap& bitmap = face->glyph->bitmap;
-            if (bitmap.width == 0 || bitmap.rows == 0) continue;
-            const Layout& m = layout[c];
-            const int64_t x0 = inkLeft(m);
-            const int64_t y0 = style == Condensed ? 0 : m.offsetY;
-            const int64_t colBegin = std::max<int64_t>(0, -x0);
-            const int64_t colEnd = std::min<int64_t>(bitmap.width, sheetW - x0);
-            const int64_t rowBegin = std::max<int64_t>(0, -y0);
-            const int64_t rowEnd = std::min<int64_t>(bitmap.rows, sheetH - y0);
-            if (colBegin >= colEnd) continue;
-            // Should the second rendering differ from the first, the glyph may
-            // no longer fit its cell; then blank pixels are tested after all.
-            const bool blankIsBackground = cellsDisjoint && bitmap.width == m.width && bitmap.rows == m.height;
-            // column0 is the first column that lands inside the sheet, in row 0.
-            uint8_t* column0 = band.open(settledBefore[c], x0 + colBegin, x0 + colEnd);
-            for (int64_t row = rowBegin; row < rowEnd; ++row) {
-                uint8_t* dest = column0 + (y0 + row) * band.stride();
-                if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-                    const uint8_t* src = rowStart(bitmap, static_cast<uint32_t>(row)) + colBegin;
-                    placeGreyRow(dest, src, colEnd - colBegin, blankIsBackground);
-                } else {
-                    for (int64_t col = colBegin; col < colEnd; ++col) {
-                        const uint8_t v = glyphCoverage(bitmap, static_cast<uint32_t>(row), static_cast<uint32_t>(col));
-                        if (v != 0) dest[col - colBegin] = v;
-                    }
-                }
-            }
+            if (bitmap.width != m.width || bitmap.rows != m.height) continue;
+            m.coverage = keepCoverage(arena, bitmap, &m.stride);
+            m.kept = true;
         }
-        band.finish();
-    } catch (const std::bad_alloc&) {
-        destroyImage(font.sheet);  // out of memory: no sheet rather than a half-drawn one
-        font.sheet = nullptr;
-        font.sheetPixels = nullptr;
-        font.sheetPitch = 0;
-        font.bytesPerPixel = 0;
     }
+    if (possible) drawSheet(font, previous, layout, first, last, style);
+    reportProgress(progress, count, count);
     return true;
+}
+
+}  // namespace
+
+bool renderBitmapFont(FT_Face face, RenderSettings& settings, BitmapFont& font, const Progress* progress) {
+    try {
+        return render(face, settings, font, progress);
+    } catch (const std::bad_alloc&) {
+        dropSheet(font);  // out of memory: no sheet rather than a half-drawn one
+        return true;
+    }
 }

@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 
 #include "fontlib/bitmap_font.h"
+#include "platform/progress.h"
 
 // What the maker's fields ask for. renderBitmapFont clamps these in place so
 // the caller can show the values that were really used.
@@ -21,17 +22,24 @@ struct RenderSettings {
     uint32_t backgroundColour = 0x00FFFFFF;  // 0xAARRGGBB, the sheet's fill
 };
 
-// Resets font, clamps settings, sets face to pointSize at dpi and renders
-// every code of the range twice through FT_Load_Char(FT_LOAD_RENDER): once to
-// measure, once to draw. Returns false only when FreeType refuses the size
-// (font then holds the clamped range, style and colours, no sheet, no
-// metrics). When the sheet would be empty (nothing loads, only blank glyphs)
-// or cannot exist (more than kMaxSheetPixels, no memory) the result is true,
-// the metrics are kept and the font has no sheet; sheetWidth/sheetHeight hold
-// the computed size, or -1 where it does not fit in 32 bits (metrics past 32
-// bits saturate). Nothing outside the new sheet is ever drawn. The face
-// stays open; only its character size and glyph slot change.
-bool renderBitmapFont(FT_Face face, RenderSettings& settings, BitmapFont& font);
+// Resets font, clamps settings, sets face to pointSize at dpi and measures
+// every code of the range, rendering each glyph once (the outline loaded
+// with FT_Load_Char, then FT_Render_Glyph in the normal mode: the same
+// bitmap as FT_LOAD_RENDER) and drawing the sheet from the coverage it kept.
+// Returns false only when FreeType refuses the size (font then holds the
+// clamped range, style and colours, no sheet, no metrics). When the sheet
+// would be empty (nothing loads, only blank glyphs) or cannot exist (more
+// than kMaxSheetPixels, no memory) the result is true, the metrics are kept
+// and the font has no sheet; sheetWidth/sheetHeight hold the computed size,
+// or -1 where it does not fit in 32 bits (metrics past 32 bits saturate).
+// Once the codes measured so far make the sheet too large, the rest are
+// measured without being rendered, so such a size is answered quickly.
+// Nothing outside the new sheet is ever drawn; no exception escapes. The
+// face stays open; only its character size and glyph slot change.
+// progress, when given, hears the codes measured out of the range's count,
+// and the whole count once the sheet is drawn.
+bool renderBitmapFont(FT_Face face, RenderSettings& settings, BitmapFont& font,
+                      const Progress* progress = nullptr);
 
 // Whether glyphCoverage can read bitmap: an empty bitmap, or one with a
 // buffer, a pitch wide enough for its width, and pixel mode mono, grey

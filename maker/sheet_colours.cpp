@@ -124,29 +124,93 @@ void colourRow(uint32_t* dest, const uint8_t* coverage, int64_t count, const uin
     colourRowWith(widestVectorUnit(), dest, coverage, count, colourOf, aroundCaches);
 }
 
+#ifdef SHEET_COLOURS_X86
+namespace {
+__m128i fourColours(const uint8_t* s, const uint32_t* colourOf) {
+    return _mm_setr_epi32(static_cast<int>(colourOf[s[0]]), static_cast<int>(colourOf[s[1]]),
+                          static_cast<int>(colourOf[s[2]]), static_cast<int>(colourOf[s[3]]));
+}
+
+template <bool Streaming>
+__attribute__((target("avx2"))) int64_t colourEightAvx2(uint32_t* dest, const uint8_t* src, const uint32_t* colourOf) {
+    store256<Streaming>(dest, eightColours(src, colourOf));
+    return 8;
+}
+
+// The vector part of a row: from a 16-byte aligned dest, a vector of four to
+// reach the unit's alignment, whole groups, then a vector of eight and one
+// of four while they fit. Answers how many pixels it did.
+template <bool Streaming>
+int64_t colourVectors(VectorUnit unit, uint32_t* dest, const uint8_t* src, int64_t count, const uint32_t* colourOf) {
+    int64_t i = 0;
+    if (unit == VectorUnit::Avx2) {
+        if ((reinterpret_cast<uintptr_t>(dest) & 31) != 0 && count >= 4) {
+            store128<Streaming>(dest, fourColours(src, colourOf));
+            i = 4;
+        }
+        if ((reinterpret_cast<uintptr_t>(dest + i) & 31) != 0) return i;
+        i += colourGroupsAvx2<Streaming>(dest + i, src + i, count - i, colourOf);
+        if (count - i >= 8) i += colourEightAvx2<Streaming>(dest + i, src + i, colourOf);
+    } else {
+        i += colourGroupsSse2<Streaming>(dest, src, count, colourOf);
+    }
+    for (; count - i >= 4; i += 4) store128<Streaming>(dest + i, fourColours(src + i, colourOf));
+    return i;
+}
+}  // namespace
+#endif
+
 void colourRowWith(VectorUnit unit, uint32_t* dest, const uint8_t* coverage, int64_t count,
                    const uint32_t* colourOf, bool aroundCaches) {
     if (static_cast<int>(unit) > static_cast<int>(widestVectorUnit())) unit = widestVectorUnit();
     int64_t i = 0;
 #ifdef SHEET_COLOURS_X86
     if (unit != VectorUnit::Scalar) {
-        // The pixels before the first aligned vector, then whole groups; the
-        // rest after the last whole group goes one by one below.
-        const uintptr_t mask = unit == VectorUnit::Avx2 ? 31 : 15;
-        for (; i < count && (reinterpret_cast<uintptr_t>(dest + i) & mask) != 0; ++i)
+        // The pixels before the first 16-byte boundary one by one, the
+        // vectors, then the last few pixels one by one below.
+        for (; i < count && (reinterpret_cast<uintptr_t>(dest + i) & 15) != 0; ++i)
             storeOne(dest + i, colourOf[coverage[i]], aroundCaches);
-        uint32_t* d = dest + i;
-        const uint8_t* s = coverage + i;
-        if (unit == VectorUnit::Avx2) {
-            i += aroundCaches ? colourGroupsAvx2<true>(d, s, count - i, colourOf)
-                              : colourGroupsAvx2<false>(d, s, count - i, colourOf);
-        } else {
-            i += aroundCaches ? colourGroupsSse2<true>(d, s, count - i, colourOf)
-                              : colourGroupsSse2<false>(d, s, count - i, colourOf);
-        }
+        i += aroundCaches ? colourVectors<true>(unit, dest + i, coverage + i, count - i, colourOf)
+                          : colourVectors<false>(unit, dest + i, coverage + i, count - i, colourOf);
     }
 #endif
     for (; i < count; ++i) storeOne(dest + i, colourOf[coverage[i]], aroundCaches);
+}
+
+#ifdef SHEET_COLOURS_X86
+namespace {
+template <bool Streaming>
+__attribute__((target("avx2"))) int64_t fillAvx2(uint32_t* dest, int64_t count, uint32_t colour) {
+    const __m256i v = _mm256_set1_epi32(static_cast<int>(colour));
+    int64_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        store256<Streaming>(dest + i, v);
+        store256<Streaming>(dest + i + 8, v);
+    }
+    for (; i + 8 <= count; i += 8) store256<Streaming>(dest + i, v);
+    return i;
+}
+
+}  // namespace
+#endif
+
+void fillColourRun(uint32_t* dest, int64_t count, uint32_t colour, bool aroundCaches) {
+    int64_t i = 0;
+#ifdef SHEET_COLOURS_X86
+    const VectorUnit unit = widestVectorUnit();
+    for (; i < count && (reinterpret_cast<uintptr_t>(dest + i) & 15) != 0; ++i) storeOne(dest + i, colour, aroundCaches);
+    const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
+    if (unit == VectorUnit::Avx2) {
+        if ((reinterpret_cast<uintptr_t>(dest + i) & 31) != 0 && count - i >= 4) {
+            aroundCaches ? store128<true>(dest + i, four) : store128<false>(dest + i, four);
+            i += 4;
+        }
+        if ((reinterpret_cast<uintptr_t>(dest + i) & 31) == 0)
+            i += aroundCaches ? fillAvx2<true>(dest + i, count - i, colour) : fillAvx2<false>(dest + i, count - i, colour);
+    }
+    for (; count - i >= 4; i += 4) aroundCaches ? store128<true>(dest + i, four) : store128<false>(dest + i, four);
+#endif
+    for (; i < count; ++i) storeOne(dest + i, colour, aroundCaches);
 }
 
 void endStreaming() {

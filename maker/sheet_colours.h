@@ -23,5 +23,9 @@ void colourRowWith(VectorUnit unit, uint32_t* dest, const uint8_t* coverage, int
 // The same with the given unit, or the widest one the machine runs if that
 // is narrower.
 
+void fillColourRun(uint32_t* dest, int64_t count, uint32_t colour, bool aroundCaches);
+// Sets count pixels from dest to colour with the widest aligned stores the
+// machine has; aroundCaches as for colourRow. Nothing for a count below 1.
+
 // Orders the streaming stores made so far before every later store.
 void endStreaming();

@@ -1,5 +1,6 @@
 #include "platform/image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -29,9 +30,23 @@ Image* createImage(int32_t width, int32_t height, uint32_t fill) {
     image->width = width;
     image->height = height;
     image->pitch = static_cast<int32_t>(pitch);
+    image->capacity = size;
     const int64_t count = size / 4;
     fillPixels(reinterpret_cast<uint32_t*>(image->pixels), count, fill);
     return image;
+}
+
+bool reshapeImage(Image* image, int32_t width, int32_t height) {
+    if (image == nullptr || width < 1 || height < 1) return false;
+    const int64_t pitch = static_cast<int64_t>(width) * 4;
+    const int64_t size = pitch * height;  // below 2^63: both factors below 2^33
+    const int64_t held = std::max(image->capacity, static_cast<int64_t>(image->pitch) * image->height);
+    if (size > held) return false;
+    image->width = width;
+    image->height = height;
+    image->pitch = static_cast<int32_t>(pitch);
+    image->capacity = held;
+    return true;
 }
 
 void destroyImage(Image* image) {

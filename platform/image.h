@@ -11,6 +11,7 @@ struct Image {
     int32_t height = 0;
     int32_t pitch = 0;          // bytes from one row to the next (>= width * 4)
     uint8_t* pixels = nullptr;  // first pixel; rows step by pitch
+    int64_t capacity = 0;       // bytes allocated at pixels
 };
 
 // New image of width x height pixels, every pixel set to fill.
@@ -18,6 +19,13 @@ struct Image {
 // (sizes are computed in 64 bits; never throws). A buffer above 1 GiB counts
 // as running out: nothing needs one, and the kernel would grant it lazily.
 Image* createImage(int32_t width, int32_t height, uint32_t fill = kMaskColour);
+
+// Gives image the geometry of a new width x height image (pitch width * 4)
+// within the buffer it already has, when that buffer holds that many bytes;
+// the pixels are left as they were and imageInfo reports the new geometry.
+// False, and the image unchanged, for a null image, a width or height below
+// 1, or a buffer too small.
+bool reshapeImage(Image* image, int32_t width, int32_t height);
 
 // Frees an image made by createImage or loadLibraryFont. Null is ignored.
 // Never call it on the screen image.

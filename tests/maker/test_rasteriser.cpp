@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -79,6 +81,71 @@ TEST_F(RasteriserTest, RenderingAgainAtTheSameSizeLeavesNothingOfTheLastSheet) {
         ASSERT_EQ(font.sheetHeight, h);
         expectMatches(font, referenceRender(f.face, second), second);
     }
+}
+
+TEST_F(RasteriserTest, SheetOfAnotherSizeTakesOverALargeEnoughBufferWithFreshGeometry) {
+    // Large, then smaller, then between the two: the later sheets fit in the
+    // first one's buffer and take it over, yet each reads as a new sheet of
+    // its own size and holds nothing of the one before.
+    Face f(kDejaVuOblique);
+    ASSERT_NE(f.face, nullptr);
+    const RenderSettings steps[] = {
+        settings(2, 90, 'A', 'z', 1, 0x00FF0000, 0xFF0000FF),
+        settings(1, 41, 'A', 'Z', 3, 0x0000FF00, 0x00102030),
+        settings(3, 67, 'a', 'z', 1, 0x00123456, 0x00FEDCBA),
+    };
+    uint8_t* firstBuffer = nullptr;
+    int64_t firstCapacity = 0;
+    for (const RenderSettings& step : steps) {
+        SCOPED_TRACE(testing::Message() << "style " << step.style << " at " << step.pointSize << " pt");
+        RenderSettings s = step;
+        ASSERT_TRUE(renderBitmapFont(f.face, s, font));
+        expectMatches(font, referenceRender(f.face, s), s);
+        int32_t w = 0, h = 0, bpp = 0, pitch = 0;
+        uint8_t* pixels = nullptr;
+        int64_t size = 0;
+        imageInfo(font.sheet, w, h, bpp, pitch, pixels, size);
+        EXPECT_EQ(pitch, w * 4);
+        EXPECT_EQ(size, int64_t{pitch} * h);
+        if (firstBuffer == nullptr) {
+            firstBuffer = pixels;
+            firstCapacity = font.sheet->capacity;
+        }
+        EXPECT_EQ(pixels, firstBuffer);
+        EXPECT_EQ(font.sheet->capacity, firstCapacity);  // a fresh sheet holds its own size only
+    }
+}
+
+TEST_F(RasteriserTest, ProgressCountsTheCodesOfTheRangeUpToTheWhole) {
+    struct Heard {
+        std::vector<std::pair<int64_t, int64_t>> reports;
+        const BitmapFont* font = nullptr;
+        bool wholeCountWithoutSheet = false;
+    } heard;
+    Progress progress;
+    progress.context = &heard;
+    progress.report = [](void* context, int64_t done, int64_t total) {
+        auto& h = *static_cast<Heard*>(context);
+        if (done == total && h.font->sheet == nullptr) h.wholeCountWithoutSheet = true;
+        h.reports.emplace_back(done, total);
+    };
+    heard.font = &font;
+    Face f(kDejaVuSans);
+    ASSERT_NE(f.face, nullptr);
+    RenderSettings s = settings(1, 20, 100, 40);  // 40..100 once swapped: 61 codes
+    ASSERT_TRUE(renderBitmapFont(f.face, s, font, &progress));
+    ASSERT_FALSE(heard.reports.empty());
+    int64_t last = 0;
+    for (const auto& [done, total] : heard.reports) {
+        EXPECT_EQ(total, 61);
+        EXPECT_GE(done, last);
+        EXPECT_LE(done, total);
+        last = done;
+    }
+    EXPECT_GT(heard.reports.size(), 2u);  // heard along the way, not only at the end
+    EXPECT_EQ(heard.reports.back().first, 61);
+    EXPECT_FALSE(heard.wholeCountWithoutSheet);  // the whole count only once the sheet is drawn
+    EXPECT_NE(font.sheet, nullptr);
 }
 
 TEST_F(RasteriserTest, SettingsAreClampedInOrderAndWrittenBack) {

@@ -269,6 +269,47 @@ TEST_F(RasteriserTest, SheetPastTheLimitIsNotCreatedAndNothingIsDrawn) {
     EXPECT_EQ(screenPixelsOtherThan(0x00ABCDEF), 0);
 }
 
+TEST_F(RasteriserTest, SheetThatPassesTheLimitPartWayKeepsEveryMetricOfTheRange) {
+    // Past the limit the rest of the range is measured without being drawn;
+    // the metrics and the size are still those of every glyph as rendered.
+    Face f(kDejaVuSans);
+    ASSERT_NE(f.face, nullptr);
+    RenderSettings s;
+    s.pointSize = 4000;
+    s.firstChar = 'A';
+    s.lastChar = 'Z';
+    s.space = 3;
+    const Reference r = referenceRender(f.face, s, false);
+    // The limit is passed well before 'Z', by the running width and height.
+    int64_t width = 0, top = 0, below = 0;
+    int32_t passedAt = 0;
+    for (int32_t c = 'A'; c <= 'Z' && passedAt == 0; ++c) {
+        const GlyphMetrics& m = r.glyphs[c];
+        width += m.advance;
+        top = std::max<int64_t>(top, r.baseline - m.offsetY);
+        below = std::max<int64_t>(below, m.height - (r.baseline - m.offsetY));
+        if (width * (top + below) > kMaxSheetPixels) passedAt = c;
+    }
+    ASSERT_NE(passedAt, 0);
+    ASSERT_LT(passedAt, 'Z');
+
+    fillScreen(0x00ABCDEF);
+    ASSERT_TRUE(renderBitmapFont(f.face, s, font));
+    EXPECT_EQ(font.sheet, nullptr);
+    EXPECT_EQ(font.sheetPixels, nullptr);
+    EXPECT_EQ(font.sheetWidth, r.width);
+    EXPECT_EQ(font.sheetHeight, r.height);
+    EXPECT_EQ(font.baseline, r.baseline);
+    for (int c = 0; c < 256; ++c) {
+        const GlyphMetrics& a = font.glyphs[c];
+        const GlyphMetrics& e = r.glyphs[c];
+        EXPECT_TRUE(a.sheetX == e.sheetX && a.advance == e.advance && a.width == e.width && a.height == e.height &&
+                    a.offsetX == e.offsetX && a.offsetY == e.offsetY)
+            << "code " << c;
+    }
+    EXPECT_EQ(screenPixelsOtherThan(0x00ABCDEF), 0);
+}
+
 TEST_F(RasteriserTest, SheetWidthPast32BitsReadsMinusOne) {
     Face f(kDejaVuSans);
     ASSERT_NE(f.face, nullptr);

@@ -97,8 +97,9 @@ struct Reference {
 };
 
 // What the sheet must look like for already clamped settings. Only 8-bit
-// grey glyph bitmaps are expected here (outline fonts).
-inline Reference referenceRender(FT_Face face, const RenderSettings& s) {
+// grey glyph bitmaps are expected here (outline fonts). Without withPixels
+// only the metrics and the size are worked out (for sheets past the limit).
+inline Reference referenceRender(FT_Face face, const RenderSettings& s, bool withPixels = true) {
     Reference r;
     EXPECT_EQ(FT_Set_Char_Size(face, 0, s.pointSize * 64, s.dpi, s.dpi), 0);
     bool loaded[256] = {};
@@ -129,6 +130,7 @@ inline Reference referenceRender(FT_Face face, const RenderSettings& s) {
         m.offsetY = r.baseline - top[c];
         if (m.height + m.offsetY > r.height) r.height = m.height + m.offsetY;
     }
+    if (!withPixels) return r;
     r.pixels.assign(static_cast<size_t>(r.width * r.height), s.backgroundColour);
     for (int c = s.firstChar; c <= s.lastChar; ++c) {
         if (!loaded[c] || FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) continue;

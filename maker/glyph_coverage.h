@@ -1,0 +1,41 @@
+// The 8-bit coverage of every glyph of one render, kept from the pass that
+// measures the glyphs, and the glyph sheet coloured from it row by row.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The coverage of all glyphs of a render in a few large blocks rather than
+// one allocation per glyph; nothing moves once written.
+class CoverageArena {
+public:
+    // Room for count bytes, not cleared, valid until release; null for 0.
+    // Throws std::bad_alloc.
+    uint8_t* append(size_t count);
+    // Frees every block.
+    void release();
+
+private:
+    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    size_t nextBlock_ = 256 * 1024;  // bytes of the next block; doubles up to kMaxBlock
+    size_t left_ = 0;                // free bytes at the end of the last block
+};
+
+// A glyph's coverage and where its top-left pixel lies in the sheet; any part
+// outside the sheet is dropped. Rows are stride bytes apart, top row first.
+struct PlacedGlyph {
+    int64_t x = 0, y = 0;
+    int64_t width = 0, height = 0;
+    const uint8_t* coverage = nullptr;
+    int64_t stride = 0;  // at least width
+};
+
+// Writes every pixel of the width x height sheet at pixels (rows pitch bytes
+// apart): colourOf[v] for glyph coverage v, colourOf[0] where no glyph has
+// ink. Glyphs are drawn in the given order; where their boxes overlap, a
+// later glyph's ink replaces what lies beneath and its blank pixels leave it.
+// aroundCaches as for colourRow. Throws std::bad_alloc.
+void drawGlyphSheet(uint8_t* pixels, int64_t pitch, int64_t width, int64_t height,
+                    const std::vector<PlacedGlyph>& glyphs, const uint32_t* colourOf,
+                    bool aroundCaches);
