@@ -1,6 +1,7 @@
 // The real window: SDL2, fixed size, streaming texture.
 #pragma once
 #include <memory>
+#include <string>
 #include "platform/backend.h"
 
 // A new, not yet opened SDL2 window backend. open() makes a fixed-size window
@@ -8,4 +9,6 @@
 // shown). Input is queued by SDL events and handed out at most one change per
 // button per pollPointer; text arrives as Latin-1 bytes, the window's close
 // request as 255 107. seconds() is a steady clock from the backend's creation.
-std::unique_ptr<Backend> makeSdlBackend();
+// When open() fails, *openError (if given; it must outlive the backend) is set
+// to the reason, one line; a successful open() empties it.
+std::unique_ptr<Backend> makeSdlBackend(std::string* openError = nullptr);
