@@ -225,11 +225,15 @@ private:
         if (openError_) {
             *openError_ = SDL_GetError();
             if (openError_->empty()) *openError_ = "unknown SDL error";
-            // SDL says only "x11 not available" when the display cannot be reached.
-            if (!videoUp_ && !SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("WAYLAND_DISPLAY")) {
+            // SDL says only "x11 not available" when the display cannot be
+            // reached: name the display it was asked for.
+            if (!videoUp_ && !SDL_getenv("SDL_VIDEODRIVER")) {
                 const char* display = SDL_getenv("DISPLAY");
-                *openError_ += display && *display ? std::string(" (DISPLAY=") + display + ")"
-                                                   : std::string(" (DISPLAY is not set)");
+                const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+                *openError_ += display && *display ? std::string(" (DISPLAY=") + display
+                                                   : std::string(" (DISPLAY is not set");
+                if (wayland) *openError_ += std::string(", WAYLAND_DISPLAY=") + wayland;
+                *openError_ += ")";
             }
         }
         close();
