@@ -1,7 +1,11 @@
 #include "demo/demo.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "fontlib/bitmap_font.h"
 #include "platform/draw.h"
+#include "platform/files.h"
 #include "platform/image.h"
 #include "platform/input.h"
 #include "platform/screen.h"
@@ -18,6 +22,20 @@ void drawPattern() {
     unlockScreen();
 }
 
+// Where a font named relative to the current directory is read from: there
+// when it is there, else from the share folder the programs were installed
+// with (the program's folder/../share/bitmapfont); else as named, which then
+// fails to load.
+std::string findDemoFont(const std::string& relative) {
+    if (fileReadable(relative)) return relative;
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return relative;
+    const std::string installed =
+        (program.parent_path().parent_path() / "share" / "bitmapfont" / relative).string();
+    return fileReadable(installed) ? installed : relative;
+}
+
 }  // namespace
 
 int32_t runDemo(Backend* backend, const std::string& title) {
@@ -29,7 +47,7 @@ int32_t runDemo(Backend* backend, const std::string& title) {
     initFont(font);
     // The font operations cut ".bmp" from the name they are given, so each
     // call gets a fresh copy. A failed load leaves a font that draws nothing.
-    std::string blendingName = kDemoBlendingFont;
+    std::string blendingName = findDemoFont(kDemoBlendingFont);
     loadFont(font, blendingName);
 
     font.penColour = kDemoSample1Pen;
@@ -41,7 +59,7 @@ int32_t runDemo(Backend* backend, const std::string& title) {
     drawFontText(font, kDemoTextX, kDemoSample2Y, kDemoSampleText);
 
     // No library font (missing, or not style 1): the built-in font draws it.
-    std::string libraryName = kDemoLibraryFont;
+    std::string libraryName = findDemoFont(kDemoLibraryFont);
     Image* libraryFont = loadLibraryFont(libraryName);
     drawLibraryFontText(screen(), kDemoTextX, kDemoSample3Y, kDemoSampleText, libraryFont,
                         FontTextMode::Transparent);

@@ -1,9 +1,18 @@
 // bitmapfont-demo on the real window. Reads no arguments: the fonts are found
-// relative to the current directory.
+// in the current directory, else in the share folder it was installed with.
+#include <cstdio>
+#include <string>
+
 #include "demo/demo.h"
 #include "platform/backend_sdl.h"
 
 int main() {
-    auto backend = makeSdlBackend();
-    return runDemo(backend.get(), "bitmapfont-demo");
+    std::string openError;
+    auto backend = makeSdlBackend(&openError);
+    const int status = runDemo(backend.get(), "bitmapfont-demo");
+    if (!openError.empty()) {
+        std::fprintf(stderr, "bitmapfont-demo: cannot open a window: %s\n", openError.c_str());
+        return 1;
+    }
+    return status;
 }

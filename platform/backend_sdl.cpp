@@ -90,7 +90,8 @@ std::string latin1FromUtf8(const char* text) {
 
 class SdlBackend : public Backend {
 public:
-    SdlBackend() : start_(std::chrono::steady_clock::now()) {}
+    explicit SdlBackend(std::string* openError)
+        : start_(std::chrono::steady_clock::now()), openError_(openError) {}
     ~SdlBackend() override { close(); }
 
     bool open(int32_t width, int32_t height, const std::string& title) override {
@@ -105,7 +106,8 @@ public:
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        chooseVideoDriver();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return failed();
         videoUp_ = true;
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    width, height, SDL_WINDOW_SHOWN);
@@ -114,10 +116,7 @@ public:
         if (renderer_)
             texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                          SDL_TEXTUREACCESS_STREAMING, width, height);
-        if (!texture_) {
-            close();
-            return false;
-        }
+        if (!texture_) return failed();
         // The alpha byte carries coverage in our images; the window shows RGB only.
         SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
         width_ = width;
@@ -127,6 +126,7 @@ public:
         SDL_RenderClear(renderer_);
         SDL_RenderPresent(renderer_);
         findXConnection();
+        if (openError_) openError_->clear();
         return true;
     }
 
@@ -276,6 +276,34 @@ private:
         pump();
     }
 
+    // Unless SDL_VIDEODRIVER names a driver: X11, or Wayland when a Wayland
+    // display is named. SDL's other fallbacks (an invisible offscreen window,
+    // the console) would leave the program running with nothing to show.
+    static void chooseVideoDriver() {
+        if (SDL_getenv("SDL_VIDEODRIVER")) return;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, SDL_getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
+    }
+
+    // Why open() failed, for the caller, then everything undone; answers false.
+    bool failed() {
+        if (openError_) {
+            *openError_ = SDL_GetError();
+            if (openError_->empty()) *openError_ = "unknown SDL error";
+            // SDL says only "x11 not available" when the display cannot be
+            // reached: name the display it was asked for.
+            if (!videoUp_ && !SDL_getenv("SDL_VIDEODRIVER")) {
+                const char* display = SDL_getenv("DISPLAY");
+                const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+                *openError_ += display && *display ? std::string(" (DISPLAY=") + display
+                                                   : std::string(" (DISPLAY is not set");
+                if (wayland) *openError_ += std::string(", WAYLAND_DISPLAY=") + wayland;
+                *openError_ += ")";
+            }
+        }
+        close();
+        return false;
+    }
+
     // On X11 the connection's socket is where all window input arrives, so a
     // sleep can wait on it and an idle poll can skip the pump (PumpGate).
     // Other drivers, or no window-system info, keep a pump at every poll.
@@ -402,6 +430,7 @@ private:
     }
 
     std::chrono::steady_clock::time_point start_;
+    std::string* openError_;  // not owned; may be null
     bool videoUp_ = false;
     bool pointerJustPolled_ = false;  // the key poll shares the pointer poll's pump
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -419,4 +448,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> makeSdlBackend() { return std::make_unique<SdlBackend>(); }
+std::unique_ptr<Backend> makeSdlBackend(std::string* openError) {
+    return std::make_unique<SdlBackend>(openError);
+}

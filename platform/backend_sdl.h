@@ -1,6 +1,7 @@
 // The real window: SDL2, fixed size, streaming texture.
 #pragma once
 #include <memory>
+#include <string>
 #include "platform/backend.h"
 
 // A new, not yet opened SDL2 window backend. open() makes a fixed-size window
@@ -10,4 +11,6 @@
 // request as 255 107. seconds() is a steady clock from the backend's creation.
 // waitForInput blocks on the X connection (on other video drivers, in SDL's
 // own wait) and handles exposure and the window system's upkeep meanwhile.
-std::unique_ptr<Backend> makeSdlBackend();
+// When open() fails, *openError (if given; it must outlive the backend) is set
+// to the reason, one line; a successful open() empties it.
+std::unique_ptr<Backend> makeSdlBackend(std::string* openError = nullptr);

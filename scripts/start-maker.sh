@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts bitmapfont-maker.
+# Installs what is missing, builds bitmapfont-maker (and nothing else), and
+# starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)"
+bash scripts/prepare-build.sh
+cmake --build build -j"$(nproc)" --target bitmapfont-maker
 exec build/maker/bitmapfont-maker

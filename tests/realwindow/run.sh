@@ -67,7 +67,8 @@ echo "ok: pointer outside the window"
 # The non-ASCII letter gets a key of its own first. Only now: the map lasts
 # while some client stays connected, and Xvfb resets it when the last leaves.
 "$bindkeys" eacute || fail "could not bind eacute to a spare keycode"
-xdotool type --delay 40 'aZ!é'
+# xdotool reads its text in the locale's encoding: a new machine may have none set.
+LC_ALL=C.UTF-8 xdotool type --delay 40 'aZ!é'
 xdotool key --delay 40 Return BackSpace Tab Escape Left Right Up Down Home End Prior Next \
   Insert Delete F1 F2 F3 F4 F5 F6 F7 F8 F9 F10
 expected="key 97|key 90|key 33|key 233|key 13|key 8|key 9|key 27|key 255 75|key 255 77|key 255 72|key 255 80|key 255 71|key 255 79|key 255 73|key 255 81|key 255 82|key 255 83|key 255 59|key 255 60|key 255 61|key 255 62|key 255 63|key 255 64|key 255 65|key 255 66|key 255 67|key 255 68"
