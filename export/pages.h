@@ -1,0 +1,34 @@
+// Page images: glyph coverage painted into their rectangles, and PNG
+// encoding (32-bit RGBA, straight alpha) through libpng.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "export/glyphs.h"
+#include "export/packing.h"
+
+// Colours as 0xRRGGBB. Transparent pages: every pixel has the glyph colour,
+// alpha = coverage inside a rectangle and 0 elsewhere, so filtering never
+// pulls in a dark fringe. Opaque pages: alpha 255 everywhere and each
+// channel (colour * a + background * (255 - a) + 127) / 255, a the coverage.
+struct PageStyle {
+    uint32_t colour = 0xFFFFFF;
+    bool opaque = false;
+    uint32_t background = 0;
+};
+
+// Bytes R, G, B, A per pixel, rows top-down.
+struct PageImage {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+// Paints page `page`: glyph i's coverage goes into spots[i], inset by the
+// left and top padding (padding = up, right, down, left). False when the
+// page's memory cannot be had.
+bool paintPage(const PageLayout& layout, int32_t page, const std::vector<GlyphBitmap>& glyphs,
+               const int32_t padding[4], const PageStyle& style, PageImage& image);
+
+// The page as a PNG file's bytes. False with error when libpng refuses.
+bool encodePng(const PageImage& image, std::string& png, std::string& error);
