@@ -42,6 +42,10 @@ bool parseCharList(const std::string& list, std::vector<uint32_t>& out, std::str
         const bool ok = dash == std::string::npos
                             ? parseCode(item, a) && (b = a, true)
                             : parseCode(item.substr(0, dash), a) && parseCode(item.substr(dash + 1), b);
+        if (!ok && item.empty()) {
+            error = "an empty item in \"" + list + "\"";
+            return false;
+        }
         if (!ok) {
             error = "\"" + item + "\" is not a code point (decimal or 0x hex, at most 0x10FFFF) or a range A-B";
             return false;
