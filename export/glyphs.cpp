@@ -68,6 +68,8 @@ Outcome renderOne(const Faces& faces, uint32_t code, GlyphBitmap& out) {
         if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) return Outcome::Failed;
         const FT_GlyphSlot slot = face->glyph;
         const FT_Bitmap& bm = slot->bitmap;
+        // A broken font can claim a bitmap it has no bytes for.
+        if (bm.buffer == nullptr && bm.width > 0 && bm.rows > 0) return Outcome::Failed;
         out.code = code;
         out.font = static_cast<int32_t>(f);
         out.width = static_cast<int32_t>(bm.width);
