@@ -256,18 +256,16 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
     StagedFiles staged(folder);
     PageStyle style{options.colour, options.opaque, options.background};
     report(progress, static_cast<int64_t>(codes.size()), static_cast<int64_t>(codes.size()), 0, layout.pages);
+    std::vector<std::string> pngs;
+    std::string why;
+    if (!makePagePngs(layout, glyphs, pad, style, options.workers, pngs, why)) {
+        error = options.output + ": " + why;
+        return result;
+    }
+    glyphs = std::vector<GlyphBitmap>();  // the coverage is in the pages now
     for (int32_t p = 0; p < layout.pages; ++p) {
-        PageImage image;
-        if (!paintPage(layout, p, glyphs, pad, style, image)) {
-            error = folder + "/" + font.pageFiles[static_cast<size_t>(p)] + ": not enough memory for the page";
-            return result;
-        }
-        std::string png, why;
-        if (!encodePng(image, png, why)) {
-            error = folder + "/" + font.pageFiles[static_cast<size_t>(p)] + ": " + why;
-            return result;
-        }
-        if (!staged.write(font.pageFiles[static_cast<size_t>(p)], png, error)) return result;
+        if (!staged.write(font.pageFiles[static_cast<size_t>(p)], pngs[static_cast<size_t>(p)], error)) return result;
+        std::string().swap(pngs[static_cast<size_t>(p)]);
         report(progress, static_cast<int64_t>(codes.size()), static_cast<int64_t>(codes.size()), p + 1,
                layout.pages);
     }

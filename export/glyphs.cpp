@@ -128,9 +128,12 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
     glyphs.clear();
     missing.clear();
     const size_t n = codes.size();
-    // Small sets are not worth a thread each: every worker opens its own faces.
-    constexpr size_t kChunk = 64;
-    size_t count = workers > 0 ? static_cast<size_t>(workers) : std::max(1u, std::thread::hardware_concurrency());
+    // Workers take characters in chunks; with no count given, small sets get
+    // fewer workers, as each opens its own faces.
+    constexpr size_t kChunk = 64, kPerWorker = 512;
+    size_t count = workers > 0 ? static_cast<size_t>(workers)
+                               : std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()),
+                                                  (n + kPerWorker - 1) / kPerWorker);
     count = std::max<size_t>(1, std::min(count, (n + kChunk - 1) / kChunk));
 
     std::vector<GlyphBitmap> slots(n);
@@ -169,8 +172,7 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
     for (size_t id = 0; id < count; ++id) threads.emplace_back(work, id);
     {
         std::unique_lock<std::mutex> lock(mutex);
-        while (running > 0) {
-            finished.wait_for(lock, std::chrono::milliseconds(50));
+        while (!finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return running == 0; })) {
             lock.unlock();
             reportProgress(progress, static_cast<int64_t>(done.load()), static_cast<int64_t>(n));
             lock.lock();

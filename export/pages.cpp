@@ -1,9 +1,12 @@
 // Page painting and PNG encoding.
 #include "export/pages.h"
 
-#include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -13,11 +16,60 @@ uint8_t blend(uint32_t colour, uint32_t background, uint32_t a) {
     return static_cast<uint8_t>((colour * a + background * (255 - a) + 127) / 255);
 }
 
-void appendPng(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
-    out->append(reinterpret_cast<const char*>(data), length);
+// PNG chunks: length, type, data, CRC of type and data (all big-endian).
+void put32(std::string& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
 }
-void noFlush(png_structp) {}
+void chunk(std::string& out, const char* type, const std::string& data) {
+    put32(out, static_cast<uint32_t>(data.size()));
+    const size_t at = out.size();
+    out.append(type, 4);
+    out += data;
+    put32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(out.data() + at), static_cast<uInt>(out.size() - at))));
+}
+
+// Rows per independently compressed strip. Fixed, so the file does not
+// depend on the number of threads.
+constexpr int32_t kStripRows = 128;
+
+// One strip of rows, "up"-filtered, as raw deflate data that ends on a byte
+// boundary (the last strip ends the stream), with the Adler-32 of the
+// filtered bytes.
+struct Strip {
+    std::string deflated;
+    uLong adler = 1;
+    size_t length = 0;
+    bool ok = false;
+};
+
+void compressStrip(const PageImage& image, int32_t first, bool last, Strip& strip) {
+    const size_t rowBytes = static_cast<size_t>(image.width) * 4;
+    const int32_t rows = std::min(kStripRows, image.height - first);
+    std::vector<uint8_t> filtered(static_cast<size_t>(rows) * (rowBytes + 1));
+    for (int32_t r = 0; r < rows; ++r) {
+        const int32_t y = first + r;
+        const uint8_t* row = image.rgba.data() + static_cast<size_t>(y) * rowBytes;
+        const uint8_t* above = y > 0 ? row - rowBytes : nullptr;
+        uint8_t* out = filtered.data() + static_cast<size_t>(r) * (rowBytes + 1);
+        out[0] = 2;  // up: each byte minus the one above
+        for (size_t i = 0; i < rowBytes; ++i) out[1 + i] = static_cast<uint8_t>(row[i] - (above ? above[i] : 0));
+    }
+    strip.length = filtered.size();
+    strip.adler = adler32(1, filtered.data(), static_cast<uInt>(filtered.size()));
+    z_stream z{};
+    // Glyph pages are mostly runs of one value: run-length deflate is
+    // several times quicker than the default and about as small.
+    if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return;
+    strip.deflated.resize(deflateBound(&z, static_cast<uLong>(filtered.size())) + 16);
+    z.next_in = filtered.data();
+    z.avail_in = static_cast<uInt>(filtered.size());
+    z.next_out = reinterpret_cast<Bytef*>(strip.deflated.data());
+    z.avail_out = static_cast<uInt>(strip.deflated.size());
+    const int status = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    strip.ok = last ? status == Z_STREAM_END : status == Z_OK && z.avail_in == 0;
+    strip.deflated.resize(z.total_out);
+    deflateEnd(&z);
+}
 
 }  // namespace
 
@@ -77,33 +129,66 @@ bool paintPage(const PageLayout& layout, int32_t page, const std::vector<GlyphBi
     return true;
 }
 
-bool encodePng(const PageImage& image, std::string& png, std::string& error) {
+bool encodePng(const PageImage& image, int32_t workers, std::string& png, std::string& error) {
     png.clear();
-    png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = writer != nullptr ? png_create_info_struct(writer) : nullptr;
-    if (info == nullptr) {
-        png_destroy_write_struct(&writer, nullptr);
-        error = "out of memory for the PNG encoder";
+    if (image.width < 1 || image.height < 1 ||
+        image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4) {
+        error = "no page to encode";
         return false;
     }
-    std::vector<png_bytep> rows(static_cast<size_t>(image.height));
-    for (size_t y = 0; y < rows.size(); ++y) {
-        rows[y] = const_cast<png_bytep>(image.rgba.data() + y * static_cast<size_t>(image.width) * 4);
+    // The strips are compressed in parallel and joined into one zlib stream.
+    const size_t strips = static_cast<size_t>((image.height + kStripRows - 1) / kStripRows);
+    std::vector<Strip> parts(strips);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < strips;) {
+            compressStrip(image, static_cast<int32_t>(k) * kStripRows, k + 1 == strips, parts[k]);
+        }
+    };
+    const size_t count = std::min<size_t>(strips, workers > 0 ? static_cast<size_t>(workers)
+                                                              : std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> threads;
+    for (size_t t = 1; t < count; ++t) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+
+    std::string idat = "\x78\x01";  // deflate, 32 KB window, no dictionary
+    uLong adler = 1;
+    for (const Strip& part : parts) {
+        if (!part.ok) {
+            error = "the PNG compressor failed";
+            return false;
+        }
+        idat += part.deflated;
+        adler = adler32_combine(adler, part.adler, static_cast<z_off_t>(part.length));
     }
-    // libpng reports errors by longjmp; nothing with a destructor is made
-    // between here and the end.
-    if (setjmp(png_jmpbuf(writer))) {
-        png_destroy_write_struct(&writer, &info);
-        png.clear();
-        error = "the PNG encoder failed";
-        return false;
+    put32(idat, static_cast<uint32_t>(adler));
+
+    std::string header;
+    put32(header, static_cast<uint32_t>(image.width));
+    put32(header, static_cast<uint32_t>(image.height));
+    header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, filters, no interlace
+    png = "\x89PNG\r\n\x1a\n";
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", idat);
+    chunk(png, "IEND", std::string());
+    return true;
+}
+
+bool makePagePngs(const PageLayout& layout, const std::vector<GlyphBitmap>& glyphs, const int32_t padding[4],
+                  const PageStyle& style, int32_t workers, std::vector<std::string>& pngs, std::string& error) {
+    pngs.assign(static_cast<size_t>(layout.pages), std::string());
+    for (int32_t p = 0; p < layout.pages; ++p) {
+        PageImage image;
+        std::string why;
+        if (!paintPage(layout, p, glyphs, padding, style, image)) {
+            error = "page " + std::to_string(p) + ": not enough memory for the page";
+            return false;
+        }
+        if (!encodePng(image, workers, pngs[static_cast<size_t>(p)], why)) {
+            error = "page " + std::to_string(p) + ": " + why;
+            return false;
+        }
     }
-    png_set_write_fn(writer, &png, appendPng, noFlush);
-    png_set_IHDR(writer, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_rows(writer, info, rows.data());
-    png_write_png(writer, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    png_destroy_write_struct(&writer, &info);
     return true;
 }

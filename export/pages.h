@@ -1,5 +1,7 @@
 // Page images: glyph coverage painted into their rectangles, and PNG
-// encoding (32-bit RGBA, straight alpha) through libpng.
+// encoding (32-bit RGBA, straight alpha) with zlib, strips of rows
+// compressed in parallel: a 4096x4096 page is 64 MB, and one deflate
+// stream over it would take longer than rendering all its glyphs.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -30,5 +32,13 @@ struct PageImage {
 bool paintPage(const PageLayout& layout, int32_t page, const std::vector<GlyphBitmap>& glyphs,
                const int32_t padding[4], const PageStyle& style, PageImage& image);
 
-// The page as a PNG file's bytes. False with error when libpng refuses.
-bool encodePng(const PageImage& image, std::string& png, std::string& error);
+// The page as a PNG file's bytes, compressed on up to `workers` threads
+// (0: one per core); the bytes do not depend on the number of threads.
+// False with error for an empty image or a compressor failure.
+bool encodePng(const PageImage& image, int32_t workers, std::string& png, std::string& error);
+
+// Every page of the layout as PNG bytes, pngs[p] for page p, painted one
+// after another (one page image in memory at a time), each encoded on up to
+// `workers` threads. False with error "page N: cause".
+bool makePagePngs(const PageLayout& layout, const std::vector<GlyphBitmap>& glyphs, const int32_t padding[4],
+                  const PageStyle& style, int32_t workers, std::vector<std::string>& pngs, std::string& error);

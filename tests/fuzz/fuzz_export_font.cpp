@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         PageImage image;
         FUZZ_CHECK(paintPage(layout, p, glyphs, padding, PageStyle{0xFFFFFF, (p & 1) != 0, 0x102030}, image));
         std::string png;
-        FUZZ_CHECK(encodePng(image, png, error));
+        FUZZ_CHECK(encodePng(image, 1 + p % 2, png, error));
         font.pageFiles.push_back("p_" + std::to_string(p % 10) + ".png");
     }
     for (size_t i = 0; i < glyphs.size(); ++i) {
