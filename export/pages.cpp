@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <new>
 #include <thread>
 
@@ -48,7 +49,7 @@ void compressStrip(const PageImage& image, int32_t first, bool last, Strip& stri
     std::vector<uint8_t> filtered(static_cast<size_t>(rows) * (rowBytes + 1));
     for (int32_t r = 0; r < rows; ++r) {
         const int32_t y = first + r;
-        const uint8_t* row = image.rgba.data() + static_cast<size_t>(y) * rowBytes;
+        const uint8_t* row = image.rgba.get() + static_cast<size_t>(y) * rowBytes;
         const uint8_t* above = y > 0 ? row - rowBytes : nullptr;
         uint8_t* out = filtered.data() + static_cast<size_t>(r) * (rowBytes + 1);
         out[0] = 2;  // up: each byte minus the one above
@@ -74,29 +75,18 @@ void compressStrip(const PageImage& image, int32_t first, bool last, Strip& stri
 }  // namespace
 
 bool paintPage(const PageLayout& layout, int32_t page, const std::vector<GlyphBitmap>& glyphs,
-               const int32_t padding[4], const PageStyle& style, PageImage& image) {
+               const int32_t padding[4], const PageStyle& style, int32_t workers, PageImage& image) {
     const size_t w = static_cast<size_t>(layout.pageWidth), h = static_cast<size_t>(layout.pageHeight);
     image.width = layout.pageWidth;
     image.height = layout.pageHeight;
     const uint8_t cr = channel(style.colour, 16), cg = channel(style.colour, 8), cb = channel(style.colour, 0);
     const uint8_t br = channel(style.background, 16), bg = channel(style.background, 8),
                   bb = channel(style.background, 0);
-    try {
-        image.rgba.resize(w * h * 4);
-    } catch (const std::bad_alloc&) {
-        image.rgba.clear();
-        return false;
-    }
+    image.rgba.reset(new (std::nothrow) uint8_t[w * h * 4]);
+    if (image.rgba == nullptr) return false;
     // The page as if every pixel had coverage 0.
     const uint8_t empty[4] = {style.opaque ? br : cr, style.opaque ? bg : cg, style.opaque ? bb : cb,
                               static_cast<uint8_t>(style.opaque ? 255 : 0)};
-    for (size_t p = 0; p < w * h; ++p) {
-        uint8_t* px = image.rgba.data() + p * 4;
-        px[0] = empty[0];
-        px[1] = empty[1];
-        px[2] = empty[2];
-        px[3] = empty[3];
-    }
     // With an opaque page each coverage value has one colour: a table saves
     // three divisions per pixel.
     uint8_t table[256][3];
@@ -105,34 +95,53 @@ bool paintPage(const PageLayout& layout, int32_t page, const std::vector<GlyphBi
         table[a][1] = blend(cg, bg, a);
         table[a][2] = blend(cb, bb, a);
     }
+    std::vector<size_t> onPage;
     for (size_t i = 0; i < glyphs.size(); ++i) {
-        const PackSpot& spot = layout.spots[i];
-        const GlyphBitmap& g = glyphs[i];
-        if (spot.page != page || g.width == 0 || g.rows == 0) continue;
-        const size_t x0 = static_cast<size_t>(spot.x + padding[3]);
-        const size_t y0 = static_cast<size_t>(spot.y + padding[0]);
-        for (size_t y = 0; y < static_cast<size_t>(g.rows); ++y) {
-            const uint8_t* src = g.coverage.data() + y * static_cast<size_t>(g.width);
-            uint8_t* dst = image.rgba.data() + ((y0 + y) * w + x0) * 4;
-            for (size_t x = 0; x < static_cast<size_t>(g.width); ++x, dst += 4) {
-                const uint8_t a = src[x];
-                if (style.opaque) {
-                    dst[0] = table[a][0];
-                    dst[1] = table[a][1];
-                    dst[2] = table[a][2];
-                } else {
-                    dst[3] = a;
+        if (layout.spots[i].page == page && glyphs[i].width > 0 && glyphs[i].rows > 0) onPage.push_back(i);
+    }
+    // Bands of rows are painted in parallel; each glyph row lies in one band.
+    auto paintBand = [&](size_t top, size_t bottom) {
+        for (size_t p = top * w; p < bottom * w; ++p) std::memcpy(image.rgba.get() + p * 4, empty, 4);
+        for (size_t i : onPage) {
+            const PackSpot& spot = layout.spots[i];
+            const GlyphBitmap& g = glyphs[i];
+            const size_t x0 = static_cast<size_t>(spot.x + padding[3]);
+            const size_t y0 = static_cast<size_t>(spot.y + padding[0]);
+            const size_t from = std::max(top, y0), to = std::min(bottom, y0 + static_cast<size_t>(g.rows));
+            for (size_t y = from; y < to; ++y) {
+                const uint8_t* src = g.coverage.data() + (y - y0) * static_cast<size_t>(g.width);
+                uint8_t* dst = image.rgba.get() + (y * w + x0) * 4;
+                for (size_t x = 0; x < static_cast<size_t>(g.width); ++x, dst += 4) {
+                    const uint8_t a = src[x];
+                    if (style.opaque) {
+                        dst[0] = table[a][0];
+                        dst[1] = table[a][1];
+                        dst[2] = table[a][2];
+                    } else {
+                        dst[3] = a;
+                    }
                 }
             }
         }
-    }
+    };
+    constexpr size_t kBand = 256;
+    const size_t bands = (h + kBand - 1) / kBand;
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t b; (b = next.fetch_add(1)) < bands;) paintBand(b * kBand, std::min(h, (b + 1) * kBand));
+    };
+    const size_t count = std::min<size_t>(bands, workers > 0 ? static_cast<size_t>(workers)
+                                                             : std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> threads;
+    for (size_t t = 1; t < count; ++t) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
     return true;
 }
 
 bool encodePng(const PageImage& image, int32_t workers, std::string& png, std::string& error) {
     png.clear();
-    if (image.width < 1 || image.height < 1 ||
-        image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4) {
+    if (image.width < 1 || image.height < 1 || image.rgba == nullptr) {
         error = "no page to encode";
         return false;
     }
@@ -181,7 +190,7 @@ bool makePagePngs(const PageLayout& layout, const std::vector<GlyphBitmap>& glyp
     for (int32_t p = 0; p < layout.pages; ++p) {
         PageImage image;
         std::string why;
-        if (!paintPage(layout, p, glyphs, padding, style, image)) {
+        if (!paintPage(layout, p, glyphs, padding, style, workers, image)) {
             error = "page " + std::to_string(p) + ": not enough memory for the page";
             return false;
         }

@@ -4,6 +4,7 @@
 // stream over it would take longer than rendering all its glyphs.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,17 +21,20 @@ struct PageStyle {
     uint32_t background = 0;
 };
 
-// Bytes R, G, B, A per pixel, rows top-down.
+// Bytes R, G, B, A per pixel, rows top-down, width * height * 4 of them.
+// Held without a vector so that the painting threads are the first to touch
+// the memory, each its own rows.
 struct PageImage {
     int32_t width = 0, height = 0;
-    std::vector<uint8_t> rgba;
+    std::unique_ptr<uint8_t[]> rgba;
 };
 
-// Paints page `page`: glyph i's coverage goes into spots[i], inset by the
-// left and top padding (padding = up, right, down, left). False when the
-// page's memory cannot be had.
+// Paints page `page` on up to `workers` threads (0: one per core): glyph
+// i's coverage goes into spots[i], inset by the left and top padding
+// (padding = up, right, down, left). False when the page's memory cannot
+// be had.
 bool paintPage(const PageLayout& layout, int32_t page, const std::vector<GlyphBitmap>& glyphs,
-               const int32_t padding[4], const PageStyle& style, PageImage& image);
+               const int32_t padding[4], const PageStyle& style, int32_t workers, PageImage& image);
 
 // The page as a PNG file's bytes, compressed on up to `workers` threads
 // (0: one per core); the bytes do not depend on the number of threads.

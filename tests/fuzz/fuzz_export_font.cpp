@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     font.info.face = metrics.family;
     for (int32_t p = 0; p < layout.pages; ++p) {
         PageImage image;
-        FUZZ_CHECK(paintPage(layout, p, glyphs, padding, PageStyle{0xFFFFFF, (p & 1) != 0, 0x102030}, image));
+        FUZZ_CHECK(paintPage(layout, p, glyphs, padding, PageStyle{0xFFFFFF, (p & 1) != 0, 0x102030}, 1 + p % 2, image));
         std::string png;
         FUZZ_CHECK(encodePng(image, 1 + p % 2, png, error));
         font.pageFiles.push_back("p_" + std::to_string(p % 10) + ".png");
