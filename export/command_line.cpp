@@ -218,8 +218,13 @@ void drawProgress(void* context, int64_t glyphsDone, int64_t glyphsTotal, int32_
     auto* line = static_cast<ProgressLine*>(context);
     if (!line->drawn && std::chrono::steady_clock::now() - line->start < std::chrono::milliseconds(500)) return;
     line->drawn = true;
-    std::fprintf(stderr, "\rglyphs rendered %lld/%lld, pages written %d/%d ", static_cast<long long>(glyphsDone),
-                 static_cast<long long>(glyphsTotal), pagesDone, pagesTotal);
+    if (pagesTotal == 0) {  // still rendering: the page count is not known yet
+        std::fprintf(stderr, "\rglyphs rendered %lld/%lld ", static_cast<long long>(glyphsDone),
+                     static_cast<long long>(glyphsTotal));
+    } else {
+        std::fprintf(stderr, "\rglyphs rendered %lld/%lld, pages written %d/%d ", static_cast<long long>(glyphsDone),
+                     static_cast<long long>(glyphsTotal), pagesDone, pagesTotal);
+    }
     std::fflush(stderr);
 }
 
