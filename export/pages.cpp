@@ -53,7 +53,11 @@ void compressStrip(const PageImage& image, int32_t first, bool last, Strip& stri
         const uint8_t* above = y > 0 ? row - rowBytes : nullptr;
         uint8_t* out = filtered.data() + static_cast<size_t>(r) * (rowBytes + 1);
         out[0] = 2;  // up: each byte minus the one above
-        for (size_t i = 0; i < rowBytes; ++i) out[1 + i] = static_cast<uint8_t>(row[i] - (above ? above[i] : 0));
+        if (above == nullptr) {
+            std::memcpy(out + 1, row, rowBytes);
+        } else {
+            for (size_t i = 0; i < rowBytes; ++i) out[1 + i] = static_cast<uint8_t>(row[i] - above[i]);
+        }
     }
     strip.length = filtered.size();
     strip.adler = adler32(1, filtered.data(), static_cast<uInt>(filtered.size()));
