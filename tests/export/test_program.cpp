@@ -184,3 +184,51 @@ TEST_F(Program, CharacterSourcesCombine) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a terminal a run past half a second shows a progress line; --quiet
+// keeps it silent, and so does a stderr that is no terminal. `script` gives the program a terminal for stderr.
+TEST_F(Program, ProgressLineOnlyOnATerminalAndNotWithQuiet) {
+    if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "script (util-linux) is missing";
+    for (bool quiet : {false, true}) {
+        std::string cmd = shellWord(kProgram) + " --font " + shellWord(kCjk) +
+                          " --chars 0x4E00-0x9FA5 --size 40 --workers 1 --output " + shellWord(path("p")) +
+                          (quiet ? " --quiet" : "");
+        const std::string log = path("tty.txt");
+        const std::string full = "script -qec " + shellWord(cmd) + " /dev/null >" + shellWord(log) + " 2>&1";
+        ASSERT_EQ(std::system(full.c_str()), 0);
+        const std::string seen = readBytes(log);
+        if (quiet) {
+            EXPECT_EQ(seen, "");
+        } else {
+            EXPECT_NE(seen.find("\rglyphs rendered "), std::string::npos) << seen;
+            EXPECT_NE(seen.find("pages written"), std::string::npos) << seen;
+        }
+    }
+    // The same long run with stderr in a file says nothing.
+    const RunResult r = runProgram(
+        {"--font", kCjk, "--chars", "0x4E00-0x9FA5", "--size", "40", "--workers", "1", "--output", path("p")},
+        dir_.string());
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+// The binary descriptor's page names must share one length: past ten pages
+// the numbers are zero-padded, and the descriptor names the files written.
+TEST_F(Program, BinaryDescriptorPastTenPagesNamesPagesOfOneLength) {
+    const RunResult r =
+        runProgram({"--font", kSans, "--page", "48x48", "--format", "bin", "--output", path("b")}, dir_.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> names = listing();
+    ASSERT_GT(names.size(), 12u);
+    const std::string bin = readBytes(path("b.fnt"));
+    for (const std::string& name : names) {
+        if (name == "b.fnt") continue;
+        EXPECT_EQ(name.size(), std::string("b_00.png").size()) << name;
+        EXPECT_NE(bin.find(name + std::string(1, '\0')), std::string::npos) << name;
+    }
+    EXPECT_NE(std::find(names.begin(), names.end(), "b_00.png"), names.end());
+}
+
+}  // namespace
