@@ -143,12 +143,11 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
     // Fonts.
     std::vector<FontBytes> fonts;
     for (const std::string& path : options.fonts) {
-        FontBytes font{path, {}};
-        if (!readWholeFile(path, font.bytes)) {
+        if (!fileReadable(path)) {
             error = whyUnreadable(path);
             return result;
         }
-        fonts.push_back(std::move(font));
+        fonts.push_back(FontBytes{path, {}, true});
     }
     GlyphSizing sizing;
     sizing.usePoints = options.usePoints;

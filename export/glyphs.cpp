@@ -43,8 +43,11 @@ bool openFaces(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, F
     }
     for (const FontBytes& font : fonts) {
         FT_Face face = nullptr;
-        if (FT_New_Memory_Face(out.library, reinterpret_cast<const FT_Byte*>(font.bytes.data()),
-                               static_cast<FT_Long>(font.bytes.size()), 0, &face) != 0) {
+        const FT_Error opened =
+            font.openByPath ? FT_New_Face(out.library, font.name.c_str(), 0, &face)
+                            : FT_New_Memory_Face(out.library, reinterpret_cast<const FT_Byte*>(font.bytes.data()),
+                                                 static_cast<FT_Long>(font.bytes.size()), 0, &face);
+        if (opened != 0) {
             error = font.name + ": not a font file FreeType can read";
             return false;
         }

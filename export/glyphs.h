@@ -8,11 +8,15 @@
 
 #include "platform/progress.h"
 
-// A font file's name (for messages) and its whole bytes, which must outlive
-// every call that is given them.
+// A font: its file name (for messages) and either its whole bytes, which
+// must outlive every call that is given them, or, with openByPath, nothing:
+// then every worker opens the file itself and FreeType maps it, so a large
+// font is not read through once before rendering can start. The caller
+// makes sure a path names a regular file (FreeType would wait on a pipe).
 struct FontBytes {
     std::string name;
     std::string bytes;
+    bool openByPath = false;
 };
 
 // The em size: pixels (FT_Set_Pixel_Sizes(face, 0, pixels)), or points at a

@@ -40,6 +40,7 @@ struct Strip {
     std::string deflated;
     uLong adler = 1;
     size_t length = 0;
+    uLong crc = 0;  // CRC-32 of deflated, for the IDAT chunk's own
     bool ok = false;
 };
 
@@ -74,6 +75,7 @@ void compressStrip(const PageImage& image, int32_t first, bool last, Strip& stri
     strip.ok = last ? status == Z_STREAM_END : status == Z_OK && z.avail_in == 0;
     strip.deflated.resize(z.total_out);
     deflateEnd(&z);
+    strip.crc = crc32(0, reinterpret_cast<const Bytef*>(strip.deflated.data()), static_cast<uInt>(strip.deflated.size()));
 }
 
 }  // namespace
@@ -165,25 +167,46 @@ bool encodePng(const PageImage& image, int32_t workers, std::string& png, std::s
     work();
     for (std::thread& t : threads) t.join();
 
-    std::string idat = "\x78\x01";  // deflate, 32 KB window, no dictionary
+    // One IDAT chunk: zlib header, the strips, the Adler-32 of all filtered
+    // bytes; its CRC is combined from the strips' own, so nothing but the
+    // copying is done on one thread.
+    const std::string zlibHeader = "\x78\x01";  // deflate, 32 KB window, no dictionary
+    size_t idatLength = zlibHeader.size() + 4;
     uLong adler = 1;
     for (const Strip& part : parts) {
         if (!part.ok) {
             error = "the PNG compressor failed";
             return false;
         }
-        idat += part.deflated;
+        idatLength += part.deflated.size();
         adler = adler32_combine(adler, part.adler, static_cast<z_off_t>(part.length));
     }
-    put32(idat, static_cast<uint32_t>(adler));
+    if (idatLength > 0x7FFFFFFFu) {
+        error = "the page is too large for one PNG chunk";
+        return false;
+    }
+    std::string adlerBytes;
+    put32(adlerBytes, static_cast<uint32_t>(adler));
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>("IDAT"), 4);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(zlibHeader.data()), static_cast<uInt>(zlibHeader.size()));
+    for (const Strip& part : parts) crc = crc32_combine(crc, part.crc, static_cast<z_off_t>(part.deflated.size()));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(adlerBytes.data()), 4);
 
     std::string header;
     put32(header, static_cast<uint32_t>(image.width));
     put32(header, static_cast<uint32_t>(image.height));
     header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, filters, no interlace
+    png.reserve(idatLength + 64);
     png = "\x89PNG\r\n\x1a\n";
     chunk(png, "IHDR", header);
-    chunk(png, "IDAT", idat);
+    put32(png, static_cast<uint32_t>(idatLength));
+    png += "IDAT" + zlibHeader;
+    for (Strip& part : parts) {
+        png += part.deflated;
+        std::string().swap(part.deflated);
+    }
+    png += adlerBytes;
+    put32(png, static_cast<uint32_t>(crc));
     chunk(png, "IEND", std::string());
     return true;
 }
