@@ -3,7 +3,13 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config git libfreetype-dev libsdl2-dev libgtest-dev
   libgmock-dev libbenchmark-dev console-data console-setup-linux fonts-dejavu-core
-  fonts-dejavu-extra fonts-blankenburg xvfb xdotool imagemagick libx11-dev clang libclang-rt-dev gzip)
+  fonts-dejavu-extra fonts-blankenburg xvfb xdotool imagemagick libx11-dev clang libclang-rt-dev gzip
+  libpng-dev libstb-dev love fonts-wqy-zenhei)
+# node and npm (the exporter's reader tests): Debian's own only where the
+# commands are missing, as it conflicts with a nodejs package from elsewhere.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  packages+=(nodejs npm)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,7 +1,8 @@
 // Writes the seed corpus of every fuzz target into <folder>/<target>/, all
 // made here: small BMPs from encodeBmp, fonts rendered from tiny BDF faces
 // written below and saved with saveFont, library fonts built from those,
-// descriptor texts, text-buffer scripts. Usage: fuzz_seed_maker <folder>
+// descriptor texts, text-buffer scripts, exporter settings and character
+// lists. Usage: fuzz_seed_maker <folder>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -254,6 +255,16 @@ int main(int argc, char** argv) {
     seed("fuzz_text_buffer", "lines", script("\r\n", "first\r\nsecond\tline\r\n\r\nlast", std::string("\x04\x00\x02\x00\x0b\x00\x00\x41\x11\x00\x13\x00", 12)));
     seed("fuzz_text_buffer", "bars", script("|", "a|b||\tc", std::string("\x07\x00\x03\x00\x05\x02\x01\x0f\x01\x03xyz\x10\x00\x02hi\x12\x00", 18)));
     seed("fuzz_text_buffer", "none", script("", "one\ttwo\nthree", std::string("\x0c\x00\x0c\x00\x04\x00\x09\x00\x11\x00", 10)));
+
+    // Exporter: settings bytes (pixel size, first code, count, padding,
+    // spacing, page side) before each face; character lists and files.
+    for (const auto& [name, face] : {std::pair{"bdf8", &face8}, {"bdf12", &face12}}) {
+        seed("fuzz_export_font", name + std::string("auto"), std::string("\x08\x20\x00\x2F\x01\x01\x00", 7) + *face);
+        seed("fuzz_export_font", name + std::string("paged"), std::string("\x0C\x41\x00\x04\x00\x02\x10", 7) + *face);
+    }
+    seed("fuzz_export_chars", "list", "\x01" "32-126,0x4E00-0x4E0F,169,0x10FFFF-0x10FFFE");
+    seed("fuzz_export_chars", "text", "\x00" "Az\r\n\xC3\xA9\xE4\xB8\x80\xF0\x9F\x98\x80\n");
+    seed("fuzz_export_chars", "badtext", "\x00" "ok\xE4\xB8");
 
     closeScreen();
     fs::current_path(root);

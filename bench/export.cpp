@@ -1,0 +1,173 @@
+// The exporter against the FreeType work it cannot avoid, and against
+// itself with more threads and more glyphs.
+//   BM_BareRenderPass/BM_WholeExport: 32..126 at 32 px, one FT_Load_Char
+//     (FT_LOAD_RENDER) pass over a face opened beforehand, against the whole
+//     export (fonts read and opened, render, pack, PNG, descriptor written).
+//   BM_CjkExport/glyphs/workers: the CJK set of fonts-wqy-zenhei at 32 px;
+//     1 against 4 workers, and 5,000 / 10,000 / 20,000 glyphs for growth.
+//     Each row reports the peak resident memory and the pages' bytes.
+//   BM_PackingFill: the share of the page area that glyph rectangles fill,
+//     for 32..126, Latin-1 and the CJK set (a counter, not a time).
+// The ratios are printed at the end. Run:
+//   build/bench/bench_export --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "export/export_run.h"
+
+namespace {
+
+const char* kLatin = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* kCjk = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+
+std::map<std::string, double>& fastest() {
+    static std::map<std::string, double> m;
+    return m;
+}
+void keep(const std::string& name, double seconds) {
+    auto it = fastest().find(name);
+    if (it == fastest().end() || seconds < it->second) fastest()[name] = seconds;
+}
+
+const std::string& outputFolder() {
+    static const std::string dir = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "bench-export-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        return pattern;
+    }();
+    return dir;
+}
+
+std::vector<uint32_t> range(uint32_t a, uint32_t b) {
+    std::vector<uint32_t> v;
+    for (uint32_t c = a; c <= b; ++c) v.push_back(c);
+    return v;
+}
+
+// Runs the state's iterations, timing each and keeping the fastest.
+// Outputs are removed between runs: replacing a file by rename makes the
+// file system write the old one's data out first, a cost of the disk.
+template <typename F>
+void timed(benchmark::State& state, const std::string& name, F&& f) {
+    for (auto _ : state) {
+        for (const auto& e : std::filesystem::directory_iterator(outputFolder())) std::filesystem::remove(e.path());
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(s);
+        keep(name, s);
+    }
+}
+
+void BM_BareRenderPass(benchmark::State& state) {
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    FT_Init_FreeType(&lib);
+    if (FT_New_Face(lib, kLatin, 0, &face) != 0) {
+        state.SkipWithError("no DejaVuSans");
+        return;
+    }
+    FT_Set_Pixel_Sizes(face, 0, 32);
+    timed(state, "bare", [&] {
+        for (FT_ULong c = 32; c <= 126; ++c) {
+            FT_Load_Char(face, c, FT_LOAD_RENDER);
+            benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+        }
+    });
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+}
+BENCHMARK(BM_BareRenderPass)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_WholeExport(benchmark::State& state) {
+    ExportOptions o;
+    o.fonts = {kLatin};
+    o.chars = range(32, 126);
+    o.output = outputFolder() + "/ascii";
+    timed(state, "whole", [&] {
+        if (!runExport(o).ok) state.SkipWithError("export failed");
+    });
+}
+BENCHMARK(BM_WholeExport)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+int64_t peakResidentBytes() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<int64_t>(u.ru_maxrss) * 1024;
+}
+
+void BM_CjkExport(benchmark::State& state) {
+    const auto glyphs = static_cast<uint32_t>(state.range(0));
+    ExportOptions o;
+    o.fonts = {kCjk};
+    o.chars = range(0x4E00, 0x4E00 + glyphs - 1);
+    o.workers = static_cast<int32_t>(state.range(1));
+    o.output = outputFolder() + "/cjk";
+    ExportResult last;
+    timed(state, "cjk/" + std::to_string(glyphs) + "/" + std::to_string(o.workers), [&] {
+        last = runExport(o);
+        if (!last.ok) state.SkipWithError(last.error.c_str());
+    });
+    const double pageBytes = 4.0 * last.pageWidth * last.pageHeight * last.pages;
+    state.counters["pages"] = last.pages;
+    state.counters["pageMB"] = pageBytes / 1e6;
+    state.counters["peakMB"] = static_cast<double>(peakResidentBytes()) / 1e6;
+    state.counters["limitMB"] = (2 * pageBytes + 50e6) / 1e6;
+}
+BENCHMARK(BM_CjkExport)
+    ->Args({20000, 1})
+    ->Args({20000, 4})
+    ->Args({5000, 4})
+    ->Args({10000, 4})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BM_PackingFill(benchmark::State& state) {
+    ExportOptions o;
+    const int set = static_cast<int>(state.range(0));
+    o.fonts = {set == 2 ? kCjk : kLatin};
+    o.chars = set == 0 ? range(32, 126) : set == 1 ? range(32, 255) : range(0x4E00, 0x4E00 + 19999);
+    o.output = outputFolder() + "/fill";
+    ExportResult r;
+    for (auto _ : state) r = runExport(o);
+    if (!r.ok) {
+        state.SkipWithError(r.error.c_str());
+        return;
+    }
+    const double area = static_cast<double>(r.pageWidth) * r.pageHeight * r.pages;
+    state.counters["fill%"] = 100.0 * static_cast<double>(r.glyphArea) / area;
+    state.counters["pages"] = r.pages;
+    state.counters["side"] = r.pageWidth;
+    state.SetLabel(set == 0 ? "32..126" : set == 1 ? "Latin-1" : "CJK 20,000");
+}
+BENCHMARK(BM_PackingFill)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    auto& f = fastest();
+    auto ratio = [&](const char* what, const std::string& a, const std::string& b) {
+        if (f.count(a) && f.count(b)) std::printf("%s: %.2f\n", what, f[a] / f[b]);
+    };
+    ratio("whole export / bare render pass (target <= 3)", "whole", "bare");
+    ratio("CJK 20,000: 1 worker / 4 workers (target >= 3)", "cjk/20000/1", "cjk/20000/4");
+    ratio("CJK 4 workers: 10,000 / 5,000 glyphs (linear: 2)", "cjk/10000/4", "cjk/5000/4");
+    ratio("CJK 4 workers: 20,000 / 10,000 glyphs (linear: 2)", "cjk/20000/4", "cjk/10000/4");
+    std::error_code ec;
+    std::filesystem::remove_all(outputFolder(), ec);
+    return 0;
+}

@@ -1,0 +1,254 @@
+// Option parsing, usage text and the program's messages and exit codes.
+#include "export/command_line.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "export/charset.h"
+
+namespace {
+
+constexpr const char* kVersion = "bitmapfont-export 1.0";
+constexpr int32_t kMaxPixels = 2048;   // a glyph still fits a 4096 page
+constexpr int32_t kMaxPageSide = 16384;
+
+bool parseInt(const std::string& s, int64_t lo, int64_t hi, int32_t& out) {
+    if (s.empty() || s.size() > 12) return false;
+    size_t i = s[0] == '-' ? 1 : 0;
+    if (i >= s.size()) return false;
+    int64_t v = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        v = v * 10 + (s[i] - '0');
+    }
+    if (s[0] == '-') v = -v;
+    if (v < lo || v > hi) return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+// "a,b,c" with exactly n integers in lo..hi.
+bool parseInts(const std::string& s, size_t n, int64_t lo, int64_t hi, int32_t* out, char sep = ',') {
+    size_t start = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const size_t end = k + 1 < n ? s.find(sep, start) : s.size();
+        if (end == std::string::npos || !parseInt(s.substr(start, end - start), lo, hi, out[k])) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool parseColour(const std::string& s, uint32_t& out) {
+    if (s.size() != 6) return false;
+    uint32_t v = 0;
+    for (char c : s) {
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return false;
+        v = v * 16 + static_cast<uint32_t>(d);
+    }
+    out = v;
+    return true;
+}
+
+// A positive decimal number such as 12 or 10.5.
+bool parseReal(const std::string& s, double& out) {
+    if (s.empty() || s.size() > 16) return false;
+    bool dot = false, digit = false;
+    for (char c : s) {
+        if (c == '.' && !dot) dot = true;
+        else if (c >= '0' && c <= '9') digit = true;
+        else return false;
+    }
+    if (!digit) return false;
+    out = std::strtod(s.c_str(), nullptr);
+    return true;
+}
+
+CommandLine usage(const std::string& message) {
+    CommandLine cl;
+    cl.action = CommandLine::Action::UsageError;
+    cl.error = message;
+    return cl;
+}
+
+}  // namespace
+
+std::string usageText() {
+    return "usage: bitmapfont-export --font FILE [--font FILE ...] --output DIR/NAME [options]\n"
+           "Renders characters of outline fonts into packed PNG pages and a BMFont descriptor.\n"
+           "\n"
+           "  --font FILE          outline font; repeat it: a character missing from the\n"
+           "                       first font is taken from the next that has it (required)\n"
+           "  --size PX            pixels per em (default 32)\n"
+           "  --pt PT [--dpi DPI]  instead of --size: points at a resolution (dpi 96)\n"
+           "  --chars LIST         code points and ranges: 32-126,0xA0-0xFF,8364\n"
+           "                       (default 32-126 unless --chars-file is given)\n"
+           "  --chars-file FILE    every character of a UTF-8 text file, line ends ignored;\n"
+           "                       added to --chars\n"
+           "  --format F           txt, xml, bin or json (default txt)\n"
+           "  --page WxH           fixed page size (default: the smallest power of two that\n"
+           "                       holds every glyph, up to 4096x4096, then more pages)\n"
+           "  --padding U,R,D,L    blank pixels inside each glyph rectangle (default 0,0,0,0)\n"
+           "  --spacing H,V        blank pixels between rectangles (default 1,1)\n"
+           "  --colour RRGGBB      glyph colour (default FFFFFF)\n"
+           "  --background RRGGBB  opaque page background (default: transparent pages)\n"
+           "  --output DIR/NAME    writes DIR/NAME.fnt (.json for json) and DIR/NAME_0.png,\n"
+           "                       NAME_1.png, ...; DIR must exist (required)\n"
+           "  --workers N          render threads (default: one per core)\n"
+           "  --quiet              no progress line\n"
+           "  --help, --version\n"
+           "\n"
+           "Exit status: 0 done (characters no font has are named and left out),\n"
+           "1 a file or character could not be handled, 2 a wrong command line.\n";
+}
+
+CommandLine parseCommandLine(int argc, const char* const* argv) {
+    CommandLine cl;
+    ExportOptions& o = cl.options;
+    bool sizeGiven = false, ptGiven = false, dpiGiven = false, charsGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i], value;
+        bool inlineValue = false;
+        const size_t eq = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            inlineValue = true;
+        }
+        auto flag = [&](const char* name) {
+            return arg == name;
+        };
+        if (flag("--help") || flag("--version") || flag("--quiet")) {
+            if (inlineValue) return usage(arg + " takes no value");
+            if (flag("--help")) cl.action = CommandLine::Action::Help;
+            else if (flag("--version")) cl.action = CommandLine::Action::Version;
+            else cl.quiet = true;
+            if (cl.action != CommandLine::Action::Run) return cl;
+            continue;
+        }
+        static const char* const kWithValue[] = {"--font", "--size", "--pt", "--dpi", "--chars", "--chars-file",
+                                                 "--format", "--page", "--padding", "--spacing", "--colour",
+                                                 "--background", "--output", "--workers"};
+        bool known = false;
+        for (const char* name : kWithValue) known = known || arg == name;
+        if (!known) return usage(arg + ": unknown option");
+        if (!inlineValue) {
+            if (i + 1 >= argc) return usage(arg + " needs a value");
+            value = argv[++i];
+        }
+        if (flag("--font")) {
+            if (value.empty()) return usage("--font needs a file name");
+            o.fonts.push_back(value);
+        } else if (flag("--size")) {
+            if (!parseInt(value, 1, kMaxPixels, o.pixels)) {
+                return usage("--size " + value + ": give whole pixels from 1 to " + std::to_string(kMaxPixels));
+            }
+            sizeGiven = true;
+        } else if (flag("--pt")) {
+            if (!parseReal(value, o.points) || o.points <= 0) return usage("--pt " + value + ": give a positive number of points");
+            ptGiven = true;
+        } else if (flag("--dpi")) {
+            if (!parseInt(value, 1, 10000, o.dpi)) return usage("--dpi " + value + ": give a whole number from 1 to 10000");
+            dpiGiven = true;
+        } else if (flag("--chars")) {
+            std::string why;
+            if (!parseCharList(value, o.chars, why)) return usage("--chars: " + why);
+            charsGiven = true;
+        } else if (flag("--chars-file")) {
+            if (value.empty()) return usage("--chars-file needs a file name");
+            o.charsFile = value;
+        } else if (flag("--format")) {
+            if (value == "txt") o.format = ExportFormat::Text;
+            else if (value == "xml") o.format = ExportFormat::Xml;
+            else if (value == "bin") o.format = ExportFormat::Binary;
+            else if (value == "json") o.format = ExportFormat::Json;
+            else return usage("--format " + value + ": give txt, xml, bin or json");
+        } else if (flag("--page")) {
+            int32_t wh[2];
+            if (!parseInts(value, 2, 1, kMaxPageSide, wh, 'x')) {
+                return usage("--page " + value + ": give WxH, each from 1 to " + std::to_string(kMaxPageSide));
+            }
+            o.pageWidth = wh[0];
+            o.pageHeight = wh[1];
+        } else if (flag("--padding")) {
+            if (!parseInts(value, 4, 0, 255, o.padding)) return usage("--padding " + value + ": give U,R,D,L, each 0 to 255");
+        } else if (flag("--spacing")) {
+            if (!parseInts(value, 2, 0, 255, o.spacing)) return usage("--spacing " + value + ": give H,V, each 0 to 255");
+        } else if (flag("--colour")) {
+            if (!parseColour(value, o.colour)) return usage("--colour " + value + ": give six hex digits RRGGBB");
+        } else if (flag("--background")) {
+            if (!parseColour(value, o.background)) return usage("--background " + value + ": give six hex digits RRGGBB");
+            o.opaque = true;
+        } else if (flag("--output")) {
+            if (value.empty()) return usage("--output needs DIR/NAME");
+            o.output = value;
+        } else if (flag("--workers")) {
+            if (!parseInt(value, 1, 256, o.workers)) return usage("--workers " + value + ": give a number from 1 to 256");
+        }
+    }
+    if (o.fonts.empty()) return usage("--font is required");
+    if (o.output.empty()) return usage("--output is required");
+    if (sizeGiven && ptGiven) return usage("--size and --pt: give one of them");
+    if (dpiGiven && !ptGiven) return usage("--dpi goes with --pt");
+    if (ptGiven) {
+        o.usePoints = true;
+        const double px = o.points * o.dpi / 72.0;
+        if (std::nearbyint(o.points * 64) < 1 || px > kMaxPixels) {
+            return usage("--pt " + std::to_string(o.points) + " at --dpi " + std::to_string(o.dpi) +
+                         ": the em must come to 1.." + std::to_string(kMaxPixels) + " pixels");
+        }
+    }
+    if (!charsGiven && o.charsFile.empty()) parseCharList("32-126", o.chars, cl.error);
+    return cl;
+}
+
+namespace {
+
+struct ProgressLine {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    bool drawn = false;
+};
+
+void drawProgress(void* context, int64_t glyphsDone, int64_t glyphsTotal, int32_t pagesDone, int32_t pagesTotal) {
+    auto* line = static_cast<ProgressLine*>(context);
+    if (!line->drawn && std::chrono::steady_clock::now() - line->start < std::chrono::milliseconds(500)) return;
+    line->drawn = true;
+    if (pagesTotal == 0) {  // still rendering: the page count is not known yet
+        std::fprintf(stderr, "\rglyphs rendered %lld/%lld ", static_cast<long long>(glyphsDone),
+                     static_cast<long long>(glyphsTotal));
+    } else {
+        std::fprintf(stderr, "\rglyphs rendered %lld/%lld, pages written %d/%d ", static_cast<long long>(glyphsDone),
+                     static_cast<long long>(glyphsTotal), pagesDone, pagesTotal);
+    }
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+int runExportProgram(int argc, const char* const* argv, bool stderrIsTerminal) {
+    const CommandLine cl = parseCommandLine(argc, argv);
+    switch (cl.action) {
+        case CommandLine::Action::Help: std::fputs(usageText().c_str(), stdout); return kExitOk;
+        case CommandLine::Action::Version: std::printf("%s\n", kVersion); return kExitOk;
+        case CommandLine::Action::UsageError:
+            std::fprintf(stderr, "bitmapfont-export: %s\n%s", cl.error.c_str(), usageText().c_str());
+            return kExitUsage;
+        case CommandLine::Action::Run: break;
+    }
+    ProgressLine line;
+    const ExportProgress progress{drawProgress, &line};
+    const bool showProgress = stderrIsTerminal && !cl.quiet;
+    const ExportResult result = runExport(cl.options, showProgress ? &progress : nullptr);
+    if (line.drawn) std::fputs("\n", stderr);
+    if (!result.missing.empty()) std::fprintf(stderr, "%s\n", missingLine(result.missing).c_str());
+    if (!result.ok) {
+        std::fprintf(stderr, "bitmapfont-export: %s\n", result.error.c_str());
+        return kExitFailed;
+    }
+    return kExitOk;
+}

@@ -1,0 +1,29 @@
+// bitmapfont-export's command line: options into ExportOptions, the usage
+// text, and the program around runExport (messages, progress, exit codes).
+#pragma once
+#include <string>
+
+#include "export/export_run.h"
+
+// Exit codes.
+constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
+
+struct CommandLine {
+    enum class Action { Run, Help, Version, UsageError };
+    Action action = Action::Run;
+    ExportOptions options;
+    bool quiet = false;
+    std::string error;  // for UsageError: one line naming the option
+};
+
+// Reads argv[1..argc-1]. Options take their value as the next argument or
+// after "=" (--size=24).
+CommandLine parseCommandLine(int argc, const char* const* argv);
+
+// Every option with its default, and the exit codes.
+std::string usageText();
+
+// The whole program: parses, runs, writes messages to stderr (and help /
+// version to stdout) and returns the exit code. The progress line is drawn
+// only when stderrIsTerminal and not --quiet, for runs past half a second.
+int runExportProgram(int argc, const char* const* argv, bool stderrIsTerminal);

@@ -1,0 +1,276 @@
+// The stages of an export, one after another: character set, glyph bitmaps,
+// rectangles on pages, page images, files.
+#include "export/export_run.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include "export/bmfont_model.h"
+#include "export/charset.h"
+#include "export/glyphs.h"
+#include "export/packing.h"
+#include "export/pages.h"
+#include "platform/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Why a file given as input cannot be read, in words.
+std::string whyUnreadable(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (ec || !fs::exists(st)) return path + ": no such file";
+    if (fs::is_directory(st)) return path + ": is a folder, not a file";
+    if (!fs::is_regular_file(st)) return path + ": not a regular file";
+    return path + ": cannot be read";
+}
+
+// Files written under temporary names, removed again unless committed.
+class StagedFiles {
+public:
+    explicit StagedFiles(std::string folder) : folder_(std::move(folder)) {
+        std::random_device rd;
+        tag_ = std::to_string(rd()) + std::to_string(rd());
+    }
+    StagedFiles(const StagedFiles&) = delete;
+    StagedFiles& operator=(const StagedFiles&) = delete;
+    ~StagedFiles() {
+        for (const Entry& e : entries_) removeFile(e.temp);
+        for (const std::string& f : placed_) removeFile(f);
+    }
+
+    bool write(const std::string& name, const std::string& bytes, std::string& error) {
+        const Entry e{folder_ + "/." + name + "." + tag_ + ".tmp", folder_ + "/" + name};
+        errno = 0;
+        if (!writeWholeFile(e.temp, bytes)) {
+            const int err = errno;
+            removeFile(e.temp);
+            error = e.final + ": cannot write" + (err != 0 ? std::string(": ") + std::strerror(err) : "");
+            return false;
+        }
+        entries_.push_back(e);
+        return true;
+    }
+
+    // Renames every file into place, in the order written; on a failure the
+    // ones already renamed are removed again.
+    bool commit(std::vector<std::string>& files, std::string& error) {
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            errno = 0;
+            if (!renameFile(entries_[i].temp, entries_[i].final)) {
+                const int err = errno;
+                error = entries_[i].final + ": cannot be put in place" +
+                        (err != 0 ? std::string(": ") + std::strerror(err) : "");
+                entries_.erase(entries_.begin(), entries_.begin() + static_cast<ptrdiff_t>(i));
+                return false;
+            }
+            placed_.push_back(entries_[i].final);
+        }
+        files = placed_;
+        entries_.clear();
+        placed_.clear();
+        return true;
+    }
+
+private:
+    struct Entry {
+        std::string temp, final;
+    };
+    std::string folder_, tag_;
+    std::vector<Entry> entries_;
+    std::vector<std::string> placed_;
+};
+
+// Page file names: NAME_0.png, NAME_1.png, ... The binary descriptor needs
+// names of one length, so there the numbers are zero-padded from 11 pages on.
+std::vector<std::string> pageNames(const std::string& name, int32_t pages, bool sameLength) {
+    const size_t digits = sameLength ? std::to_string(std::max(0, pages - 1)).size() : 1;
+    std::vector<std::string> names;
+    for (int32_t p = 0; p < pages; ++p) {
+        std::string number = std::to_string(p);
+        if (number.size() < digits) number.insert(0, digits - number.size(), '0');
+        names.push_back(name + "_" + number + ".png");
+    }
+    return names;
+}
+
+void report(const ExportProgress* progress, int64_t glyphsDone, int64_t glyphsTotal, int32_t pagesDone,
+            int32_t pagesTotal) {
+    if (progress != nullptr && progress->report != nullptr) {
+        progress->report(progress->context, glyphsDone, glyphsTotal, pagesDone, pagesTotal);
+    }
+}
+
+struct GlyphProgress {
+    const ExportProgress* progress;
+};
+void glyphProgress(void* context, int64_t done, int64_t total) {
+    report(static_cast<GlyphProgress*>(context)->progress, done, total, 0, 0);
+}
+
+}  // namespace
+
+std::string missingLine(const std::vector<uint32_t>& missing) {
+    std::string line = "missing " + std::to_string(missing.size()) +
+                       (missing.size() == 1 ? " character:" : " characters:");
+    for (uint32_t c : missing) line += " " + codePointName(c);
+    return line;
+}
+
+ExportResult runExport(const ExportOptions& options, const ExportProgress* progress) {
+    ExportResult result;
+    std::string& error = result.error;
+
+    // Where the files go.
+    const size_t slash = options.output.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : options.output.substr(0, slash == 0 ? 1 : slash);
+    const std::string name = slash == std::string::npos ? options.output : options.output.substr(slash + 1);
+    if (name.empty()) {
+        error = options.output + ": the output needs a file name after the folder";
+        return result;
+    }
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        error = folder + ": no such folder";
+        return result;
+    }
+
+    // Fonts.
+    std::vector<FontBytes> fonts;
+    for (const std::string& path : options.fonts) {
+        if (!fileReadable(path)) {
+            error = whyUnreadable(path);
+            return result;
+        }
+        fonts.push_back(FontBytes{path, {}, true});
+    }
+    GlyphSizing sizing;
+    sizing.usePoints = options.usePoints;
+    sizing.pixels = options.pixels;
+    sizing.points64 = static_cast<int32_t>(std::nearbyint(options.points * 64));
+    sizing.dpi = options.dpi;
+    FaceMetrics metrics;
+    if (!checkFonts(fonts, sizing, metrics, error)) return result;
+
+    // Characters.
+    std::vector<uint32_t> codes = options.chars;
+    if (!options.charsFile.empty()) {
+        std::string text;
+        if (!readWholeFile(options.charsFile, text)) {
+            error = whyUnreadable(options.charsFile);
+            return result;
+        }
+        std::string why;
+        if (!decodeUtf8Chars(text, codes, why)) {
+            error = options.charsFile + ": " + why;
+            return result;
+        }
+    }
+    sortUnique(codes);
+
+    // Glyph bitmaps.
+    std::vector<GlyphBitmap> glyphs;
+    GlyphProgress gp{progress};
+    const Progress glyphReport{glyphProgress, &gp};
+    if (!renderGlyphs(fonts, sizing, codes, options.workers, &glyphReport, glyphs, result.missing, error)) {
+        return result;
+    }
+    const int32_t* pad = options.padding;
+
+    // Rectangles on pages.
+    std::vector<PackBox> boxes;
+    boxes.reserve(glyphs.size());
+    for (const GlyphBitmap& g : glyphs) {
+        boxes.push_back(PackBox{g.width + pad[1] + pad[3], g.rows + pad[0] + pad[2]});
+        result.glyphArea += static_cast<int64_t>(boxes.back().width) * boxes.back().height;
+    }
+    PageRule rule;
+    rule.width = options.pageWidth;
+    rule.height = options.pageHeight;
+    rule.gapX = options.spacing[0];
+    rule.gapY = options.spacing[1];
+    PageLayout layout;
+    size_t tooLarge = 0;
+    if (!layoutPages(boxes, rule, layout, tooLarge)) {
+        const PackBox& b = boxes[tooLarge];
+        const int32_t side = rule.width > 0 ? rule.width : rule.maxSide;
+        const int32_t high = rule.height > 0 ? rule.height : rule.maxSide;
+        error = codePointName(glyphs[tooLarge].code) + ": its rectangle of " + std::to_string(b.width) + "x" +
+                std::to_string(b.height) + " is larger than the " + std::to_string(side) + "x" +
+                std::to_string(high) + " page";
+        return result;
+    }
+    result.pages = layout.pages;
+    result.pageWidth = layout.pageWidth;
+    result.pageHeight = layout.pageHeight;
+
+    // The descriptor's model.
+    BmFont font;
+    font.info.face = metrics.family;
+    font.info.size = metrics.pixelSize;
+    for (int k = 0; k < 4; ++k) font.info.padding[k] = pad[k];
+    font.info.spacing[0] = options.spacing[0];
+    font.info.spacing[1] = options.spacing[1];
+    font.common.lineHeight = metrics.lineHeight;
+    font.common.base = metrics.base;
+    font.common.scaleW = layout.pageWidth;
+    font.common.scaleH = layout.pageHeight;
+    font.common.pages = layout.pages;
+    if (options.opaque) {  // the glyph is in the colours, alpha is always one
+        font.common.alphaChnl = 4;
+        font.common.redChnl = font.common.greenChnl = font.common.blueChnl = 0;
+    }
+    font.pageFiles = pageNames(name, layout.pages, options.format == ExportFormat::Binary);
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const GlyphBitmap& g = glyphs[i];
+        BmChar c;
+        c.id = g.code;
+        c.x = layout.spots[i].x;
+        c.y = layout.spots[i].y;
+        c.page = layout.spots[i].page;
+        c.width = boxes[i].width;
+        c.height = boxes[i].height;
+        c.xoffset = g.left - pad[3];
+        c.yoffset = metrics.base - g.top - pad[0];
+        c.xadvance = static_cast<int32_t>((g.advance + 32) >> 6);
+        font.chars.push_back(c);
+    }
+    std::string descriptor;
+    switch (options.format) {
+        case ExportFormat::Text: descriptor = writeBmfontText(font); break;
+        case ExportFormat::Xml: descriptor = writeBmfontXml(font); break;
+        case ExportFormat::Json: descriptor = writeBmfontJson(font); break;
+        case ExportFormat::Binary:
+            if (!writeBmfontBinary(font, descriptor, error)) return result;
+            break;
+    }
+
+    // Page images and files, all under temporary names until the last one
+    // is complete.
+    StagedFiles staged(folder);
+    PageStyle style{options.colour, options.opaque, options.background};
+    report(progress, static_cast<int64_t>(codes.size()), static_cast<int64_t>(codes.size()), 0, layout.pages);
+    std::vector<std::string> pngs;
+    std::string why;
+    if (!makePagePngs(layout, glyphs, pad, style, options.workers, pngs, why)) {
+        error = options.output + ": " + why;
+        return result;
+    }
+    glyphs = std::vector<GlyphBitmap>();  // the coverage is in the pages now
+    for (int32_t p = 0; p < layout.pages; ++p) {
+        if (!staged.write(font.pageFiles[static_cast<size_t>(p)], pngs[static_cast<size_t>(p)], error)) return result;
+        std::string().swap(pngs[static_cast<size_t>(p)]);
+        report(progress, static_cast<int64_t>(codes.size()), static_cast<int64_t>(codes.size()), p + 1,
+               layout.pages);
+    }
+    const std::string descriptorName = name + (options.format == ExportFormat::Json ? ".json" : ".fnt");
+    if (!staged.write(descriptorName, descriptor, error)) return result;
+    if (!staged.commit(result.files, error)) return result;
+    result.ok = true;
+    return result;
+}

@@ -1,0 +1,51 @@
+// A whole export as one library call: fonts and characters in, PNG pages
+// and a BMFont descriptor out. bitmapfont-export is a thin shell around it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class ExportFormat { Text, Xml, Binary, Json };
+
+struct ExportOptions {
+    std::vector<std::string> fonts;   // first font first; later ones fill in missing characters
+    bool usePoints = false;           // false: pixels; true: points at dpi
+    int32_t pixels = 32;
+    double points = 0;
+    int32_t dpi = 96;
+    std::vector<uint32_t> chars;      // code points, any order, repeats allowed
+    std::string charsFile;            // UTF-8 text whose characters are added ("" = none)
+    ExportFormat format = ExportFormat::Text;
+    int32_t pageWidth = 0, pageHeight = 0;  // 0, 0: automatic
+    int32_t padding[4] = {0, 0, 0, 0};      // up, right, down, left
+    int32_t spacing[2] = {1, 1};            // horizontal, vertical
+    uint32_t colour = 0xFFFFFF;             // 0xRRGGBB
+    bool opaque = false;                    // false: transparent pages
+    uint32_t background = 0;                // 0xRRGGBB when opaque
+    std::string output;                     // DIR/NAME; DIR must exist
+    int32_t workers = 0;                    // render threads, 0: one per core
+};
+
+// Called on the calling thread as the run advances.
+struct ExportProgress {
+    void (*report)(void* context, int64_t glyphsDone, int64_t glyphsTotal, int32_t pagesDone,
+                   int32_t pagesTotal) = nullptr;
+    void* context = nullptr;
+};
+
+struct ExportResult {
+    bool ok = false;
+    std::string error;               // one line naming the file or character and the cause
+    std::vector<uint32_t> missing;   // characters no font has (left out; still ok)
+    std::vector<std::string> files;  // what was written, descriptor last
+    int32_t pages = 0, pageWidth = 0, pageHeight = 0;
+    int64_t glyphArea = 0;           // pixels inside glyph rectangles, all pages
+};
+
+// Runs the export. On failure nothing new is left in DIR: every file is
+// written under a temporary name first and renamed into place only when all
+// are complete.
+ExportResult runExport(const ExportOptions& options, const ExportProgress* progress = nullptr);
+
+// "missing 2 characters: U+4E00 U+4E01"
+std::string missingLine(const std::vector<uint32_t>& missing);

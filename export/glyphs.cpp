@@ -1,0 +1,206 @@
+// Glyph rendering with FreeType: each worker thread owns a library and one
+// face per font, takes characters in chunks and writes each result into its
+// own slot, so the output does not depend on the number of workers.
+#include "export/glyphs.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// A FreeType library with every font opened at the export size.
+struct Faces {
+    FT_Library library = nullptr;
+    std::vector<FT_Face> faces;
+    Faces() = default;
+    Faces(const Faces&) = delete;
+    Faces& operator=(const Faces&) = delete;
+    ~Faces() {
+        for (FT_Face f : faces) FT_Done_Face(f);
+        if (library != nullptr) FT_Done_FreeType(library);
+    }
+};
+
+bool setSize(FT_Face face, const GlyphSizing& sizing) {
+    return (sizing.usePoints ? FT_Set_Char_Size(face, 0, sizing.points64, static_cast<FT_UInt>(sizing.dpi),
+                                                static_cast<FT_UInt>(sizing.dpi))
+                             : FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(sizing.pixels))) == 0;
+}
+
+bool openFaces(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, Faces& out, std::string& error) {
+    if (FT_Init_FreeType(&out.library) != 0) {
+        out.library = nullptr;
+        error = "FreeType cannot start";
+        return false;
+    }
+    for (const FontBytes& font : fonts) {
+        FT_Face face = nullptr;
+        const FT_Error opened =
+            font.openByPath ? FT_New_Face(out.library, font.name.c_str(), 0, &face)
+                            : FT_New_Memory_Face(out.library, reinterpret_cast<const FT_Byte*>(font.bytes.data()),
+                                                 static_cast<FT_Long>(font.bytes.size()), 0, &face);
+        if (opened != 0) {
+            error = font.name + ": not a font file FreeType can read";
+            return false;
+        }
+        out.faces.push_back(face);
+        if (!setSize(face, sizing)) {
+            error = font.name + ": the font has no glyphs of that size";
+            return false;
+        }
+    }
+    return true;
+}
+
+enum class Outcome : uint8_t { Rendered, Missing, Failed };
+
+// Renders one character from the first face that maps it.
+Outcome renderOne(const Faces& faces, uint32_t code, GlyphBitmap& out) {
+    for (size_t f = 0; f < faces.faces.size(); ++f) {
+        FT_Face face = faces.faces[f];
+        const FT_UInt index = FT_Get_Char_Index(face, code);
+        if (index == 0) continue;
+        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) return Outcome::Failed;
+        const FT_GlyphSlot slot = face->glyph;
+        const FT_Bitmap& bm = slot->bitmap;
+        // A broken font can claim a bitmap it has no bytes for.
+        if (bm.buffer == nullptr && bm.width > 0 && bm.rows > 0) return Outcome::Failed;
+        out.code = code;
+        out.font = static_cast<int32_t>(f);
+        out.width = static_cast<int32_t>(bm.width);
+        out.rows = static_cast<int32_t>(bm.rows);
+        out.left = slot->bitmap_left;
+        out.top = slot->bitmap_top;
+        out.advance = slot->advance.x;
+        out.coverage.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.rows), 0);
+        for (int32_t y = 0; y < out.rows; ++y) {
+            const unsigned char* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+            uint8_t* dst = out.coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width);
+            for (int32_t x = 0; x < out.width; ++x) {
+                switch (bm.pixel_mode) {
+                    case FT_PIXEL_MODE_MONO: dst[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0; break;
+                    case FT_PIXEL_MODE_GRAY:
+                        dst[x] = bm.num_grays == 256 || bm.num_grays < 2
+                                     ? row[x]
+                                     : static_cast<uint8_t>((row[x] * 255 + (bm.num_grays - 1) / 2) / (bm.num_grays - 1));
+                        break;
+                    default: return Outcome::Failed;
+                }
+            }
+        }
+        return Outcome::Rendered;
+    }
+    return Outcome::Missing;
+}
+
+}  // namespace
+
+std::string codePointName(uint32_t code) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", code);
+    return buf;
+}
+
+bool checkFonts(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, FaceMetrics& metrics,
+                std::string& error) {
+    Faces faces;
+    if (fonts.empty()) {
+        error = "no font given";
+        return false;
+    }
+    if (!openFaces(fonts, sizing, faces, error)) return false;
+    const FT_Face first = faces.faces[0];
+    metrics.family = first->family_name != nullptr ? first->family_name : "";
+    metrics.pixelSize = first->size->metrics.y_ppem;
+    metrics.base = static_cast<int32_t>((first->size->metrics.ascender + 63) >> 6);
+    metrics.lineHeight = static_cast<int32_t>((first->size->metrics.height + 32) >> 6);
+    return true;
+}
+
+bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing,
+                  const std::vector<uint32_t>& codes, int32_t workers, const Progress* progress,
+                  std::vector<GlyphBitmap>& glyphs, std::vector<uint32_t>& missing, std::string& error) {
+    glyphs.clear();
+    missing.clear();
+    const size_t n = codes.size();
+    // Workers take characters in chunks; with no count given, small sets get
+    // fewer workers, as each opens its own faces.
+    constexpr size_t kChunk = 64, kPerWorker = 512;
+    size_t count = workers > 0 ? static_cast<size_t>(workers)
+                               : std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()),
+                                                  (n + kPerWorker - 1) / kPerWorker);
+    count = std::max<size_t>(1, std::min(count, (n + kChunk - 1) / kChunk));
+
+    std::vector<GlyphBitmap> slots(n);
+    std::vector<Outcome> outcomes(n, Outcome::Missing);
+    std::vector<std::string> openErrors(count);
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> done{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable finished;
+    size_t running = count;
+
+    auto work = [&](size_t id) {
+        Faces faces;
+        if (openFaces(fonts, sizing, faces, openErrors[id])) {
+            while (!stop.load(std::memory_order_relaxed)) {
+                const size_t start = next.fetch_add(kChunk);
+                if (start >= n) break;
+                const size_t end = std::min(n, start + kChunk);
+                for (size_t i = start; i < end; ++i) {
+                    outcomes[i] = renderOne(faces, codes[i], slots[i]);
+                    if (outcomes[i] == Outcome::Failed) stop = true;
+                }
+                done.fetch_add(end - start, std::memory_order_relaxed);
+            }
+        } else {
+            stop = true;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        --running;
+        finished.notify_all();
+    };
+
+    std::vector<std::thread> threads;
+    threads.reserve(count);
+    for (size_t id = 0; id < count; ++id) threads.emplace_back(work, id);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return running == 0; })) {
+            lock.unlock();
+            reportProgress(progress, static_cast<int64_t>(done.load()), static_cast<int64_t>(n));
+            lock.lock();
+        }
+    }
+    for (std::thread& t : threads) t.join();
+
+    for (const std::string& e : openErrors) {
+        if (!e.empty()) {
+            error = e;
+            return false;
+        }
+    }
+    // The first failure in character order, so the message does not depend
+    // on which worker met it first.
+    for (size_t i = 0; i < n; ++i) {
+        if (outcomes[i] == Outcome::Failed) {
+            error = "FreeType cannot render " + codePointName(codes[i]);
+            return false;
+        }
+    }
+    glyphs.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (outcomes[i] == Outcome::Rendered) glyphs.push_back(std::move(slots[i]));
+        else missing.push_back(codes[i]);
+    }
+    return true;
+}

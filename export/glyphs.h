@@ -1,0 +1,69 @@
+// Glyph bitmaps of any Unicode characters, rendered by FreeType from one or
+// more fonts (a character missing from the first font is taken from the next
+// that has it), spread over worker threads.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/progress.h"
+
+// A font: its file name (for messages) and either its whole bytes, which
+// must outlive every call that is given them, or, with openByPath, nothing:
+// then every worker opens the file itself and FreeType maps it, so a large
+// font is not read through once before rendering can start. The caller
+// makes sure a path names a regular file (FreeType would wait on a pipe).
+struct FontBytes {
+    std::string name;
+    std::string bytes;
+    bool openByPath = false;
+};
+
+// The em size: pixels (FT_Set_Pixel_Sizes(face, 0, pixels)), or points at a
+// resolution (FT_Set_Char_Size(face, 0, points64, dpi, dpi)).
+struct GlyphSizing {
+    bool usePoints = false;
+    int32_t pixels = 32;
+    int32_t points64 = 0;  // points in 1/64
+    int32_t dpi = 96;
+};
+
+// What the first font says about the whole set, in whole pixels.
+struct FaceMetrics {
+    std::string family;      // the first font's family name
+    int32_t pixelSize = 0;   // pixels per em (y_ppem)
+    int32_t base = 0;        // (size ascender + 63) >> 6
+    int32_t lineHeight = 0;  // (size height + 32) >> 6
+};
+
+// One character as FreeType renders it with FT_LOAD_RENDER: coverage rows
+// top-down, width bytes each, 0 = empty and 255 = full (monochrome bitmaps
+// become 0/255). left/top are bitmap_left/bitmap_top, advance is advance.x
+// in 1/64 pixels, font the index of the font it came from.
+struct GlyphBitmap {
+    uint32_t code = 0;
+    int32_t width = 0, rows = 0;
+    int32_t left = 0, top = 0;
+    int64_t advance = 0;
+    int32_t font = 0;
+    std::vector<uint8_t> coverage;
+};
+
+// Opens every font at the given size and reads the first one's metrics.
+// False with error "NAME: cause" for bytes FreeType cannot read as a font
+// or a font that has no such size (bitmap fonts have only their strikes).
+bool checkFonts(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, FaceMetrics& metrics,
+                std::string& error);
+
+// Renders codes (in the given order) on `workers` threads (0: one per core),
+// each with its own FreeType library and faces. glyphs gets the rendered
+// characters in the order of codes, missing the ones no font has; the
+// result is the same whatever the number of workers. progress (called on
+// the calling thread only) counts characters done. False with error for a
+// font that cannot be opened or a glyph FreeType fails to render.
+bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing,
+                  const std::vector<uint32_t>& codes, int32_t workers, const Progress* progress,
+                  std::vector<GlyphBitmap>& glyphs, std::vector<uint32_t>& missing, std::string& error);
+
+// "U+0041", the way characters are named in messages.
+std::string codePointName(uint32_t code);

@@ -1,0 +1,143 @@
+// Shared by the exporter tests: a fresh folder per test, the fonts on this
+// machine, the program, a reader of the text descriptor and PNG decoding.
+#pragma once
+#include <gtest/gtest.h>
+#include <png.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+constexpr const char* kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+constexpr const char* kCjk = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+inline const std::string kProgram = std::string(BFM_BINARY_DIR) + "/export/bitmapfont-export";
+
+class InTempDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "export-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    // Names in the folder, sorted.
+    std::vector<std::string> listing(const std::string& sub = "") const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_ / sub)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::filesystem::path dir_;
+};
+
+inline std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+inline void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Single-quotes a word for the shell.
+inline std::string shellWord(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Runs the program with args through bash (prefix: shell commands before
+// it, such as a ulimit), stdout and stderr into files; returns the exit code.
+struct RunResult {
+    int code = -1;
+    std::string out, err;
+};
+inline RunResult runProgram(const std::vector<std::string>& args, const std::string& workDir,
+                            const std::string& prefix = "") {
+    std::string cmd = prefix + " " + shellWord(kProgram);
+    for (const std::string& a : args) cmd += " " + shellWord(a);
+    const std::string outFile = workDir + "/.stdout", errFile = workDir + "/.stderr";
+    const std::string full = "bash -c " + shellWord(cmd + " >" + shellWord(outFile) + " 2>" + shellWord(errFile));
+    const int status = std::system(full.c_str());
+    RunResult r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = readBytes(outFile);
+    r.err = readBytes(errFile);
+    std::filesystem::remove(outFile);
+    std::filesystem::remove(errFile);
+    return r;
+}
+
+// The text descriptor as tags, each a map of key to raw value (quotes kept
+// off strings).
+struct Tag {
+    std::string name;
+    std::map<std::string, std::string> values;
+    int num(const std::string& key) const {
+        auto it = values.find(key);
+        EXPECT_NE(it, values.end()) << name << " lacks " << key;
+        return it == values.end() ? -99999 : std::stoi(it->second);
+    }
+};
+inline std::vector<Tag> readTextDescriptor(const std::string& text) {
+    std::vector<Tag> tags;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        Tag t;
+        size_t i = line.find(' ');
+        t.name = line.substr(0, i);
+        while (i != std::string::npos && i < line.size()) {
+            ++i;
+            const size_t eq = line.find('=', i);
+            if (eq == std::string::npos) break;
+            const std::string key = line.substr(i, eq - i);
+            std::string value;
+            size_t end;
+            if (eq + 1 < line.size() && line[eq + 1] == '"') {
+                end = line.find('"', eq + 2);
+                value = line.substr(eq + 2, end - eq - 2);
+                end = end + 1;
+            } else {
+                end = line.find(' ', eq + 1);
+                value = line.substr(eq + 1, end == std::string::npos ? std::string::npos : end - eq - 1);
+            }
+            t.values[key] = value;
+            i = end;
+        }
+        tags.push_back(t);
+    }
+    return tags;
+}
+
+// A PNG decoded to 8-bit RGBA; false unless it is exactly that kind of file.
+struct Rgba {
+    int width = 0, height = 0;
+    bool rgbaFile = false;  // the file itself is 8-bit RGBA
+    std::vector<uint8_t> px;
+    const uint8_t* at(int x, int y) const { return px.data() + (static_cast<size_t>(y) * width + x) * 4; }
+};
+inline bool decodePng(const std::string& bytes, Rgba& out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
+    out.rgbaFile = (image.format & PNG_FORMAT_FLAG_ALPHA) && (image.format & PNG_FORMAT_FLAG_COLOR) &&
+                   !(image.format & PNG_FORMAT_FLAG_COLORMAP) && !(image.format & PNG_FORMAT_FLAG_LINEAR);
+    image.format = PNG_FORMAT_RGBA;
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.px.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, out.px.data(), 0, nullptr) != 0;
+}

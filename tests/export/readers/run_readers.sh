@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The four encodings of one export, read by engines' readers: the npm BMFont
+# parsers under node must all give the same fields, and LÖVE, loading the
+# text form under Xvfb, must draw with the same line height, base and
+# advances.
+#   run_readers.sh EXPORTER NODE_PREFIX WORKDIR
+set -uo pipefail
+exporter=$1 prefix=$2 work=$3
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../realwindow/xvfb_session.sh"
+command -v node >/dev/null || { echo "SKIP: node is not installed"; exit 77; }
+[ -d "$prefix/node_modules/parse-bmfont-ascii" ] || fail "the readers are not installed in $prefix"
+
+rm -rf "$work"
+mkdir -p "$work"/{txt,xml,bin,json}
+# Several pages, padding, spacing, a fallback font and characters past
+# Latin-1, so that every field has something to say.
+common=(--font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+  --font /usr/share/fonts/truetype/wqy/wqy-zenhei.ttc --size 20
+  --chars 32-126,0xA0-0xFF,0x4E00-0x4E20,0x20AC --page 128x128 --padding 1,2,0,3 --spacing 2,1 --quiet)
+for f in txt xml bin json; do
+  "$exporter" "${common[@]}" --format "$f" --output "$work/$f/font" || fail "export in $f failed"
+done
+grep -q '^common .* pages=[2-9]' "$work/txt/font.fnt" || fail "expected several pages"
+
+NODE_PATH="$prefix/node_modules" node "$here/read_all.js" "$work/txt/font.fnt" "$work/xml/font.fnt" \
+  "$work/bin/font.fnt" "$work/json/font.json" >"$work/node.txt" || fail "the npm readers disagree"
+echo "npm readers agree on $(grep -c '^advance' "$work/node.txt") characters"
+
+# The metrics against the descriptor itself.
+{
+  sed -n 's/^common lineHeight=\([0-9]*\) base=\([0-9]*\) .*/lineHeight \1\nbase \2/p' "$work/txt/font.fnt"
+  sed -n 's/^char id=\([0-9]*\) .* xadvance=\([-0-9]*\) .*/advance \1 \2/p' "$work/txt/font.fnt"
+} >"$work/descriptor.txt"
+diff "$work/descriptor.txt" "$work/node.txt" || fail "the npm readers read other metrics than written"
+
+command -v love >/dev/null || fail "love is not installed"
+require_tools love
+mkdir -p "$work/game"
+cp "$here/main.lua" "$here/conf.lua" "$work/txt/font.fnt" "$work/txt"/font_*.png "$work/game/"
+sed -n 's/^advance \([0-9]*\) .*/\1/p' "$work/node.txt" >"$work/game/ids.txt"
+start_xvfb "$work"
+timeout 60 love "$work/game" >"$work/love.txt" 2>"$work/love.err" || fail "LÖVE failed: $(cat "$work/love.err")"
+diff "$work/descriptor.txt" "$work/love.txt" || fail "LÖVE draws with other metrics than written"
+echo "LÖVE agrees on $(grep -c '^advance' "$work/love.txt") characters"

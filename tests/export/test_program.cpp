@@ -1,0 +1,234 @@
+// bitmapfont-export as users run it: exit codes, the one-line messages,
+// bad input of every kind, and a failed run leaving nothing new behind.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "export_fixture.h"
+
+namespace {
+
+class Program : public InTempDir {};
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+std::string firstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
+
+TEST_F(Program, UsageErrorsExitTwoNamingTheOptionThenTheUsage) {
+    const std::string out = path("f");
+    struct Row {
+        std::vector<std::string> args;
+        std::string named;  // in the first line
+    };
+    const std::vector<Row> rows = {
+        {{"--font", kSans, "--output", out, "--bogus"}, "--bogus"},
+        {{"--output", out}, "--font"},
+        {{"--font", kSans}, "--output"},
+        {{"--font", kSans, "--output", out, "--size"}, "--size"},
+        {{"--font", kSans, "--output", out, "--size", "0"}, "--size"},
+        {{"--font", kSans, "--output", out, "--size", "-5"}, "--size"},
+        {{"--font", kSans, "--output", out, "--size", "100000"}, "--size"},
+        {{"--font", kSans, "--output", out, "--size", "12px"}, "--size"},
+        {{"--font", kSans, "--output", out, "--pt", "0"}, "--pt"},
+        {{"--font", kSans, "--output", out, "--pt", "100000"}, "--pt"},
+        {{"--font", kSans, "--output", out, "--size", "12", "--pt", "12"}, "--pt"},
+        {{"--font", kSans, "--output", out, "--dpi", "72"}, "--dpi"},
+        {{"--font", kSans, "--output", out, "--chars", "0x110000"}, "--chars"},
+        {{"--font", kSans, "--output", out, "--chars", "32-0x1FFFFF"}, "--chars"},
+        {{"--font", kSans, "--output", out, "--chars", "65,,66"}, "--chars"},
+        {{"--font", kSans, "--output", out, "--chars", "A-Z"}, "--chars"},
+        {{"--font", kSans, "--output", out, "--chars", "1-2-3"}, "--chars"},
+        {{"--font", kSans, "--output", out, "--format", "folder"}, "--format"},
+        {{"--font", kSans, "--output", out, "--format", "png"}, "--format"},
+        {{"--font", kSans, "--output", out, "--page", "256"}, "--page"},
+        {{"--font", kSans, "--output", out, "--page", "0x256"}, "--page"},
+        {{"--font", kSans, "--output", out, "--padding", "1,2,3"}, "--padding"},
+        {{"--font", kSans, "--output", out, "--spacing", "1,-1"}, "--spacing"},
+        {{"--font", kSans, "--output", out, "--colour", "FFF"}, "--colour"},
+        {{"--font", kSans, "--output", out, "--background", "GG0000"}, "--background"},
+        {{"--font", kSans, "--output", out, "--quiet=1"}, "--quiet"},
+    };
+    for (const Row& row : rows) {
+        std::string joined;
+        for (const std::string& a : row.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        const RunResult r = runProgram(row.args, dir_.string());
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(firstLine(r.err).find(row.named), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("\nusage: bitmapfont-export"), std::string::npos);
+        EXPECT_EQ(listing(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(Program, HelpListsEveryOptionWithItsDefault) {
+    const RunResult r = runProgram({"--help"}, dir_.string());
+    EXPECT_EQ(r.code, 0);
+    for (const char* word : {"--font", "--size", "--pt", "--dpi", "--chars", "--chars-file", "--format", "--page",
+                             "--padding", "--spacing", "--colour", "--background", "--output", "--quiet",
+                             "--version", "default 32", "32-126", "0,0,0,0", "1,1", "FFFFFF", "Exit status"}) {
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    }
+    EXPECT_EQ(runProgram({"--version"}, dir_.string()).code, 0);
+}
+
+TEST_F(Program, BadInputFilesExitOneNamingTheFileAndTheCause) {
+    writeBytes(path("garbage.ttf"), std::string(4000, 'x'));
+    writeBytes(path("truncated.ttf"), readBytes(kSans).substr(0, 3000));
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    writeBytes(path("bad.txt"), "AB\n\xC3\xA9 \xE4\xB8\x80\xFF tail");  // 0xFF at byte 9
+    writeBytes(path("overlong.txt"), "A\xC0\xAF");
+    writeBytes(path("surrogate.txt"), "ab\xED\xA0\x80");
+    writeBytes(path("cut.txt"), "abc\xE4\xB8");
+    std::filesystem::create_directory(path("out"));
+    const std::string out = path("out/f");
+    struct Row {
+        std::vector<std::string> args;
+        std::string message;  // the start of the cause after "bitmapfont-export: "
+    };
+    const std::vector<Row> rows = {
+        {{"--font", path("none.ttf")}, path("none.ttf") + ": no such file"},
+        {{"--font", dir_.string()}, dir_.string() + ": is a folder, not a file"},
+        {{"--font", path("pipe")}, path("pipe") + ": not a regular file"},
+        {{"--font", path("garbage.ttf")}, path("garbage.ttf") + ": not a font file FreeType can read"},
+        {{"--font", path("truncated.ttf")}, path("truncated.ttf") + ": not a font file FreeType can read"},
+        {{"--font", kSans, "--font", path("garbage.ttf")}, path("garbage.ttf") + ": not a font file FreeType can read"},
+        {{"--font", kSans, "--chars-file", path("none.txt")}, path("none.txt") + ": no such file"},
+        {{"--font", kSans, "--chars-file", path("pipe")}, path("pipe") + ": not a regular file"},
+        {{"--font", kSans, "--chars-file", path("bad.txt")}, path("bad.txt") + ": invalid UTF-8 at byte 9"},
+        {{"--font", kSans, "--chars-file", path("overlong.txt")}, path("overlong.txt") + ": invalid UTF-8 at byte 1"},
+        {{"--font", kSans, "--chars-file", path("surrogate.txt")}, path("surrogate.txt") + ": invalid UTF-8 at byte 2"},
+        {{"--font", kSans, "--chars-file", path("cut.txt")}, path("cut.txt") + ": invalid UTF-8 at byte 3"},
+        {{"--font", kSans, "--chars", "65", "--page", "16x16"}, "U+0041: its rectangle of "},
+    };
+    EXPECT_NE(runProgram({"--font", kSans, "--chars", "65", "--page", "16x16", "--output", out}, dir_.string())
+                  .err.find("larger than the 16x16 page"),
+              std::string::npos);
+    for (const Row& row : rows) {
+        std::vector<std::string> args = row.args;
+        args.insert(args.end(), {"--output", out});
+        SCOPED_TRACE(row.message);
+        const RunResult r = runProgram(args, dir_.string());
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(startsWith(r.err, "bitmapfont-export: " + row.message)) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line";
+        EXPECT_EQ(listing("out"), std::vector<std::string>{});
+    }
+}
+
+// Output folders that cannot take the files: the message names the file or
+// folder, and nothing is left behind.
+TEST_F(Program, OutputThatCannotBeWrittenLeavesNothingBehind) {
+    std::filesystem::create_directory(path("out"));
+    writeBytes(path("out/old.txt"), "kept");
+    // Missing folder.
+    RunResult r = runProgram({"--font", kSans, "--output", path("nowhere/f")}, dir_.string());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "bitmapfont-export: " + path("nowhere") + ": no such folder\n");
+    // A folder nobody may create files in, even root.
+    r = runProgram({"--font", kSans, "--output", "/proc/f"}, dir_.string());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(startsWith(r.err, "bitmapfont-export: /proc/")) << r.err;
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+    // A full disk, as a file size limit of 4 KB: the small page fits, the
+    // descriptor of 95 characters does not.
+    r = runProgram({"--font", kSans, "--size", "8", "--output", path("out/f")}, dir_.string(),
+                   "trap '' XFSZ; ulimit -f 4;");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(startsWith(r.err, "bitmapfont-export: " + path("out/f.fnt"))) << r.err;
+    EXPECT_NE(r.err.find("cannot write: File too large"), std::string::npos) << r.err;
+    EXPECT_EQ(listing("out"), std::vector<std::string>{"old.txt"});
+    EXPECT_EQ(readBytes(path("out/old.txt")), "kept");
+    // Read-only folder (root may write anyway, so only as another user).
+    if (geteuid() != 0) {
+        chmod(path("out").c_str(), 0555);
+        r = runProgram({"--font", kSans, "--output", path("out/f")}, dir_.string());
+        EXPECT_EQ(r.code, 1);
+        chmod(path("out").c_str(), 0755);
+        EXPECT_EQ(listing("out"), std::vector<std::string>{"old.txt"});
+    }
+}
+
+TEST_F(Program, MissingCharactersAreNamedOnOneLineAndTheRunSucceeds) {
+    const RunResult r = runProgram(
+        {"--font", kSans, "--chars", "65,0x10FFFD,0x10FFFC,66", "--output", path("f")}, dir_.string());
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "missing 2 characters: U+10FFFC U+10FFFD\n");
+    const std::vector<Tag> tags = readTextDescriptor(readBytes(path("f.fnt")));
+    int chars = 0;
+    for (const Tag& t : tags) chars += t.name == "char";
+    EXPECT_EQ(chars, 2);
+}
+
+// A reversed range is swapped; --chars-file adds to --chars; output written
+// over an earlier export replaces it; no progress line when stderr is a file.
+TEST_F(Program, CharacterSourcesCombine) {
+    writeBytes(path("chars.txt"), "\xE2\x82\xAC" "AB\r\nA\n");  // euro, A, B
+    for (int pass = 0; pass < 2; ++pass) {
+        const RunResult r = runProgram({"--font", kSans, "--chars", "0x5A-0x58", "--chars-file", path("chars.txt"),
+                                        "--format", "txt", "--output", path("f")},
+                                       dir_.string());
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        std::vector<int> ids;
+        for (const Tag& t : readTextDescriptor(readBytes(path("f.fnt")))) {
+            if (t.name == "char") ids.push_back(t.num("id"));
+        }
+        EXPECT_EQ(ids, (std::vector<int>{65, 66, 88, 89, 90, 0x20AC}));
+        EXPECT_EQ(listing(), (std::vector<std::string>{"chars.txt", "f.fnt", "f_0.png"}));
+    }
+    // Only the file: the default range is not added.
+    const RunResult r = runProgram({"--font", kSans, "--chars-file", path("chars.txt"), "--format", "json",
+                                    "--output", path("j")},
+                                   dir_.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(readBytes(path("j.json")).find("\"id\":8364"), std::string::npos);
+    EXPECT_EQ(readBytes(path("j.json")).find("\"id\":32,"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// On a terminal a run past half a second shows a progress line; --quiet
+// keeps it silent, and so does a stderr that is no terminal. `script` gives the program a terminal for stderr.
+TEST_F(Program, ProgressLineOnlyOnATerminalAndNotWithQuiet) {
+    if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "script (util-linux) is missing";
+    for (bool quiet : {false, true}) {
+        std::string cmd = shellWord(kProgram) + " --font " + shellWord(kCjk) +
+                          " --chars 0x4E00-0x9FA5 --size 40 --workers 1 --output " + shellWord(path("p")) +
+                          (quiet ? " --quiet" : "");
+        const std::string log = path("tty.txt");
+        const std::string full = "script -qec " + shellWord(cmd) + " /dev/null >" + shellWord(log) + " 2>&1";
+        ASSERT_EQ(std::system(full.c_str()), 0);
+        const std::string seen = readBytes(log);
+        if (quiet) {
+            EXPECT_EQ(seen, "");
+        } else {
+            EXPECT_NE(seen.find("\rglyphs rendered "), std::string::npos) << seen;
+            EXPECT_NE(seen.find("pages written"), std::string::npos) << seen;
+        }
+    }
+    // The same long run with stderr in a file says nothing.
+    const RunResult r = runProgram(
+        {"--font", kCjk, "--chars", "0x4E00-0x9FA5", "--size", "40", "--workers", "1", "--output", path("p")},
+        dir_.string());
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+// The binary descriptor's page names must share one length: past ten pages
+// the numbers are zero-padded, and the descriptor names the files written.
+TEST_F(Program, BinaryDescriptorPastTenPagesNamesPagesOfOneLength) {
+    const RunResult r =
+        runProgram({"--font", kSans, "--page", "48x48", "--format", "bin", "--output", path("b")}, dir_.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> names = listing();
+    ASSERT_GT(names.size(), 12u);
+    const std::string bin = readBytes(path("b.fnt"));
+    for (const std::string& name : names) {
+        if (name == "b.fnt") continue;
+        EXPECT_EQ(name.size(), std::string("b_00.png").size()) << name;
+        EXPECT_NE(bin.find(name + std::string(1, '\0')), std::string::npos) << name;
+    }
+    EXPECT_NE(std::find(names.begin(), names.end(), "b_00.png"), names.end());
+}
+
+}  // namespace

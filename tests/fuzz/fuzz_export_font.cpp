@@ -1,0 +1,82 @@
+// The exporter's stages on a font FreeType opens from the input bytes:
+// settings from the first bytes, then check, render, pack, paint, encode
+// and describe, checking what each stage promises.
+#include <string>
+#include <vector>
+
+#include "export/bmfont_model.h"
+#include "export/glyphs.h"
+#include "export/packing.h"
+#include "export/pages.h"
+#include "tests/fuzz/fuzz_support.h"
+
+// Settings bytes: pixel size, first code (two bytes), count, padding,
+// spacing, page side (0 = automatic); the face follows.
+constexpr size_t kSettingsBytes = 7;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < kSettingsBytes) return 0;
+    FuzzBytes in(data, size);
+    GlyphSizing sizing;
+    sizing.pixels = 1 + in.u8() % 48;
+    const uint32_t first = in.u16();
+    const uint32_t count = in.u8() % 48;
+    const int32_t pad = in.u8() % 4, gap = in.u8() % 4, side = in.u8() % 128;
+    const std::vector<FontBytes> fonts = {{"input", in.rest()}};
+
+    FaceMetrics metrics;
+    std::string error;
+    if (!checkFonts(fonts, sizing, metrics, error)) {
+        FUZZ_CHECK(!error.empty());
+        return 0;
+    }
+    std::vector<uint32_t> codes;
+    for (uint32_t c = first; c < first + count; ++c) codes.push_back(c);
+    std::vector<GlyphBitmap> glyphs;
+    std::vector<uint32_t> missing;
+    if (!renderGlyphs(fonts, sizing, codes, 1, nullptr, glyphs, missing, error)) return 0;
+    FUZZ_CHECK(glyphs.size() + missing.size() == codes.size());
+
+    std::vector<PackBox> boxes;
+    for (const GlyphBitmap& g : glyphs) {
+        FUZZ_CHECK(g.coverage.size() == static_cast<size_t>(g.width) * static_cast<size_t>(g.rows));
+        boxes.push_back({g.width + 2 * pad, g.rows + 2 * pad});
+    }
+    PageRule rule;
+    rule.width = rule.height = side;
+    rule.maxSide = 256;
+    rule.gapX = rule.gapY = gap;
+    PageLayout layout;
+    size_t tooLarge = 0;
+    if (!layoutPages(boxes, rule, layout, tooLarge)) {
+        FUZZ_CHECK(tooLarge < boxes.size());
+        return 0;
+    }
+    const int32_t padding[4] = {pad, pad, pad, pad};
+    BmFont font;
+    font.info.face = metrics.family;
+    for (int32_t p = 0; p < layout.pages; ++p) {
+        PageImage image;
+        FUZZ_CHECK(paintPage(layout, p, glyphs, padding, PageStyle{0xFFFFFF, (p & 1) != 0, 0x102030}, 1 + p % 2, image));
+        std::string png;
+        FUZZ_CHECK(encodePng(image, 1 + p % 2, png, error));
+        font.pageFiles.push_back("p_" + std::to_string(p % 10) + ".png");
+    }
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        BmChar c;
+        c.id = glyphs[i].code;
+        c.x = layout.spots[i].x;
+        c.y = layout.spots[i].y;
+        c.width = boxes[i].width;
+        c.height = boxes[i].height;
+        c.xoffset = glyphs[i].left - pad;
+        c.yoffset = metrics.base - glyphs[i].top - pad;
+        c.xadvance = static_cast<int32_t>((glyphs[i].advance + 32) >> 6);
+        c.page = layout.spots[i].page;
+        font.chars.push_back(c);
+    }
+    FUZZ_CHECK(!writeBmfontText(font).empty() && !writeBmfontXml(font).empty() && !writeBmfontJson(font).empty());
+    std::string bytes;
+    writeBmfontBinary(font, bytes, error);
+    return 0;
+}
