@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config git libfreetype-dev libsdl2-dev libgtest-dev
   libgmock-dev libbenchmark-dev console-data console-setup-linux fonts-dejavu-core
-  fonts-blankenburg xvfb xdotool imagemagick libx11-dev clang libclang-rt-dev gzip)
+  fonts-blankenburg xvfb xdotool imagemagick libx11-dev clang libclang-rt-dev gzip
+  libharfbuzz-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

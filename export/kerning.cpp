@@ -1,0 +1,472 @@
+// Kerning through HarfBuzz. Sections:
+//   raw table reading  - bounds-checked big-endian reads of the raw tables
+//   damage checks      - the GPOS kerning lookups and the `kern` table walked
+//                        far enough to know HarfBuzz reads what they say
+//   candidates         - which character pairs can be kerned at all
+//   shaping            - each candidate pair shaped, spread over workers
+#include "export/kerning.h"
+
+#include <hb-aat.h>
+#include <hb-ot.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// ---- raw table reading ------------------------------------------------------
+
+struct RawTable {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+
+    bool has(size_t at, size_t n) const { return at <= size && n <= size - at; }
+    uint16_t u16(size_t at) const { return static_cast<uint16_t>(data[at] << 8 | data[at + 1]); }
+    uint32_t u32(size_t at) const { return uint32_t{u16(at)} << 16 | u16(at + 2); }
+};
+
+// The table as stored in the file, before HarfBuzz's sanitizer sees it.
+struct RawTableRef {
+    hb_blob_t* blob;
+    RawTable table;
+    RawTableRef(hb_face_t* face, hb_tag_t tag) : blob(hb_face_reference_table(face, tag)) {
+        unsigned int length = 0;
+        table.data = reinterpret_cast<const uint8_t*>(hb_blob_get_data(blob, &length));
+        table.size = table.data != nullptr ? length : 0;
+    }
+    ~RawTableRef() { hb_blob_destroy(blob); }
+    RawTableRef(const RawTableRef&) = delete;
+    RawTableRef& operator=(const RawTableRef&) = delete;
+};
+
+size_t valueRecordSize(uint16_t format) { return 2 * static_cast<size_t>(__builtin_popcount(format & 0xFFu)); }
+
+// ---- damage checks ----------------------------------------------------------
+
+bool coverageIntact(const RawTable& t, size_t at) {
+    if (!t.has(at, 4)) return false;
+    const uint16_t format = t.u16(at), count = t.u16(at + 2);
+    if (format == 1) return t.has(at + 4, size_t{count} * 2);
+    if (format == 2) return t.has(at + 4, size_t{count} * 6);
+    return false;
+}
+
+bool classDefIntact(const RawTable& t, size_t at) {
+    if (!t.has(at, 2)) return false;
+    const uint16_t format = t.u16(at);
+    if (format == 1) return t.has(at, 6) && t.has(at + 6, size_t{t.u16(at + 4)} * 2);
+    if (format == 2) return t.has(at, 4) && t.has(at + 4, size_t{t.u16(at + 2)} * 6);
+    return false;
+}
+
+// One pair-positioning subtable: its coverage, pair sets or class tables and
+// value records lie inside the table.
+bool pairSubtableIntact(const RawTable& t, size_t at) {
+    if (!t.has(at, 10)) return false;
+    const uint16_t format = t.u16(at);
+    const size_t values = valueRecordSize(t.u16(at + 4)) + valueRecordSize(t.u16(at + 6));
+    if (!coverageIntact(t, at + t.u16(at + 2))) return false;
+    if (format == 1) {
+        const uint16_t sets = t.u16(at + 8);
+        if (!t.has(at + 10, size_t{sets} * 2)) return false;
+        for (uint16_t i = 0; i < sets; ++i) {
+            const size_t set = at + t.u16(at + 10 + 2 * i);
+            if (!t.has(set, 2) || !t.has(set + 2, size_t{t.u16(set)} * (2 + values))) return false;
+        }
+        return true;
+    }
+    if (format == 2) {
+        if (!t.has(at, 16)) return false;
+        const size_t records = size_t{t.u16(at + 12)} * t.u16(at + 14) * values;
+        return classDefIntact(t, at + t.u16(at + 8)) && classDefIntact(t, at + t.u16(at + 10)) &&
+               t.has(at + 16, records);
+    }
+    return false;
+}
+
+// Every lookup in lookups exists and its subtables (through extensions) lie
+// inside the table; pair-positioning subtables are walked in full.
+bool gposLookupsIntact(const RawTable& t, hb_set_t* lookups) {
+    if (!t.has(0, 10) || t.u16(0) != 1) return false;
+    const size_t list = t.u16(8);
+    if (!t.has(list, 2)) return false;
+    const uint16_t count = t.u16(list);
+    if (!t.has(list + 2, size_t{count} * 2)) return false;
+    for (hb_codepoint_t index = HB_SET_VALUE_INVALID; hb_set_next(lookups, &index);) {
+        if (index >= count) return false;
+        const size_t lookup = list + t.u16(list + 2 + 2 * index);
+        if (!t.has(lookup, 6)) return false;
+        const uint16_t type = t.u16(lookup), subtables = t.u16(lookup + 4);
+        if (!t.has(lookup + 6, size_t{subtables} * 2)) return false;
+        for (uint16_t i = 0; i < subtables; ++i) {
+            size_t sub = lookup + t.u16(lookup + 6 + 2 * i);
+            uint16_t subType = type;
+            if (type == 9) {
+                if (!t.has(sub, 8) || t.u16(sub) != 1) return false;
+                subType = t.u16(sub + 2);
+                sub += t.u32(sub + 4);
+            }
+            if (!t.has(sub, 2)) return false;
+            if (subType == 2 && !pairSubtableIntact(t, sub)) return false;
+        }
+    }
+    return true;
+}
+
+// What the `kern` table says about candidates: its listed glyph pairs, or
+// that some subtable kerns by classes or states, so any pair may be kerned.
+struct KernTablePairs {
+    bool intact = true;
+    bool anyPair = false;
+    std::vector<std::pair<uint16_t, uint16_t>> pairs;
+};
+
+void addFormat0Pairs(const RawTable& t, size_t body, size_t end, KernTablePairs& out) {
+    if (body + 8 > end) {
+        out.intact = false;
+        return;
+    }
+    const size_t n = t.u16(body);
+    if (body + 8 + n * 6 > end) {
+        out.intact = false;
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const size_t at = body + 8 + i * 6;
+        out.pairs.emplace_back(t.u16(at), t.u16(at + 2));
+    }
+}
+
+// Both layouts: the OpenType one (version 0, 16-bit header fields) and
+// Apple's (version 1.0, 32-bit). A format 0 subtable's 16-bit length is
+// often wrapped past 65535, so its size is taken from its pair count.
+KernTablePairs readKernTable(const RawTable& t) {
+    KernTablePairs out;
+    if (t.size == 0) return out;
+    if (!t.has(0, 4)) {
+        out.intact = false;
+        return out;
+    }
+    const bool apple = t.u16(0) == 1 && t.u16(2) == 0;
+    if (!apple && t.u16(0) != 0) {
+        out.intact = false;
+        return out;
+    }
+    const uint32_t tables = apple ? (t.has(0, 8) ? t.u32(4) : 0) : t.u16(2);
+    size_t at = apple ? 8 : 4;
+    for (uint32_t i = 0; i < tables && out.intact; ++i) {
+        const size_t header = apple ? 8 : 6;
+        if (!t.has(at, header)) {
+            out.intact = false;
+            break;
+        }
+        const uint16_t coverage = apple ? t.u16(at + 4) : t.u16(at + 4);
+        const uint32_t length = apple ? t.u32(at) : t.u16(at + 2);
+        const uint8_t format = apple ? static_cast<uint8_t>(coverage & 0xFF) : static_cast<uint8_t>(coverage >> 8);
+        const bool horizontal = apple ? (coverage & 0xE000) == 0 : (coverage & 0x07) == 0x01;
+        size_t next = at + length;
+        if (format == 0) {
+            const size_t body = at + header;
+            if (!t.has(body, 8)) {
+                out.intact = false;
+                break;
+            }
+            next = std::max(next, body + 8 + size_t{t.u16(body)} * 6);
+            if (horizontal) addFormat0Pairs(t, body, t.size, out);
+            else if (next > t.size) out.intact = false;
+        } else {
+            if (length < header || !t.has(at, length)) {
+                out.intact = false;
+                break;
+            }
+            if (horizontal) out.anyPair = true;
+        }
+        at = next;
+    }
+    return out;
+}
+
+// ---- candidates -------------------------------------------------------------
+
+// A character that shapes to one glyph alone.
+struct Character {
+    uint32_t code;
+    hb_codepoint_t glyph;
+    hb_position_t advance;  // 26.6 at the request's scale
+};
+
+struct Task {
+    uint32_t first, second;  // indexes into the characters
+};
+
+bool gposHasFeature(hb_face_t* face, hb_tag_t feature) {
+    hb_tag_t tags[64];
+    unsigned int start = 0;
+    for (;;) {
+        unsigned int n = 64;
+        const unsigned int total = hb_ot_layout_table_get_feature_tags(face, HB_OT_TAG_GPOS, start, &n, tags);
+        for (unsigned int i = 0; i < n; ++i)
+            if (tags[i] == feature) return true;
+        start += n;
+        if (n == 0 || start >= total) return false;
+    }
+}
+
+const hb_feature_t* shapingFeatures() {
+    static const std::vector<hb_feature_t> features = [] {
+        std::vector<hb_feature_t> f(5);
+        const char* names[] = {"-liga", "-clig", "-dlig", "-calt", "-rlig"};
+        for (size_t i = 0; i < f.size(); ++i) hb_feature_from_string(names[i], -1, &f[i]);
+        return f;
+    }();
+    return features.data();
+}
+constexpr unsigned int kFeatureCount = 5;
+
+// ---- shaping ----------------------------------------------------------------
+
+// One worker's buffer and the shape plans it has made, one per run
+// direction and script met. The language stays unset, so the locale of the
+// process never picks a language system.
+struct Shaper {
+    hb_font_t* font;
+    hb_buffer_t* buffer = hb_buffer_create();
+    std::vector<std::pair<hb_segment_properties_t, hb_shape_plan_t*>> plans;
+
+    explicit Shaper(hb_font_t* f) : font(f) {}
+    ~Shaper() {
+        for (auto& p : plans) hb_shape_plan_destroy(p.second);
+        hb_buffer_destroy(buffer);
+    }
+    Shaper(const Shaper&) = delete;
+    Shaper& operator=(const Shaper&) = delete;
+
+    // Shapes the codes; false when HarfBuzz ran out of memory.
+    bool shape(const uint32_t* codes, int count) {
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf32(buffer, codes, count, 0, count);
+        hb_buffer_guess_segment_properties(buffer);
+        hb_segment_properties_t props;
+        hb_buffer_get_segment_properties(buffer, &props);
+        props.language = HB_LANGUAGE_INVALID;
+        hb_buffer_set_segment_properties(buffer, &props);
+        hb_shape_plan_t* plan = nullptr;
+        for (auto& p : plans)
+            if (hb_segment_properties_equal(&p.first, &props)) plan = p.second;
+        if (plan == nullptr) {
+            plan = hb_shape_plan_create_cached(hb_font_get_face(font), &props, shapingFeatures(), kFeatureCount,
+                                               nullptr);
+            plans.emplace_back(props, plan);
+        }
+        return hb_shape_plan_execute(plan, font, buffer, shapingFeatures(), kFeatureCount) != 0 &&
+               hb_buffer_allocation_successful(buffer) != 0;
+    }
+};
+
+// 26.6 to whole pixels: nearest, ties to even.
+int32_t wholePixels(int64_t v) { return static_cast<int32_t>(std::nearbyint(static_cast<double>(v) / 64.0)); }
+
+// The pair's amount in pixels, or 0 when shaping changes its glyphs.
+int32_t pairAmount(Shaper& shaper, const Character& a, const Character& b) {
+    const uint32_t codes[2] = {a.code, b.code};
+    if (!shaper.shape(codes, 2)) return 0;
+    unsigned int n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(shaper.buffer, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(shaper.buffer, nullptr);
+    if (n != 2) return 0;
+    int64_t sum = 0;
+    for (unsigned int i = 0; i < 2; ++i) {
+        const Character& c = info[i].cluster == 0 ? a : b;
+        if (info[i].codepoint != c.glyph || info[i].cluster > 1 || info[0].cluster == info[1].cluster) return 0;
+        sum += pos[i].x_advance;
+    }
+    return wholePixels(sum - a.advance - b.advance);
+}
+
+// The characters that exist in the font and shape to one glyph alone,
+// sorted by code, each once.
+std::vector<Character> shapeAlone(Shaper& shaper, std::vector<uint32_t> codes) {
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    std::vector<Character> out;
+    for (uint32_t code : codes) {
+        hb_codepoint_t glyph = 0;
+        if (code > 0x10FFFF || !hb_font_get_nominal_glyph(shaper.font, code, &glyph)) continue;
+        if (!shaper.shape(&code, 1)) continue;
+        unsigned int n = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(shaper.buffer, &n);
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(shaper.buffer, nullptr);
+        if (n == 1) out.push_back({code, info[0].codepoint, pos[0].x_advance});
+    }
+    return out;
+}
+
+struct HbFont {
+    hb_blob_t* blob = nullptr;
+    hb_face_t* face = nullptr;
+    hb_font_t* font = nullptr;
+    ~HbFont() {
+        hb_font_destroy(font);
+        hb_face_destroy(face);
+        hb_blob_destroy(blob);
+    }
+};
+
+KerningResult failed(bool damaged, const std::string& why) {
+    KerningResult r;
+    r.damaged = damaged;
+    r.warning = why;
+    return r;
+}
+
+// Which ordered pairs of chars to shape. Empty with damaged set when the
+// kerning tables cannot be trusted.
+std::vector<Task> candidates(hb_face_t* face, const std::vector<Character>& chars, bool& damaged) {
+    const unsigned int glyphCount = hb_face_get_glyph_count(face);
+    std::vector<uint8_t> kerned(glyphCount, 0);
+    std::vector<Task> tasks;
+
+    const RawTableRef gpos(face, HB_OT_TAG_GPOS);
+    const bool hasGpos = hb_ot_layout_has_positioning(face) != 0;
+    if (gpos.table.size > 0 && !hasGpos) {
+        damaged = true;
+        return {};
+    }
+    const bool gposKern = hasGpos && gposHasFeature(face, HB_TAG('k', 'e', 'r', 'n'));
+    if (hasGpos) {
+        // Pair-sensitive positioning: kerning, distances, cursive joins.
+        const hb_tag_t features[] = {HB_TAG('k', 'e', 'r', 'n'), HB_TAG('d', 'i', 's', 't'),
+                                     HB_TAG('c', 'u', 'r', 's'), HB_TAG_NONE};
+        std::unique_ptr<hb_set_t, decltype(&hb_set_destroy)> lookups(hb_set_create(), hb_set_destroy);
+        std::unique_ptr<hb_set_t, decltype(&hb_set_destroy)> glyphs(hb_set_create(), hb_set_destroy);
+        hb_ot_layout_collect_lookups(face, HB_OT_TAG_GPOS, nullptr, nullptr, features, lookups.get());
+        if (!gposLookupsIntact(gpos.table, lookups.get())) {
+            damaged = true;
+            return {};
+        }
+        for (hb_codepoint_t l = HB_SET_VALUE_INVALID; hb_set_next(lookups.get(), &l);)
+            hb_ot_layout_lookup_collect_glyphs(face, HB_OT_TAG_GPOS, l, glyphs.get(), glyphs.get(), glyphs.get(),
+                                               nullptr);
+        for (hb_codepoint_t g = HB_SET_VALUE_INVALID; hb_set_next(glyphs.get(), &g) && g < glyphCount;) kerned[g] = 1;
+    }
+
+    // HarfBuzz applies Apple's kerx, or else the old kern table, when GPOS
+    // has no kern feature.
+    bool anyPair = !gposKern && hb_aat_layout_has_positioning(face) != 0;
+    if (!gposKern && !anyPair) {
+        const RawTableRef kern(face, HB_TAG('k', 'e', 'r', 'n'));
+        KernTablePairs listed = readKernTable(kern.table);
+        if (!listed.intact) {
+            damaged = true;
+            return {};
+        }
+        anyPair = listed.anyPair;
+        if (!anyPair && !listed.pairs.empty()) {
+            // chars are sorted by code, so these indexes come out in order
+            // once the list is sorted.
+            std::vector<std::vector<uint32_t>> byGlyph(glyphCount);
+            for (uint32_t i = 0; i < chars.size(); ++i) byGlyph[chars[i].glyph].push_back(i);
+            for (const auto& [left, right] : listed.pairs) {
+                if (left >= glyphCount || right >= glyphCount) continue;
+                for (uint32_t i : byGlyph[left])
+                    for (uint32_t j : byGlyph[right]) tasks.push_back({i, j});
+            }
+        }
+    }
+
+    std::vector<uint32_t> set;
+    for (uint32_t i = 0; i < chars.size(); ++i)
+        if (anyPair || kerned[chars[i].glyph]) set.push_back(i);
+    for (uint32_t i : set)
+        for (uint32_t j : set) tasks.push_back({i, j});
+    std::sort(tasks.begin(), tasks.end(),
+              [](const Task& x, const Task& y) { return x.first != y.first ? x.first < y.first : x.second < y.second; });
+    tasks.erase(std::unique(tasks.begin(), tasks.end(),
+                            [](const Task& x, const Task& y) { return x.first == y.first && x.second == y.second; }),
+                tasks.end());
+    return tasks;
+}
+
+// Shapes tasks[begin, end) into amounts.
+void shapeRange(hb_font_t* font, const std::vector<Character>& chars, const std::vector<Task>& tasks, size_t begin,
+                size_t end, std::vector<int32_t>& amounts) {
+    Shaper shaper(font);
+    for (size_t i = begin; i < end; ++i) amounts[i] = pairAmount(shaper, chars[tasks[i].first], chars[tasks[i].second]);
+}
+
+// Below this many pairs per worker a thread costs more than it saves.
+constexpr size_t kPairsPerWorker = 256;
+
+KerningResult kerningOf(HbFont& hb, const KerningRequest& request) {
+    if (hb.blob == nullptr || hb_blob_get_length(hb.blob) == 0) return failed(false, "cannot read the font file");
+    if (request.scale <= 0) return failed(false, "no size to kern at");
+    if (request.faceIndex < 0 || static_cast<unsigned int>(request.faceIndex) >= hb_face_count(hb.blob))
+        return failed(false, "not an OpenType or TrueType font: no kerning");
+    hb.face = hb_face_create(hb.blob, static_cast<unsigned int>(request.faceIndex));
+    if (hb_face_get_glyph_count(hb.face) == 0) return failed(false, "not an OpenType or TrueType font: no kerning");
+    hb.font = hb_font_create(hb.face);
+    hb_font_set_scale(hb.font, request.scale, request.scale);
+    // Device tables adjust kerning for the whole-pixel size being rendered.
+    const unsigned int ppem = static_cast<unsigned int>((int64_t{request.scale} + 32) >> 6);
+    hb_font_set_ppem(hb.font, ppem, ppem);
+    hb_font_make_immutable(hb.font);
+
+    std::vector<Character> chars;
+    {
+        Shaper alone(hb.font);
+        chars = shapeAlone(alone, request.codePoints);
+    }
+    bool damaged = false;
+    const std::vector<Task> tasks = candidates(hb.face, chars, damaged);
+    if (damaged) return failed(true, "kerning tables damaged: no kerning pairs written");
+
+    std::vector<int32_t> amounts(tasks.size(), 0);
+    size_t workers = request.workers > 0 ? static_cast<size_t>(request.workers)
+                                         : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    workers = std::clamp<size_t>(tasks.size() / kPairsPerWorker, 1, workers);
+    std::vector<std::thread> threads;
+    const size_t share = (tasks.size() + workers - 1) / workers;
+    for (size_t w = 1; w < workers; ++w) {
+        const size_t begin = std::min(tasks.size(), w * share), end = std::min(tasks.size(), begin + share);
+        try {
+            threads.emplace_back(shapeRange, hb.font, std::cref(chars), std::cref(tasks), begin, end, std::ref(amounts));
+        } catch (const std::exception&) {
+            shapeRange(hb.font, chars, tasks, begin, end, amounts);  // no thread to be had: do it here
+        }
+    }
+    shapeRange(hb.font, chars, tasks, 0, std::min(tasks.size(), share), amounts);
+    for (std::thread& t : threads) t.join();
+
+    KerningResult result;
+    for (size_t i = 0; i < tasks.size(); ++i)
+        if (amounts[i] != 0) result.pairs.push_back({chars[tasks[i].first].code, chars[tasks[i].second].code, amounts[i]});
+    return result;
+}
+
+KerningResult guarded(HbFont& hb, const KerningRequest& request) {
+    try {
+        return kerningOf(hb, request);
+    } catch (const std::exception&) {
+        return failed(false, "out of memory while kerning");
+    }
+}
+
+}  // namespace
+
+KerningResult computeKerning(const std::string& fontPath, const KerningRequest& request) {
+    HbFont hb;
+    hb.blob = hb_blob_create_from_file_or_fail(fontPath.c_str());
+    return guarded(hb, request);
+}
+
+KerningResult computeKerningFromBytes(const std::string& fontBytes, const KerningRequest& request) {
+    HbFont hb;
+    // fontBytes outlives every use of the blob: all of it ends in guarded.
+    hb.blob = hb_blob_create_or_fail(fontBytes.data(), static_cast<unsigned int>(fontBytes.size()),
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    return guarded(hb, request);
+}

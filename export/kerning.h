@@ -1,0 +1,54 @@
+// Kerning pairs of one font, as its own shaping applies them: HarfBuzz shapes
+// each candidate pair of characters together and each character alone, with
+// the font's default features except the ligature and contextual ones
+// (-liga,-clig,-dlig,-calt,-rlig). Covers GPOS pair kerning and the old
+// `kern` table. Plain data in, plain data out; no FreeType face is touched,
+// so the exporter's render workers and this module never share state.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct KerningPair {
+    uint32_t first;   // code point drawn first (left in a left-to-right run)
+    uint32_t second;  // code point drawn right after it
+    int32_t amount;   // whole pixels added to the pen after first's xadvance
+};
+
+struct KerningResult {
+    std::vector<KerningPair> pairs;  // sorted by (first, second); no amount 0
+    // Set when no pairs could be computed although the font may have some:
+    // the file could not be read as a font, or its kerning lookups or its
+    // `kern` table are damaged. pairs is then empty and warning holds one
+    // line for the user ("kerning tables damaged: ...").
+    bool damaged = false;
+    std::string warning;
+};
+
+struct KerningRequest {
+    // The em in 26.6 pixels, the size the glyphs are rendered at: 64 x the
+    // pixel size for FT_Set_Pixel_Sizes(face, 0, px), or, after
+    // FT_Set_Char_Size, the face's size->metrics.x_ppem << 6 for fonts that
+    // round the size to whole pixels, else the requested 26.6 size
+    // (pt * 64 * dpi / 72). HarfBuzz's scale is set to exactly this value.
+    int32_t scale = 32 * 64;
+    int32_t faceIndex = 0;                // face of a collection (.ttc)
+    std::vector<uint32_t> codePoints;     // the characters exported from this font
+    int32_t workers = 0;                  // threads that shape; 0 = the machine's cores (at most 8)
+};
+
+// The pairs of every ordered pair of request.codePoints. amount is the sum
+// of both glyphs' x advances shaped together minus the sum of their advances
+// shaped alone, in 26.6 at HarfBuzz scale request.scale, rounded to the
+// nearest whole pixel, ties to even. (For GPOS kerning this is the change of
+// the first glyph's advance; HarfBuzz splits a `kern` table value between
+// both glyphs, and the sum gives it back whole.) Left out: amount 0, pairs
+// that shaping turns into other glyphs, characters the font does not map or
+// that shape to more than one glyph alone. Only glyphs that the font's
+// pair-positioning lookups (GPOS features kern, dist, curs) or its `kern`
+// table name are shaped, so the cost follows the kerned glyphs, not the
+// square of the set. The result does not depend on workers.
+KerningResult computeKerning(const std::string& fontPath, const KerningRequest& request);
+
+// The same for a font held in memory (the bytes of a font file).
+KerningResult computeKerningFromBytes(const std::string& fontBytes, const KerningRequest& request);
