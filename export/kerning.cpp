@@ -88,33 +88,73 @@ bool pairSubtableIntact(const RawTable& t, size_t at) {
     return false;
 }
 
-// Every lookup in lookups exists and its subtables (through extensions) lie
-// inside the table; pair-positioning subtables are walked in full.
-bool gposLookupsIntact(const RawTable& t, hb_set_t* lookups) {
+// Calls visit(type, offset) for every subtable of the lookup, extensions
+// unwrapped; false when the lookup or a subtable lies outside the table.
+template <typename Visit>
+bool walkLookup(const RawTable& t, unsigned int index, Visit&& visit) {
     if (!t.has(0, 10) || t.u16(0) != 1) return false;
     const size_t list = t.u16(8);
-    if (!t.has(list, 2)) return false;
-    const uint16_t count = t.u16(list);
-    if (!t.has(list + 2, size_t{count} * 2)) return false;
-    for (hb_codepoint_t index = HB_SET_VALUE_INVALID; hb_set_next(lookups, &index);) {
-        if (index >= count) return false;
-        const size_t lookup = list + t.u16(list + 2 + 2 * index);
-        if (!t.has(lookup, 6)) return false;
-        const uint16_t type = t.u16(lookup), subtables = t.u16(lookup + 4);
-        if (!t.has(lookup + 6, size_t{subtables} * 2)) return false;
-        for (uint16_t i = 0; i < subtables; ++i) {
-            size_t sub = lookup + t.u16(lookup + 6 + 2 * i);
-            uint16_t subType = type;
-            if (type == 9) {
-                if (!t.has(sub, 8) || t.u16(sub) != 1) return false;
-                subType = t.u16(sub + 2);
-                sub += t.u32(sub + 4);
-            }
-            if (!t.has(sub, 2)) return false;
-            if (subType == 2 && !pairSubtableIntact(t, sub)) return false;
+    if (!t.has(list, 2) || index >= t.u16(list) || !t.has(list + 2, size_t{t.u16(list)} * 2)) return false;
+    const size_t lookup = list + t.u16(list + 2 + 2 * index);
+    if (!t.has(lookup, 6)) return false;
+    const uint16_t type = t.u16(lookup), subtables = t.u16(lookup + 4);
+    if (!t.has(lookup + 6, size_t{subtables} * 2)) return false;
+    for (uint16_t i = 0; i < subtables; ++i) {
+        size_t sub = lookup + t.u16(lookup + 6 + 2 * i);
+        uint16_t subType = type;
+        if (type == 9) {
+            if (!t.has(sub, 8) || t.u16(sub) != 1) return false;
+            subType = t.u16(sub + 2);
+            sub += t.u32(sub + 4);
         }
+        if (!t.has(sub, 2)) return false;
+        if (subType == 2 && !pairSubtableIntact(t, sub)) return false;
+        visit(subType, sub);
     }
     return true;
+}
+
+// Index of glyph in an intact coverage table, or -1.
+int32_t coverageIndex(const RawTable& t, size_t at, hb_codepoint_t glyph) {
+    const uint16_t format = t.u16(at), count = t.u16(at + 2);
+    size_t lo = 0, hi = count;
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (format == 1) {
+            const uint16_t g = t.u16(at + 4 + 2 * mid);
+            if (g == glyph) return static_cast<int32_t>(mid);
+            if (g < glyph) lo = mid + 1;
+            else hi = mid;
+        } else {
+            const size_t r = at + 4 + 6 * mid;
+            if (glyph < t.u16(r)) hi = mid;
+            else if (glyph > t.u16(r + 2)) lo = mid + 1;
+            else return static_cast<int32_t>(t.u16(r + 4) + (glyph - t.u16(r)));
+        }
+    }
+    return -1;
+}
+
+// Class of glyph in an intact class table; 0 for glyphs it does not list.
+uint16_t classOf(const RawTable& t, size_t at, hb_codepoint_t glyph) {
+    if (t.u16(at) == 1) {
+        const uint16_t start = t.u16(at + 2), count = t.u16(at + 4);
+        return glyph >= start && glyph - start < count ? t.u16(at + 6 + 2 * (glyph - start)) : 0;
+    }
+    size_t lo = 0, hi = t.u16(at + 2);
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2, r = at + 4 + 6 * mid;
+        if (glyph < t.u16(r)) hi = mid;
+        else if (glyph > t.u16(r + 2)) lo = mid + 1;
+        else return t.u16(r + 4);
+    }
+    return 0;
+}
+
+bool anyNonZero(const RawTable& t, size_t at, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (t.data[at + i] != 0) return true;
+    return false;
 }
 
 // What the `kern` table says about candidates: its listed glyph pairs, or
@@ -202,6 +242,46 @@ struct Character {
 struct Task {
     uint32_t first, second;  // indexes into the characters
 };
+
+// The pairs of chars that one intact pair-positioning subtable can kern:
+// firsts in its coverage; seconds in the first's pair set, or in a class
+// whose values against the first's class are not all zero.
+void pairSubtablePairs(const RawTable& t, size_t at, const std::vector<Character>& chars,
+                       const std::vector<std::vector<uint32_t>>& byGlyph, std::vector<Task>& tasks) {
+    const size_t coverage = at + t.u16(at + 2);
+    const size_t record = valueRecordSize(t.u16(at + 4)) + valueRecordSize(t.u16(at + 6));
+    if (t.u16(at) == 1) {
+        const uint16_t sets = t.u16(at + 8);
+        for (uint32_t i = 0; i < chars.size(); ++i) {
+            const int32_t index = coverageIndex(t, coverage, chars[i].glyph);
+            if (index < 0 || index >= sets) continue;
+            const size_t set = at + t.u16(at + 10 + 2 * static_cast<size_t>(index));
+            const uint16_t n = t.u16(set);
+            for (uint16_t k = 0; k < n; ++k) {
+                const size_t pair = set + 2 + k * (2 + record);
+                const hb_codepoint_t second = t.u16(pair);
+                if (second >= byGlyph.size() || !anyNonZero(t, pair + 2, record)) continue;
+                for (uint32_t j : byGlyph[second]) tasks.push_back({i, j});
+            }
+        }
+        return;
+    }
+    const size_t classes1 = at + t.u16(at + 8), classes2 = at + t.u16(at + 10);
+    const uint16_t count1 = t.u16(at + 12), count2 = t.u16(at + 14);
+    std::vector<std::vector<uint32_t>> byClass(count2);
+    for (uint32_t j = 0; j < chars.size(); ++j) {
+        const uint16_t c2 = classOf(t, classes2, chars[j].glyph);
+        if (c2 < count2) byClass[c2].push_back(j);
+    }
+    for (uint32_t i = 0; i < chars.size(); ++i) {
+        if (coverageIndex(t, coverage, chars[i].glyph) < 0) continue;
+        const uint16_t c1 = classOf(t, classes1, chars[i].glyph);
+        if (c1 >= count1) continue;
+        for (uint16_t c2 = 0; c2 < count2; ++c2)
+            if (anyNonZero(t, at + 16 + (size_t{c1} * count2 + c2) * record, record))
+                for (uint32_t j : byClass[c2]) tasks.push_back({i, j});
+    }
+}
 
 bool gposHasFeature(hb_face_t* face, hb_tag_t feature) {
     hb_tag_t tags[64];
@@ -330,6 +410,9 @@ std::vector<Task> candidates(hb_face_t* face, const std::vector<Character>& char
     std::vector<uint8_t> kerned(glyphCount, 0);
     std::vector<Task> tasks;
 
+    std::vector<std::vector<uint32_t>> byGlyph(glyphCount);
+    for (uint32_t i = 0; i < chars.size(); ++i) byGlyph[chars[i].glyph].push_back(i);
+
     const RawTableRef gpos(face, HB_OT_TAG_GPOS);
     const bool hasGpos = hb_ot_layout_has_positioning(face) != 0;
     if (gpos.table.size > 0 && !hasGpos) {
@@ -339,18 +422,28 @@ std::vector<Task> candidates(hb_face_t* face, const std::vector<Character>& char
     const bool gposKern = hasGpos && gposHasFeature(face, HB_TAG('k', 'e', 'r', 'n'));
     if (hasGpos) {
         // Pair-sensitive positioning: kerning, distances, cursive joins.
+        // Pair subtables name their pairs; single adjustments are the same
+        // alone and in a pair; any other lookup may kern every pair of the
+        // glyphs it covers.
         const hb_tag_t features[] = {HB_TAG('k', 'e', 'r', 'n'), HB_TAG('d', 'i', 's', 't'),
                                      HB_TAG('c', 'u', 'r', 's'), HB_TAG_NONE};
         std::unique_ptr<hb_set_t, decltype(&hb_set_destroy)> lookups(hb_set_create(), hb_set_destroy);
         std::unique_ptr<hb_set_t, decltype(&hb_set_destroy)> glyphs(hb_set_create(), hb_set_destroy);
         hb_ot_layout_collect_lookups(face, HB_OT_TAG_GPOS, nullptr, nullptr, features, lookups.get());
-        if (!gposLookupsIntact(gpos.table, lookups.get())) {
-            damaged = true;
-            return {};
+        for (hb_codepoint_t l = HB_SET_VALUE_INVALID; hb_set_next(lookups.get(), &l);) {
+            bool everyPair = false;
+            const bool intact = walkLookup(gpos.table, l, [&](uint16_t type, size_t sub) {
+                if (type == 2) pairSubtablePairs(gpos.table, sub, chars, byGlyph, tasks);
+                else if (type != 1) everyPair = true;
+            });
+            if (!intact) {
+                damaged = true;
+                return {};
+            }
+            if (everyPair)
+                hb_ot_layout_lookup_collect_glyphs(face, HB_OT_TAG_GPOS, l, glyphs.get(), glyphs.get(), glyphs.get(),
+                                                   nullptr);
         }
-        for (hb_codepoint_t l = HB_SET_VALUE_INVALID; hb_set_next(lookups.get(), &l);)
-            hb_ot_layout_lookup_collect_glyphs(face, HB_OT_TAG_GPOS, l, glyphs.get(), glyphs.get(), glyphs.get(),
-                                               nullptr);
         for (hb_codepoint_t g = HB_SET_VALUE_INVALID; hb_set_next(glyphs.get(), &g) && g < glyphCount;) kerned[g] = 1;
     }
 
@@ -365,11 +458,7 @@ std::vector<Task> candidates(hb_face_t* face, const std::vector<Character>& char
             return {};
         }
         anyPair = listed.anyPair;
-        if (!anyPair && !listed.pairs.empty()) {
-            // chars are sorted by code, so these indexes come out in order
-            // once the list is sorted.
-            std::vector<std::vector<uint32_t>> byGlyph(glyphCount);
-            for (uint32_t i = 0; i < chars.size(); ++i) byGlyph[chars[i].glyph].push_back(i);
+        if (!anyPair) {
             for (const auto& [left, right] : listed.pairs) {
                 if (left >= glyphCount || right >= glyphCount) continue;
                 for (uint32_t i : byGlyph[left])
