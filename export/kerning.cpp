@@ -283,19 +283,6 @@ void pairSubtablePairs(const RawTable& t, size_t at, const std::vector<Character
     }
 }
 
-bool gposHasFeature(hb_face_t* face, hb_tag_t feature) {
-    hb_tag_t tags[64];
-    unsigned int start = 0;
-    for (;;) {
-        unsigned int n = 64;
-        const unsigned int total = hb_ot_layout_table_get_feature_tags(face, HB_OT_TAG_GPOS, start, &n, tags);
-        for (unsigned int i = 0; i < n; ++i)
-            if (tags[i] == feature) return true;
-        start += n;
-        if (n == 0 || start >= total) return false;
-    }
-}
-
 const hb_feature_t* shapingFeatures() {
     static const std::vector<hb_feature_t> features = [] {
         std::vector<hb_feature_t> f(5);
@@ -419,7 +406,6 @@ std::vector<Task> candidates(hb_face_t* face, const std::vector<Character>& char
         damaged = true;
         return {};
     }
-    const bool gposKern = hasGpos && gposHasFeature(face, HB_TAG('k', 'e', 'r', 'n'));
     if (hasGpos) {
         // Pair-sensitive positioning: kerning, distances, cursive joins.
         // Pair subtables name their pairs; single adjustments are the same
@@ -447,25 +433,23 @@ std::vector<Task> candidates(hb_face_t* face, const std::vector<Character>& char
         for (hb_codepoint_t g = HB_SET_VALUE_INVALID; hb_set_next(glyphs.get(), &g) && g < glyphCount;) kerned[g] = 1;
     }
 
-    // HarfBuzz applies Apple's kerx, or else the old kern table, when GPOS
-    // has no kern feature.
-    bool anyPair = !gposKern && hb_aat_layout_has_positioning(face) != 0;
-    if (!gposKern && !anyPair) {
-        const RawTableRef kern(face, HB_TAG('k', 'e', 'r', 'n'));
-        KernTablePairs listed = readKernTable(kern.table);
-        if (!listed.intact) {
-            damaged = true;
-            return {};
-        }
-        anyPair = listed.anyPair;
-        if (!anyPair) {
-            for (const auto& [left, right] : listed.pairs) {
-                if (left >= glyphCount || right >= glyphCount) continue;
-                for (uint32_t i : byGlyph[left])
-                    for (uint32_t j : byGlyph[right]) tasks.push_back({i, j});
-            }
-        }
+    // HarfBuzz kerns with Apple's kerx, or else the old kern table, in any
+    // run whose GPOS script and language have no kern feature; so both are
+    // read whenever they are there.
+    bool anyPair = hb_aat_layout_has_positioning(face) != 0;
+    const RawTableRef kern(face, HB_TAG('k', 'e', 'r', 'n'));
+    const KernTablePairs listed = readKernTable(kern.table);
+    if (!listed.intact) {
+        damaged = true;
+        return {};
     }
+    anyPair = anyPair || listed.anyPair;
+    if (!anyPair)
+        for (const auto& [left, right] : listed.pairs) {
+            if (left >= glyphCount || right >= glyphCount) continue;
+            for (uint32_t i : byGlyph[left])
+                for (uint32_t j : byGlyph[right]) tasks.push_back({i, j});
+        }
 
     std::vector<uint32_t> set;
     for (uint32_t i = 0; i < chars.size(); ++i)

@@ -277,6 +277,36 @@ TEST(Kerning, KernTableOnlyFontGivesTheTableValuesWhole) {
     FT_Done_FreeType(lib);
 }
 
+// DejaVu Sans with the kern feature of Latin renamed (the other scripts share
+// another one): GPOS still has a kern feature, but Latin pairs kern through
+// the kern table, which HarfBuzz falls back to where a script has none.
+TEST(Kerning, ScriptsWithoutGposKernFallBackToTheKernTable) {
+    std::string font = readFile(kSans);
+    const size_t gpos = findTable(font, "GPOS").offset, features = gpos + be16(font, gpos + 6);
+    ASSERT_EQ(font.compare(features + 2 + 6, 4, "kern"), 0);
+    font.replace(features + 2 + 6, 4, "xern");
+    const TempFile file(font);
+    {
+        // The fixture: Latin has lost its kern feature, Cyrillic has kept its own.
+        hb_blob_t* blob = hb_blob_create_from_file(file.path.c_str());
+        hb_face_t* face = hb_face_create(blob, 0);
+        for (const auto& [script, kerned] : {std::pair{"cyrl", true}, {"latn", false}}) {
+            unsigned index = 0, feature = 0;
+            ASSERT_TRUE(hb_ot_layout_table_find_script(face, HB_OT_TAG_GPOS, hb_tag_from_string(script, 4), &index));
+            EXPECT_EQ(hb_ot_layout_language_find_feature(face, HB_OT_TAG_GPOS, index, HB_OT_LAYOUT_DEFAULT_LANGUAGE_INDEX,
+                                                         HB_TAG('k', 'e', 'r', 'n'), &feature) != 0,
+                      kerned)
+                << script;
+        }
+        hb_face_destroy(face);
+        hb_blob_destroy(blob);
+    }
+    const std::vector<KerningPair> want = shapedPairs(font, 32 * 64, kLatin1Cyrillic);
+    const KerningResult r = computeKerning(file.path, request(32 * 64, kLatin1Cyrillic));
+    EXPECT_EQ(firstDifference(r.pairs, want), "");
+    for (const char* pair : {"AV", "To", "LT"}) EXPECT_LT(amountOf(r.pairs, pair[0], pair[1]), 0) << pair;
+}
+
 // ---- fonts without kerning ------------------------------------------------------
 
 TEST(Kerning, FontsWithoutKerningGiveNone) {
