@@ -355,8 +355,10 @@ int32_t pairAmount(Shaper& shaper, const Character& a, const Character& b) {
 }
 
 // The characters that exist in the font and shape to one glyph alone,
-// sorted by code, each once.
+// sorted by code, each once. A damaged cmap can name glyphs past the
+// font's glyph count; those characters are left out.
 std::vector<Character> shapeAlone(Shaper& shaper, std::vector<uint32_t> codes) {
+    const unsigned int glyphCount = hb_face_get_glyph_count(hb_font_get_face(shaper.font));
     std::sort(codes.begin(), codes.end());
     codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
     std::vector<Character> out;
@@ -367,7 +369,7 @@ std::vector<Character> shapeAlone(Shaper& shaper, std::vector<uint32_t> codes) {
         unsigned int n = 0;
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(shaper.buffer, &n);
         const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(shaper.buffer, nullptr);
-        if (n == 1) out.push_back({code, info[0].codepoint, pos[0].x_advance});
+        if (n == 1 && info[0].codepoint < glyphCount) out.push_back({code, info[0].codepoint, pos[0].x_advance});
     }
     return out;
 }
