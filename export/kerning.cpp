@@ -532,6 +532,14 @@ KerningResult guarded(HbFont& hb, const KerningRequest& request) {
 
 }  // namespace
 
+int32_t kerningScale(FT_Face face) {
+    if (face == nullptr || face->size == nullptr) return 0;
+    const FT_Size_Metrics& m = face->size->metrics;
+    if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) return static_cast<int32_t>(m.x_ppem) << 6;
+    // x_scale turns font units into 26.6 pixels; the em is units_per_EM of them.
+    return static_cast<int32_t>(FT_MulFix(face->units_per_EM, m.x_scale));
+}
+
 KerningResult computeKerning(const std::string& fontPath, const KerningRequest& request) {
     HbFont hb;
     hb.blob = hb_blob_create_from_file_or_fail(fontPath.c_str());

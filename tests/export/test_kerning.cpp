@@ -34,6 +34,8 @@ std::vector<uint32_t> range(std::vector<std::pair<uint32_t, uint32_t>> spans) {
 }
 const std::vector<uint32_t> kAscii = range({{32, 126}});
 const std::vector<uint32_t> kLatin1Cyrillic = range({{32, 126}, {160, 255}, {0x400, 0x4FF}});
+// Right-to-left runs, and Arabic letters that join into other glyphs.
+const std::vector<uint32_t> kLatinHebrewArabic = range({{'A', 'Z'}, {'.', '.'}, {0x5D0, 0x5EA}, {0x621, 0x64A}});
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -208,6 +210,7 @@ TEST(Kerning, EveryPairAsShapingGivesIt) {
         {"dejavu/DejaVuSans.ttf", 32 * 64, &kLatin1Cyrillic},
         {"dejavu/DejaVuSerif-Bold.ttf", 939, &kAscii},  // 11 pt at 96 dpi, not a whole pixel size
         {"dejavu/DejaVuSans-ExtraLight.ttf", 16 * 64, &kLatin1Cyrillic},
+        {"dejavu/DejaVuSans.ttf", 24 * 64, &kLatinHebrewArabic},
     };
     for (const ShapingCase& c : cases) {
         SCOPED_TRACE(std::string(c.font) + " at " + std::to_string(c.scale) + "/64 px, " +
@@ -239,6 +242,53 @@ TEST(Kerning, CodesGivenTwiceOrUnmappedAreKernedOnce) {
     const std::vector<KerningPair> want = shapedPairs(readFile(kSans), 32 * 64, {'A', 'V'});
     ASSERT_FALSE(want.empty());
     EXPECT_EQ(firstDifference(r.pairs, want), "");
+}
+
+// kerningScale is the em FreeType renders at: HarfBuzz's advances at that
+// scale are FreeType's unhinted advances (linearHoriAdvance, 16.16 pixels).
+TEST(Kerning, ScaleOfAFaceIsTheEmFreeTypeRendersAt) {
+    struct Case {
+        const char* font;
+        int32_t pixels, points, dpi;  // FT_Set_Pixel_Sizes(pixels), or FT_Set_Char_Size(points, dpi)
+    };
+    const Case cases[] = {
+        {"dejavu/DejaVuSans.ttf", 32, 0, 0}, {"dejavu/DejaVuSans.ttf", 0, 12, 96},
+        {"dejavu/DejaVuSans.ttf", 0, 11, 96}, {"dejavu/DejaVuSerif-Bold.ttf", 0, 10, 75},
+        {"blankenburg/Blankenburg_UNZ1A.ttf", 0, 11, 96},
+    };
+    FT_Library lib = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.font) + " " + std::to_string(c.pixels) + " px / " + std::to_string(c.points) +
+                     " pt at " + std::to_string(c.dpi) + " dpi");
+        const std::string path = kFonts + c.font;
+        FT_Face face = nullptr;
+        ASSERT_EQ(FT_New_Face(lib, path.c_str(), 0, &face), 0);
+        const FT_Error sized = c.pixels > 0 ? FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(c.pixels))
+                                            : FT_Set_Char_Size(face, 0, c.points * 64, static_cast<FT_UInt>(c.dpi),
+                                                               static_cast<FT_UInt>(c.dpi));
+        ASSERT_EQ(sized, 0);
+        const int32_t scale = kerningScale(face);
+        if (c.pixels > 0) {
+            EXPECT_EQ(scale, c.pixels * 64);
+        }
+        const std::string bytes = readFile(path);
+        hb_blob_t* blob = hb_blob_create(bytes.data(), static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+        hb_face_t* hbFace = hb_face_create(blob, 0);
+        hb_font_t* font = hb_font_create(hbFace);
+        hb_font_set_scale(font, scale, scale);
+        for (const char ch : std::string("AWmi.")) {
+            hb_codepoint_t glyph = 0;
+            ASSERT_TRUE(hb_font_get_nominal_glyph(font, static_cast<uint8_t>(ch), &glyph));
+            ASSERT_EQ(FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT), 0);
+            EXPECT_NEAR(hb_font_get_glyph_h_advance(font, glyph), face->glyph->linearHoriAdvance / 1024.0, 1.0) << ch;
+        }
+        hb_font_destroy(font);
+        hb_face_destroy(hbFace);
+        hb_blob_destroy(blob);
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
 }
 
 // ---- the old kern table --------------------------------------------------------
