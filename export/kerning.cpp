@@ -2,7 +2,8 @@
 //   raw table reading  - bounds-checked big-endian reads of the raw tables
 //   damage checks      - the GPOS kerning lookups and the `kern` table walked
 //                        far enough to know HarfBuzz reads what they say
-//   candidates         - which character pairs can be kerned at all
+//   candidates         - which character pairs can be kerned at all: the
+//                        pairs that pair subtables and the kern table list
 //   shaping            - each candidate pair shaped, spread over workers
 #include "export/kerning.h"
 
@@ -204,7 +205,7 @@ KernTablePairs readKernTable(const RawTable& t) {
             out.intact = false;
             break;
         }
-        const uint16_t coverage = apple ? t.u16(at + 4) : t.u16(at + 4);
+        const uint16_t coverage = t.u16(at + 4);
         const uint32_t length = apple ? t.u32(at) : t.u16(at + 2);
         const uint8_t format = apple ? static_cast<uint8_t>(coverage & 0xFF) : static_cast<uint8_t>(coverage >> 8);
         const bool horizontal = apple ? (coverage & 0xE000) == 0 : (coverage & 0x07) == 0x01;
@@ -243,6 +244,11 @@ struct Task {
     uint32_t first, second;  // indexes into the characters
 };
 
+// More candidate pairs than this (some ten seconds of shaping on one core)
+// are refused rather than left to run for minutes: it takes a font whose
+// contextual kerning covers thousands of exported glyphs.
+constexpr size_t kMaxCandidatePairs = size_t{1} << 24;
+
 // The pairs of chars that one intact pair-positioning subtable can kern:
 // firsts in its coverage; seconds in the first's pair set, or in a class
 // whose values against the first's class are not all zero.
@@ -252,7 +258,7 @@ void pairSubtablePairs(const RawTable& t, size_t at, const std::vector<Character
     const size_t record = valueRecordSize(t.u16(at + 4)) + valueRecordSize(t.u16(at + 6));
     if (t.u16(at) == 1) {
         const uint16_t sets = t.u16(at + 8);
-        for (uint32_t i = 0; i < chars.size(); ++i) {
+        for (uint32_t i = 0; i < chars.size() && tasks.size() <= kMaxCandidatePairs; ++i) {
             const int32_t index = coverageIndex(t, coverage, chars[i].glyph);
             if (index < 0 || index >= sets) continue;
             const size_t set = at + t.u16(at + 10 + 2 * static_cast<size_t>(index));
@@ -273,7 +279,7 @@ void pairSubtablePairs(const RawTable& t, size_t at, const std::vector<Character
         const uint16_t c2 = classOf(t, classes2, chars[j].glyph);
         if (c2 < count2) byClass[c2].push_back(j);
     }
-    for (uint32_t i = 0; i < chars.size(); ++i) {
+    for (uint32_t i = 0; i < chars.size() && tasks.size() <= kMaxCandidatePairs; ++i) {
         if (coverageIndex(t, coverage, chars[i].glyph) < 0) continue;
         const uint16_t c1 = classOf(t, classes1, chars[i].glyph);
         if (c1 >= count1) continue;
@@ -392,9 +398,11 @@ KerningResult failed(bool damaged, const std::string& why) {
     return r;
 }
 
-// Which ordered pairs of chars to shape. Empty with damaged set when the
-// kerning tables cannot be trusted.
-std::vector<Task> candidates(hb_face_t* face, const std::vector<Character>& chars, bool& damaged) {
+enum class Verdict { Fine, Damaged, TooMany };
+
+// Which ordered pairs of chars to shape, sorted. Empty with verdict Damaged
+// when the kerning tables cannot be trusted, TooMany past the limit.
+std::vector<Task> candidates(hb_face_t* face, const std::vector<Character>& chars, Verdict& verdict) {
     const unsigned int glyphCount = hb_face_get_glyph_count(face);
     std::vector<uint8_t> kerned(glyphCount, 0);
     std::vector<Task> tasks;
@@ -405,7 +413,7 @@ std::vector<Task> candidates(hb_face_t* face, const std::vector<Character>& char
     const RawTableRef gpos(face, HB_OT_TAG_GPOS);
     const bool hasGpos = hb_ot_layout_has_positioning(face) != 0;
     if (gpos.table.size > 0 && !hasGpos) {
-        damaged = true;
+        verdict = Verdict::Damaged;
         return {};
     }
     if (hasGpos) {
@@ -425,7 +433,7 @@ std::vector<Task> candidates(hb_face_t* face, const std::vector<Character>& char
                 else if (type != 1) everyPair = true;
             });
             if (!intact) {
-                damaged = true;
+                verdict = Verdict::Damaged;
                 return {};
             }
             if (everyPair)
@@ -442,13 +450,13 @@ std::vector<Task> candidates(hb_face_t* face, const std::vector<Character>& char
     const RawTableRef kern(face, HB_TAG('k', 'e', 'r', 'n'));
     const KernTablePairs listed = readKernTable(kern.table);
     if (!listed.intact) {
-        damaged = true;
+        verdict = Verdict::Damaged;
         return {};
     }
     anyPair = anyPair || listed.anyPair;
     if (!anyPair)
         for (const auto& [left, right] : listed.pairs) {
-            if (left >= glyphCount || right >= glyphCount) continue;
+            if (left >= glyphCount || right >= glyphCount || tasks.size() > kMaxCandidatePairs) continue;
             for (uint32_t i : byGlyph[left])
                 for (uint32_t j : byGlyph[right]) tasks.push_back({i, j});
         }
@@ -456,6 +464,10 @@ std::vector<Task> candidates(hb_face_t* face, const std::vector<Character>& char
     std::vector<uint32_t> set;
     for (uint32_t i = 0; i < chars.size(); ++i)
         if (anyPair || kerned[chars[i].glyph]) set.push_back(i);
+    if (tasks.size() > kMaxCandidatePairs || size_t{set.size()} * set.size() > kMaxCandidatePairs - tasks.size()) {
+        verdict = Verdict::TooMany;
+        return {};
+    }
     for (uint32_t i : set)
         for (uint32_t j : set) tasks.push_back({i, j});
     std::sort(tasks.begin(), tasks.end(),
@@ -495,9 +507,10 @@ KerningResult kerningOf(HbFont& hb, const KerningRequest& request) {
         Shaper alone(hb.font);
         chars = shapeAlone(alone, request.codePoints);
     }
-    bool damaged = false;
-    const std::vector<Task> tasks = candidates(hb.face, chars, damaged);
-    if (damaged) return failed(true, "kerning tables damaged: no kerning pairs written");
+    Verdict verdict = Verdict::Fine;
+    const std::vector<Task> tasks = candidates(hb.face, chars, verdict);
+    if (verdict == Verdict::Damaged) return failed(true, "kerning tables damaged: no kerning pairs written");
+    if (verdict == Verdict::TooMany) return failed(false, "kerning needs too many pairs shaped: no kerning pairs written");
 
     std::vector<int32_t> amounts(tasks.size(), 0);
     size_t workers = request.workers > 0 ? static_cast<size_t>(request.workers)

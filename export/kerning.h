@@ -21,10 +21,11 @@ struct KerningPair {
 
 struct KerningResult {
     std::vector<KerningPair> pairs;  // sorted by (first, second); no amount 0
-    // Set when no pairs could be computed although the font may have some:
-    // the file could not be read as a font, or its kerning lookups or its
-    // `kern` table are damaged. pairs is then empty and warning holds one
-    // line for the user ("kerning tables damaged: ...").
+    // damaged: the font's kerning lookups or its `kern` table are damaged.
+    // warning: one line for the user whenever no pairs could be computed
+    // although the font may have some: damaged tables, a file that is no
+    // OpenType or TrueType font, or more than 2^24 candidate pairs to
+    // shape. pairs is then empty.
     bool damaged = false;
     std::string warning;
 };
