@@ -517,6 +517,7 @@ KerningResult kerningOf(HbFont& hb, const KerningRequest& request) {
                                          : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
     workers = std::clamp<size_t>(tasks.size() / kPairsPerWorker, 1, workers);
     std::vector<std::thread> threads;
+    threads.reserve(workers);  // so that a started thread is never lost to a failed growth
     const size_t share = (tasks.size() + workers - 1) / workers;
     for (size_t w = 1; w < workers; ++w) {
         const size_t begin = std::min(tasks.size(), w * share), end = std::min(tasks.size(), begin + share);
