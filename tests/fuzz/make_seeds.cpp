@@ -2,9 +2,12 @@
 // made here: small BMPs from encodeBmp, fonts rendered from tiny BDF faces
 // written below and saved with saveFont, library fonts built from those,
 // descriptor texts, text-buffer scripts, exporter settings and character
-// lists. Usage: fuzz_seed_maker <folder>
+// lists, small fonts cut out of DejaVu Sans with GPOS and kern tables.
+// Usage: fuzz_seed_maker <folder>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <hb-subset.h>
+#include <hb.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +113,77 @@ void saved(BitmapFont& font, std::string& descriptor, std::string& bmp) {
     if (!saveFont(font, name)) fail("saveFont failed");
     if (!readWholeFile("S/S.descriptor", descriptor) || !readWholeFile("S/S.bmp", bmp))
         fail("saved font unreadable");
+}
+
+// DejaVu Sans cut down to a few kerned characters, its GPOS kept or left
+// out, with a made-up format 0 kern table over its glyphs or without one.
+std::string kerningFont(bool withGpos, bool withKern) {
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (blob == nullptr) fail("DejaVu Sans not found");
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_subset_input_t* input = hb_subset_input_create_or_fail();
+    if (input == nullptr) fail("no subset input");
+    for (const uint32_t c : {32u, 44u, 45u, 46u, 65u, 76u, 84u, 86u, 111u, 121u, 0x410u, 0x413u, 0x414u, 0x41Bu, 0x423u})
+        hb_set_add(hb_subset_input_unicode_set(input), c);
+    hb_face_t* subset = hb_subset_or_fail(face, input);
+    if (subset == nullptr) fail("subsetting DejaVu Sans failed");
+    // The subset is a builder face; read it back as a font file to list its tables.
+    hb_blob_t* cutBlob = hb_face_reference_blob(subset);
+    hb_face_t* cut = hb_face_create(cutBlob, 0);
+    const unsigned glyphs = hb_face_get_glyph_count(cut);
+
+    std::string kern;
+    auto put16 = [&](uint32_t v) {
+        kern += static_cast<char>((v >> 8) & 255);
+        kern += static_cast<char>(v & 255);
+    };
+    std::vector<uint32_t> pairs;
+    for (uint32_t l = 1; l < glyphs; ++l)
+        for (uint32_t r = 1; r < glyphs; ++r)
+            if ((l * 7 + r * 3) % 4 == 0) pairs.push_back(l << 16 | r);
+    put16(0);
+    put16(1);
+    put16(0);
+    put16(14 + 6 * static_cast<uint32_t>(pairs.size()));
+    put16(0x0001);  // format 0, horizontal
+    put16(static_cast<uint32_t>(pairs.size()));
+    for (int i = 0; i < 3; ++i) put16(0);  // search fields, unused by readers that bisect
+    for (uint32_t p : pairs) {
+        put16(p >> 16);
+        put16(p & 0xFFFF);
+        put16(static_cast<uint16_t>(-static_cast<int32_t>(20 + ((p >> 16) * 37 + (p & 0xFFFF) * 11) % 180)));
+    }
+
+    hb_face_t* builder = hb_face_builder_create();
+    hb_tag_t tags[64];
+    unsigned count = 64;
+    hb_face_get_table_tags(cut, 0, &count, tags);
+    for (unsigned i = 0; i < count; ++i) {
+        if (tags[i] == HB_TAG('G', 'P', 'O', 'S') && !withGpos) continue;
+        hb_blob_t* table = hb_face_reference_table(cut, tags[i]);
+        hb_face_builder_add_table(builder, tags[i], table);
+        hb_blob_destroy(table);
+    }
+    if (withKern) {
+        hb_blob_t* table = hb_blob_create(kern.data(), static_cast<unsigned>(kern.size()), HB_MEMORY_MODE_DUPLICATE,
+                                          nullptr, nullptr);
+        hb_face_builder_add_table(builder, HB_TAG('k', 'e', 'r', 'n'), table);
+        hb_blob_destroy(table);
+    }
+    hb_blob_t* out = hb_face_reference_blob(builder);
+    unsigned length = 0;
+    const char* bytes = hb_blob_get_data(out, &length);
+    std::string font(bytes != nullptr ? bytes : "", length);
+    hb_blob_destroy(out);
+    hb_face_destroy(builder);
+    hb_face_destroy(cut);
+    hb_blob_destroy(cutBlob);
+    hb_face_destroy(subset);
+    hb_subset_input_destroy(input);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    if (font.empty()) fail("no kerning seed font");
+    return font;
 }
 
 std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
@@ -265,6 +339,11 @@ int main(int argc, char** argv) {
     seed("fuzz_export_chars", "list", "\x01" "32-126,0x4E00-0x4E0F,169,0x10FFFF-0x10FFFE");
     seed("fuzz_export_chars", "text", "\x00" "Az\r\n\xC3\xA9\xE4\xB8\x80\xF0\x9F\x98\x80\n");
     seed("fuzz_export_chars", "badtext", "\x00" "ok\xE4\xB8");
+    // Kerning: the size byte (127 is 32 px), the workers byte, the font.
+    const std::string kerningPrefix("\x7F\x00", 2);
+    seed("fuzz_kerning", "gpos", kerningPrefix + kerningFont(true, false));
+    seed("fuzz_kerning", "kern", kerningPrefix + kerningFont(false, true));
+    seed("fuzz_kerning", "both", std::string("\x2F\x01", 2) + kerningFont(true, true));
 
     closeScreen();
     fs::current_path(root);
