@@ -24,6 +24,11 @@ struct ExportOptions {
     uint32_t background = 0;                // 0xRRGGBB when opaque
     std::string output;                     // DIR/NAME; DIR must exist
     int32_t workers = 0;                    // render threads, 0: one per core
+    bool kerning = false;                   // kerning pairs from the font's shaping
+    bool mono = false;                      // no anti-aliasing: coverage 0 or 255
+    int32_t sdfSpread = 0;                  // > 0: signed distance field glyphs, spread in pixels
+    std::string previewText;                // UTF-8, "\n" for new lines ("" = no preview)
+    std::string previewFile;                // the preview picture (PNG)
 };
 
 // Called on the calling thread as the run advances.
