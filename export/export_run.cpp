@@ -155,7 +155,8 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
     sizing.points64 = static_cast<int32_t>(std::nearbyint(options.points * 64));
     sizing.dpi = options.dpi;
     FaceMetrics metrics;
-    if (!checkFonts(fonts, sizing, metrics, error)) return result;
+    OpenFonts opened;  // the calling thread renders with these
+    if (!checkFonts(fonts, sizing, metrics, error, &opened)) return result;
 
     // Characters.
     std::vector<uint32_t> codes = options.chars;
@@ -177,9 +178,11 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
     std::vector<GlyphBitmap> glyphs;
     GlyphProgress gp{progress};
     const Progress glyphReport{glyphProgress, &gp};
-    if (!renderGlyphs(fonts, sizing, codes, options.workers, &glyphReport, glyphs, result.missing, error)) {
+    if (!renderGlyphs(fonts, sizing, codes, options.workers, &glyphReport, glyphs, result.missing, error,
+                      &opened)) {
         return result;
     }
+    opened.close();  // the fonts are not needed for the pages
     const int32_t* pad = options.padding;
 
     // Rectangles on pages.

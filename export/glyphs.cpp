@@ -14,8 +14,6 @@
 #include <mutex>
 #include <thread>
 
-namespace {
-
 // A FreeType library with every font opened at the export size.
 struct Faces {
     FT_Library library = nullptr;
@@ -28,6 +26,12 @@ struct Faces {
         if (library != nullptr) FT_Done_FreeType(library);
     }
 };
+
+OpenFonts::OpenFonts() = default;
+OpenFonts::~OpenFonts() = default;
+void OpenFonts::close() { faces.reset(); }
+
+namespace {
 
 bool setSize(FT_Face face, const GlyphSizing& sizing) {
     return (sizing.usePoints ? FT_Set_Char_Size(face, 0, sizing.points64, static_cast<FT_UInt>(sizing.dpi),
@@ -110,24 +114,26 @@ std::string codePointName(uint32_t code) {
 }
 
 bool checkFonts(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, FaceMetrics& metrics,
-                std::string& error) {
-    Faces faces;
+                std::string& error, OpenFonts* keep) {
     if (fonts.empty()) {
         error = "no font given";
         return false;
     }
-    if (!openFaces(fonts, sizing, faces, error)) return false;
-    const FT_Face first = faces.faces[0];
+    auto faces = std::make_unique<Faces>();
+    if (!openFaces(fonts, sizing, *faces, error)) return false;
+    const FT_Face first = faces->faces[0];
     metrics.family = first->family_name != nullptr ? first->family_name : "";
     metrics.pixelSize = first->size->metrics.y_ppem;
     metrics.base = static_cast<int32_t>((first->size->metrics.ascender + 63) >> 6);
     metrics.lineHeight = static_cast<int32_t>((first->size->metrics.height + 32) >> 6);
+    if (keep != nullptr) keep->faces = std::move(faces);
     return true;
 }
 
 bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing,
                   const std::vector<uint32_t>& codes, int32_t workers, const Progress* progress,
-                  std::vector<GlyphBitmap>& glyphs, std::vector<uint32_t>& missing, std::string& error) {
+                  std::vector<GlyphBitmap>& glyphs, std::vector<uint32_t>& missing, std::string& error,
+                  OpenFonts* opened) {
     glyphs.clear();
     missing.clear();
     const size_t n = codes.size();
@@ -149,18 +155,28 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
     std::condition_variable finished;
     size_t running = count;
 
+    // Worker `id` renders chunks until none are left; the calling thread
+    // (id 0) also reports progress between its chunks.
     auto work = [&](size_t id) {
-        Faces faces;
-        if (openFaces(fonts, sizing, faces, openErrors[id])) {
+        Faces own;
+        const bool mine = id != 0 || opened == nullptr || opened->faces == nullptr;
+        const Faces* faces = mine ? &own : opened->faces.get();
+        auto lastReport = std::chrono::steady_clock::now();
+        if (!mine || openFaces(fonts, sizing, own, openErrors[id])) {
             while (!stop.load(std::memory_order_relaxed)) {
                 const size_t start = next.fetch_add(kChunk);
                 if (start >= n) break;
                 const size_t end = std::min(n, start + kChunk);
                 for (size_t i = start; i < end; ++i) {
-                    outcomes[i] = renderOne(faces, codes[i], slots[i]);
+                    outcomes[i] = renderOne(*faces, codes[i], slots[i]);
                     if (outcomes[i] == Outcome::Failed) stop = true;
                 }
                 done.fetch_add(end - start, std::memory_order_relaxed);
+                const auto now = std::chrono::steady_clock::now();
+                if (id == 0 && now - lastReport >= std::chrono::milliseconds(50)) {
+                    lastReport = now;
+                    reportProgress(progress, static_cast<int64_t>(done.load()), static_cast<int64_t>(n));
+                }
             }
         } else {
             stop = true;
@@ -171,8 +187,9 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
     };
 
     std::vector<std::thread> threads;
-    threads.reserve(count);
-    for (size_t id = 0; id < count; ++id) threads.emplace_back(work, id);
+    threads.reserve(count - 1);
+    for (size_t id = 1; id < count; ++id) threads.emplace_back(work, id);
+    work(0);
     {
         std::unique_lock<std::mutex> lock(mutex);
         while (!finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return running == 0; })) {

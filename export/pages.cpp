@@ -17,15 +17,14 @@ uint8_t blend(uint32_t colour, uint32_t background, uint32_t a) {
     return static_cast<uint8_t>((colour * a + background * (255 - a) + 127) / 255);
 }
 
-// Below this many bytes a page is painted and compressed on the calling
-// thread: starting a thread costs more than the work.
-constexpr size_t kThreadedBytes = size_t{1} << 20;
+// Each thread is given at least this many bytes of work: starting a thread
+// costs about as much as filtering and compressing that many.
+constexpr size_t kBytesPerThread = size_t{128} << 10;
 
 // Threads for `units` pieces of work over `bytes` bytes.
 size_t threadCount(int32_t workers, size_t units, size_t bytes) {
-    if (bytes < kThreadedBytes) return 1;
     const size_t wanted = workers > 0 ? static_cast<size_t>(workers) : std::max(1u, std::thread::hardware_concurrency());
-    return std::max<size_t>(1, std::min(units, wanted));
+    return std::max<size_t>(1, std::min({units, wanted, bytes / kBytesPerThread}));
 }
 
 // Runs work() on `count` threads, the calling one included.
@@ -52,7 +51,7 @@ void chunk(std::string& out, const char* type, const std::string& data) {
 
 // Rows per independently compressed strip. Fixed, so the file does not
 // depend on the number of threads.
-constexpr int32_t kStripRows = 128;
+constexpr int32_t kStripRows = 32;
 
 // Rows to compress, top-down: RGBA bytes, or one coverage byte per pixel
 // that stands for its palette colour.
