@@ -258,19 +258,29 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
     StagedFiles staged(folder);
     PageStyle style{options.colour, options.opaque, options.background};
     report(progress, static_cast<int64_t>(codes.size()), static_cast<int64_t>(codes.size()), 0, layout.pages);
-    std::vector<std::string> pngs;
+    // Each page file is written while the next page is made; a failed
+    // write leaves its message in error.
+    const PageSink writePage = [&](int32_t page, std::string& png, std::string&) {
+        const bool written = staged.write(font.pageFiles[static_cast<size_t>(page)], png, error);
+        std::string().swap(png);
+        return written;
+    };
+    struct PagesProgress {
+        const ExportProgress* progress;
+        int64_t glyphs;
+    } pagesProgress{progress, static_cast<int64_t>(codes.size())};
+    const Progress pagesDone{[](void* context, int64_t done, int64_t total) {
+                                 const auto* pp = static_cast<const PagesProgress*>(context);
+                                 report(pp->progress, pp->glyphs, pp->glyphs, static_cast<int32_t>(done),
+                                        static_cast<int32_t>(total));
+                             },
+                             &pagesProgress};
     std::string why;
-    if (!makePagePngs(layout, glyphs, pad, style, options.workers, pngs, why)) {
-        error = options.output + ": " + why;
+    if (!makePagePngs(layout, glyphs, pad, style, options.workers, writePage, &pagesDone, why)) {
+        if (error.empty()) error = options.output + ": " + why;
         return result;
     }
     glyphs = std::vector<GlyphBitmap>();  // the coverage is in the pages now
-    for (int32_t p = 0; p < layout.pages; ++p) {
-        if (!staged.write(font.pageFiles[static_cast<size_t>(p)], pngs[static_cast<size_t>(p)], error)) return result;
-        std::string().swap(pngs[static_cast<size_t>(p)]);
-        report(progress, static_cast<int64_t>(codes.size()), static_cast<int64_t>(codes.size()), p + 1,
-               layout.pages);
-    }
     const std::string descriptorName = name + (options.format == ExportFormat::Json ? ".json" : ".fnt");
     if (!staged.write(descriptorName, descriptor, error)) return result;
     if (!staged.commit(result.files, error)) return result;

@@ -304,20 +304,42 @@ bool encodePng(const PageImage& image, int32_t workers, std::string& png, std::s
 }
 
 bool makePagePngs(const PageLayout& layout, const std::vector<GlyphBitmap>& glyphs, const int32_t padding[4],
-                  const PageStyle& style, int32_t workers, std::vector<std::string>& pngs, std::string& error) {
-    pngs.assign(static_cast<size_t>(layout.pages), std::string());
+                  const PageStyle& style, int32_t workers, const PageSink& sink, const Progress* pagesDone,
+                  std::string& error) {
     const PagePalette palette = pagePalette(style);
     CoveragePlane plane;  // one page's memory, reused
+    // The page before this one goes to the sink on a thread of its own.
+    std::thread writer;
+    std::string writing, sinkError;
+    bool sinkOk = true;
+    auto waitForWriter = [&](int32_t page) {
+        if (!writer.joinable()) return true;
+        writer.join();
+        if (sinkOk) reportProgress(pagesDone, page + 1, layout.pages);
+        return sinkOk;
+    };
     for (int32_t p = 0; p < layout.pages; ++p) {
-        std::string why;
+        std::string png, why;
         if (!paintCoverage(layout, p, glyphs, padding, workers, plane)) {
+            waitForWriter(p - 1);
             error = "page " + std::to_string(p) + ": not enough memory for the page";
             return false;
         }
-        if (!encodePagePng(plane, palette, workers, pngs[static_cast<size_t>(p)], why)) {
+        if (!encodePagePng(plane, palette, workers, png, why)) {
+            waitForWriter(p - 1);
             error = "page " + std::to_string(p) + ": " + why;
             return false;
         }
+        if (!waitForWriter(p - 1)) {
+            error = sinkError;
+            return false;
+        }
+        writing = std::move(png);
+        writer = std::thread([&, p] { sinkOk = sink(p, writing, sinkError); });
+    }
+    if (!waitForWriter(layout.pages - 1)) {
+        error = sinkError;
+        return false;
     }
     return true;
 }

@@ -7,12 +7,14 @@
 // page's memory is a quarter of its picture's.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "export/glyphs.h"
 #include "export/packing.h"
+#include "platform/progress.h"
 
 // Colours as 0xRRGGBB. Transparent pages: every pixel has the glyph colour,
 // alpha = coverage inside a rectangle and 0 elsewhere, so filtering never
@@ -68,8 +70,15 @@ bool paintPage(const PageLayout& layout, int32_t page, const std::vector<GlyphBi
 // False with error for an empty image or a compressor failure.
 bool encodePng(const PageImage& image, int32_t workers, std::string& png, std::string& error);
 
-// Every page of the layout as PNG bytes, pngs[p] for page p,
-// painted one after another (one page in memory at a time), each encoded on
-// up to `workers` threads. False with error "page N: cause".
+// Where finished page files go: called with page p's PNG bytes, for every
+// page in order, one call at a time, on a thread of its own while the next
+// page is painted and encoded; false with error stops the run.
+using PageSink = std::function<bool(int32_t page, std::string& png, std::string& error)>;
+
+// Every page of the layout as PNG bytes handed to sink, painted one after
+// another (one page in memory at a time), each encoded on up to `workers`
+// threads. pagesDone (called on the calling thread) counts pages the sink
+// has taken. False with error "page N: cause", or the sink's error.
 bool makePagePngs(const PageLayout& layout, const std::vector<GlyphBitmap>& glyphs, const int32_t padding[4],
-                  const PageStyle& style, int32_t workers, std::vector<std::string>& pngs, std::string& error);
+                  const PageStyle& style, int32_t workers, const PageSink& sink, const Progress* pagesDone,
+                  std::string& error);
