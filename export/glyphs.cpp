@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -84,19 +85,22 @@ Outcome renderOne(const Faces& faces, uint32_t code, GlyphBitmap& out) {
         out.left = slot->bitmap_left;
         out.top = slot->bitmap_top;
         out.advance = slot->advance.x;
-        out.coverage.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.rows), 0);
+        const size_t w = static_cast<size_t>(out.width);
+        if (w > 0 && out.rows > 0 && bm.pixel_mode != FT_PIXEL_MODE_MONO && bm.pixel_mode != FT_PIXEL_MODE_GRAY) {
+            return Outcome::Failed;  // colour or LCD bitmaps
+        }
+        const bool stretch = bm.pixel_mode == FT_PIXEL_MODE_GRAY && bm.num_grays != 256 && bm.num_grays >= 2;
+        out.coverage.resize(w * static_cast<size_t>(out.rows));
         for (int32_t y = 0; y < out.rows; ++y) {
             const unsigned char* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
-            uint8_t* dst = out.coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width);
-            for (int32_t x = 0; x < out.width; ++x) {
-                switch (bm.pixel_mode) {
-                    case FT_PIXEL_MODE_MONO: dst[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0; break;
-                    case FT_PIXEL_MODE_GRAY:
-                        dst[x] = bm.num_grays == 256 || bm.num_grays < 2
-                                     ? row[x]
-                                     : static_cast<uint8_t>((row[x] * 255 + (bm.num_grays - 1) / 2) / (bm.num_grays - 1));
-                        break;
-                    default: return Outcome::Failed;
+            uint8_t* dst = out.coverage.data() + static_cast<size_t>(y) * w;
+            if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
+                for (size_t x = 0; x < w; ++x) dst[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+            } else if (!stretch) {
+                std::memcpy(dst, row, w);
+            } else {
+                for (size_t x = 0; x < w; ++x) {
+                    dst[x] = static_cast<uint8_t>((row[x] * 255 + (bm.num_grays - 1) / 2) / (bm.num_grays - 1));
                 }
             }
         }
