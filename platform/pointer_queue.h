@@ -43,6 +43,8 @@ public:
                 const bool bounded = width > 0 && height > 0;
                 const bool inside = c.x >= 0 && c.y >= 0 && (!bounded || (c.x < width && c.y < height));
                 last = !inside && x >= 0 && buttons_ != 0;
+                // A button that changed in this poll is seen inside first.
+                if (last && changed != 0) break;
                 x = inside ? c.x : -1;
                 y = inside ? c.y : -1;
             } else if (c.kind == Kind::Buttons) {
