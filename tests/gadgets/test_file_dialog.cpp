@@ -1,6 +1,7 @@
 // The modal file dialog on a real directory tree made for each test: listing,
 // navigation by path field, "<DIR> " items and "..", the confirm rule, the
-// access-denied box over greyed gadgets, Cancel, and the current directory
+// access-denied box over greyed gadgets, Cancel and Esc, double clicks, names
+// shown as text and kept by their bytes, and the current directory
 // and screen put back on return.
 #include "gadgets/file_dialog.h"
 
@@ -338,6 +339,62 @@ TEST_F(FileDialogTest, CancelGivesFiveEmptyStringsWhateverWasDone) {
     EXPECT_EQ(r.fileName, "");
     EXPECT_EQ(r.baseName, "");
     EXPECT_EQ(r.extension, "");
+}
+
+// Esc is Cancel wherever the focus is; in the access-denied box it answers
+// the box, and the dialog stays.
+TEST_F(FileDialogTest, EscIsCancel) {
+    struct Case {
+        const char* what;
+        std::function<void()> script;
+    };
+    const Case cases[] = {
+        {"typing a name", [&] { typeFileName("abc.ttf"); }},
+        {"nothing focused", [&] { clickRow(5); }},
+        {"after the box", [&] {
+             typeFileName("missing.ttf");
+             backend->click(ConfirmX, ConfirmY).wait(30).type("\x1B").wait(30).call([&] {
+                 EXPECT_TRUE(pathShows(root)) << "the dialog is still open";
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        c.script();
+        backend->wait(30).type("\x1B");
+        FileDialogResult r = run(root, true);
+        EXPECT_EQ(r.path, "") << c.what;
+        EXPECT_EQ(r.fileName, "") << c.what;
+    }
+}
+
+// A double click on a file picks and confirms it; on a folder the first click
+// enters it and the second, landing on a folder of the new listing, does
+// nothing.
+TEST_F(FileDialogTest, DoubleClicksConfirmFilesAndEnterFoldersOnce) {
+    for (bool mustExist : {true, false}) {
+        fresh();
+        // "README"; the dialog ends at the second press, as its confirm acts.
+        backend->click(DX + 100, itemY(5) + 8).press();
+        FileDialogResult r = run(root, mustExist);
+        EXPECT_EQ(r.path, root + "/README");
+        EXPECT_EQ(r.fileName, "README");
+    }
+    ASSERT_TRUE(makeDirectory(root + "/alpha/d0"));
+    ASSERT_TRUE(makeDirectory(root + "/alpha/d1"));
+    fresh();
+    backend->click(DX + 100, itemY(1) + 8).click(DX + 100, itemY(1) + 8);  // "<DIR> alpha", then "<DIR> d1"
+    check([&] {
+        EXPECT_TRUE(pathShows(root + "/alpha"));
+        EXPECT_TRUE(listShows({"<DIR> d0", "<DIR> d1"}));
+    });
+    // Clicks far enough apart are single clicks again.
+    backend->wait(600);
+    clickRow(1);
+    check([&] { EXPECT_TRUE(pathShows(root + "/alpha/d1")); });
+    typeFileName("x");
+    backend->click(ConfirmX, ConfirmY);
+    EXPECT_EQ(run(root, false).directory, root + "/alpha/d1");
 }
 
 TEST_F(FileDialogTest, RootDirectoryGetsNoSecondSeparator) {
