@@ -174,7 +174,11 @@ void clickEntry(Dialog& d) {
     if (listBoxDoubleClicked(d.entryList)) {
         const bool entered = d.enteredByClick;
         d.enteredByClick = false;
-        if (!entered && pickEntry(d) == Picked::File) confirm(d);
+        if (!entered) {
+            if (pickEntry(d) == Picked::File) confirm(d);
+        } else {
+            listBoxSelect(d.entryList, 0);  // not even a highlight in the new listing
+        }
         return;
     }
     d.enteredByClick = pickEntry(d) == Picked::Folder;

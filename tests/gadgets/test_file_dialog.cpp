@@ -387,6 +387,8 @@ TEST_F(FileDialogTest, DoubleClicksConfirmFilesAndEnterFoldersOnce) {
     check([&] {
         EXPECT_TRUE(pathShows(root + "/alpha"));
         EXPECT_TRUE(listShows({"<DIR> d0", "<DIR> d1"}));
+        for (int32_t row : {0, 1})  // the selected row's face has a light edge
+            EXPECT_NE(rgb(DX + 6, itemY(row)), 0x97A0C0u) << "row " << row << " highlighted";
     });
     // Clicks far enough apart are single clicks again.
     backend->wait(600);
