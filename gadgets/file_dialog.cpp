@@ -66,7 +66,8 @@ bool createGadgets(Dialog& d, const std::string& title, const std::string& defau
     d.gui = createGui();
     if (!d.gui) return false;
     d.pathLabel = createLabel(d.gui, x + 5, y + 28, "Path:", textColour);
-    d.pathField = createTextField(d.gui, x + 52, y + 25, 38, shownName(d.result.directory), 0, 1, 0);
+    d.pathField =
+        createTextField(d.gui, x + 52, y + 25, 38, shownName(d.result.directory), 0, 1, 0);
     d.entryList = createListBox(d.gui, x + 5, y + 54, 46, listRows());
     d.fileLabel = createLabel(d.gui, x + 5, y + 245, "File:", textColour);
     d.fileField = createTextField(d.gui, x + 62, y + 242, 29, shownName(defaultFileName), 0, 1, 0);

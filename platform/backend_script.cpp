@@ -260,7 +260,9 @@ void ScriptBackend::pollPointer(int32_t& x, int32_t& y, int32_t& buttons) {
     buttons = s->pointer.pressedButtons();
 }
 
-void ScriptBackend::pollWheel(int32_t& across, int32_t& down) { s->pointer.takeWheel(across, down); }
+void ScriptBackend::pollWheel(int32_t& across, int32_t& down) {
+    s->pointer.takeWheel(across, down);
+}
 
 std::string ScriptBackend::pollKey() {
     s->countPoll();
