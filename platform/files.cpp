@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/codepage437.h"
+
 namespace {
 // Attributes of one entry of the current directory. stat follows symbolic
 // links, so a link to a directory counts as a directory; a dangling link is
@@ -143,3 +145,7 @@ bool renameFile(const std::string& from, const std::string& to) {
 }
 
 bool removeFile(const std::string& path) { return usablePath(path) && unlink(path.c_str()) == 0; }
+
+std::string systemName(const std::string& typed) { return utf8FromCp437(typed); }
+
+std::string shownName(const std::string& name) { return cp437FromUtf8(name); }

@@ -36,3 +36,14 @@ bool writeWholeFile(const std::string& path, const std::string& bytes);
 // Renames from over to (replacing to atomically); false on failure.
 bool renameFile(const std::string& from, const std::string& to);
 bool removeFile(const std::string& path);
+
+// Names meet the user as code page 437 text (what the fields show and take
+// from the keyboard) and the file system as UTF-8. The operations above take
+// and give names as the file system holds them, byte for byte, so a name
+// listed by listDirectory opens and changes into exactly as listed.
+// A name the user typed, as the file system is to hold it (UTF-8).
+std::string systemName(const std::string& typed);
+// A name from the file system as text to show: "?" for a character code page
+// 437 lacks, and a byte that is not part of UTF-8 read as Latin-1. Two names
+// can show alike, so a list of names keeps each system name beside it.
+std::string shownName(const std::string& name);

@@ -440,20 +440,27 @@ TEST_F(Hostile, LongAndHighByteNamesAreListedAndShownExactly) {
     EXPECT_EQ(fs::path(currentDirectory()).filename().string(), longDir);
     ASSERT_TRUE(changeDirectory(".."));
 
-    // The file dialog's list: directories first, each as "<DIR> " + name.
+    // The file dialog's list: directories first, each as "<DIR> " + name,
+    // shown as text ("?" for what code page 437 lacks, a byte that is not
+    // UTF-8 read as Latin-1) with the exact names kept beside the items.
     setTextGrid(8, 5);
     initTheme(1);
     Gui* gui = createGui();
     Gadget* list = createListBox(gui, 0, 0, 6, 2);
     ASSERT_NE(list, nullptr);
     gadgetClearText(list);
-    fillDirectoryList(list, "D");
-    fillDirectoryList(list, "f");
+    std::vector<std::string> names;
+    fillDirectoryList(list, "D", &names);
+    fillDirectoryList(list, "f", &names);
     std::vector<std::string> shown;
     for (int32_t n = 1; n <= gadgetLineCount(list); ++n) shown.push_back(gadgetGetLine(list, n));
-    std::vector<std::string> expected = {"<DIR> " + longDir, "<DIR> \xD0\x9F"};
-    expected.insert(expected.end(), sortedFiles.begin(), sortedFiles.end());
+    const std::vector<std::string> expected = {
+        "<DIR> " + std::string(254, 'd') + "\x82", "<DIR> ?", "a?z", "caf\x82", longFile,
+        "\x82t\x82", "\x98?"};
     EXPECT_EQ(shown, expected);
+    std::vector<std::string> exact = dirs;
+    exact.insert(exact.end(), sortedFiles.begin(), sortedFiles.end());
+    EXPECT_EQ(names, exact);
     destroyGui(gui);
 }
 
