@@ -4,6 +4,8 @@
 // without losing what was on disk.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -92,6 +94,19 @@ std::string bdfFace() {
            "20\n50\n88\nF8\n88\n88\nENDCHAR\n"
            "STARTCHAR bar\nENCODING 124\nSWIDTH 500 0\nDWIDTH 3 0\nBBX 1 8 1 -2\nBITMAP\n"
            "80\n80\n80\n80\n80\n80\n80\n80\nENDCHAR\nENDFONT\n";
+}
+
+// Sets or clears an inode flag (chattr +i, +a); false where the file system
+// or the user cannot.
+bool setInodeFlag(const char* path, int flag, bool on) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | flag : flags & ~flag;
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
 }
 
 // Runs body in a forked child under an optional address-space limit and a
@@ -297,7 +312,8 @@ TEST_F(Hostile, DescriptorsWithAbsurdNumbersAreRefusedOrClipped) {
         {"4,4,1,0,-1,66\r\n", false, 0, 0, false},
         {"4,4,1,0,65,300\r\n", false, 0, 0, false},
         {"4,4,1,0,-2147483648,2147483647\r\n", false, 0, 0, false},
-        {"1,4,1,0,0,255\r\n", true, 1, 0, false},  // 259 header bytes cannot fit in one row
+        {"4,4,1,0,0,255\r\n", true, 4, 0, false},  // 259 header bytes cannot fit in one row
+        {"5,4,1,0,65,66\r\n", false, 0, 0, false},  // a pair that does not match: reset
         {"4,4,1,0,200,100\r\n", true, 4, 200, true},  // last below first: no metric lines
         {"4,4,7,0,65,66\r\n", true, 4, 65, false},    // no such style
         {"4e0,4.4,1,0,65.5,66.5\r\n", true, 4, 66, true},
@@ -598,18 +614,26 @@ TEST_F(Hostile, FailedSaveKeepsTheEarlierCopyWhole) {
     };
     struct Row {
         const char* what;
-        std::function<void()> before, after;
+        std::function<bool()> before;  // false: the row cannot be set up here
+        std::function<void()> after;
         bool viaChild;  // run the save in a child under a file size limit
     } rows[] = {
-        {"sheet file cannot be made", [] { makeDirectory("Keep/Keep.bmp.tmp"); },
-         [] { fs::remove("Keep/Keep.bmp.tmp"); }, false},
-        {"descriptor cannot be made", [] { makeDirectory("Keep/Keep.descriptor.tmp"); },
-         [] { fs::remove("Keep/Keep.descriptor.tmp"); }, false},
-        {"disk full while writing", [] {}, [] {}, true},
+        // The sheet moves in first; the descriptor then refuses to be
+        // replaced, and the old sheet must come back.
+        {"immutable descriptor", [] { return setInodeFlag("Keep/Keep.descriptor", FS_IMMUTABLE_FL, true); },
+         [] { setInodeFlag("Keep/Keep.descriptor", FS_IMMUTABLE_FL, false); }, false},
+        {"append-only descriptor", [] { return setInodeFlag("Keep/Keep.descriptor", FS_APPEND_FL, true); },
+         [] { setInodeFlag("Keep/Keep.descriptor", FS_APPEND_FL, false); }, false},
+        {"immutable sheet", [] { return setInodeFlag("Keep/Keep.bmp", FS_IMMUTABLE_FL, true); },
+         [] { setInodeFlag("Keep/Keep.bmp", FS_IMMUTABLE_FL, false); }, false},
+        {"disk full while writing", [] { return true; }, [] {}, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        row.before();
+        if (!row.before()) {
+            std::printf("  [ skipped row ] %s: the file system or user cannot set the flag\n", row.what);
+            continue;
+        }
         const std::vector<std::string> entries = tree(dir_);
         if (row.viaChild) {
             const ChildResult r = inChild(rlim_t(0), 20, [&] {
