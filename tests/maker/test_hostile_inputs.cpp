@@ -292,6 +292,47 @@ TEST(HostileMemory, HugePointSizeOrDpiGivesNoSheetWithinAMemoryLimit) {
 #endif
 }
 
+// The largest sheet loads only where memory allows its file as well; under
+// a limit that holds the sheet but not the file the load fails cleanly
+// instead of aborting on std::bad_alloc.
+TEST(HostileMemory, LoadingPastTheMemoryLimitFails) {
+#ifdef BFM_UNDER_ASAN
+    GTEST_SKIP() << "RLIMIT_AS cannot hold AddressSanitizer's shadow memory; this row runs in the "
+                    "normal build only";
+#else
+    std::string pattern = (fs::temp_directory_path() / "hostile-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    fs::create_directory(dir / "F");
+    // A 16384 x 16384 sheet (the largest) and a sparse sheet file of its size.
+    ASSERT_TRUE(writeWholeFile((dir / "F/F.descriptor").string(), "16384,16384,1,0,65,65\r\n65,0,1,1,1,0,0\r\n"));
+    Image* corner = createImage(1, 1, 0);
+    std::string header = bytesOf(encodeBmp(corner)).substr(0, 54);
+    destroyImage(corner);
+    for (int i = 0; i < 2; ++i) header.replace(18 + 4 * i, 4, std::string("\x00\x40\x00\x00", 4));
+    const uint32_t data = uint32_t(16384) * 16384 * 4;
+    for (int k = 0; k < 4; ++k) header[34 + k] = static_cast<char>((data >> (8 * k)) & 255);
+    ASSERT_TRUE(writeWholeFile((dir / "F/F.bmp").string(), header));
+    ASSERT_EQ(truncate((dir / "F/F.bmp").c_str(), off_t(54) + data), 0);
+
+    const ChildResult r = inChild(rlim_t(3) << 29, 60, [&] {
+        if (!changeDirectory(dir.string())) return 10;
+        BitmapFont font;
+        initFont(font);
+        std::string name = "F/F.bmp";
+        const bool loaded = loadFont(font, name);
+        // The sheet fits, its file does not: the font keeps its blank sheet.
+        const bool blankSheet = font.sheet != nullptr;
+        destroyFont(font);
+        return loaded ? 1 : blankSheet ? 0 : 2;
+    });
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    EXPECT_EQ(r.status, 0) << "1: loaded; 2: not even the sheet fit; negative: killed by that signal "
+                              "(SIGABRT 6: bad_alloc escaped)";
+#endif
+}
+
 // ---- Descriptors ---------------------------------------------------------------
 
 TEST_F(Hostile, DescriptorsWithAbsurdNumbersAreRefusedOrClipped) {
