@@ -29,8 +29,9 @@ bool fileReadable(const std::string& path);
 
 // Whole files as bytes. readWholeFile is false when the file cannot be read
 // (out is then empty), and for anything but a regular file (a pipe would
-// block, a device never end); writeWholeFile is false unless every byte was written
-// and the file was closed without error.
+// block, a device never end); it reads up to the size the file had when it
+// was opened, so a file that grows meanwhile still ends. writeWholeFile is
+// false unless every byte was written and the file was closed without error.
 bool readWholeFile(const std::string& path, std::string& out);
 bool writeWholeFile(const std::string& path, const std::string& bytes);
 // Renames from over to (replacing to atomically); false on failure.
