@@ -43,49 +43,60 @@ std::string tokenOf(const std::string& name, const std::string& b, const char* k
     return token;
 }
 
-// A marker's text: the file ids of the new sheet and descriptor files,
-// "<sheet id> <descriptor id>\n". False for anything else (a marker cut
-// short before it was flushed).
-bool readMarker(const std::string& text, uint64_t& sheetId, uint64_t& descriptorId) {
-    if (text.empty() || text.back() != '\n') return false;
-    char* end = nullptr;
-    sheetId = std::strtoull(text.c_str(), &end, 10);
-    if (end == text.c_str() || *end != ' ') return false;
-    const char* second = end + 1;
-    descriptorId = std::strtoull(second, &end, 10);
-    return end != second && *end == '\n' && end + 1 == text.c_str() + text.size();
+// The marker's name carries the low 32 bits of the new sheet file's id as
+// 8 hex digits: "B.commit~T-0012ABCD". Being empty, it needs no flush of
+// its own; the folder's flush puts its name on the disk with the others.
+constexpr size_t kIdDigits = 8;
+
+uint32_t shortId(uint64_t id) { return static_cast<uint32_t>(id); }
+
+std::string markerName(const std::string& b, const std::string& token, uint64_t sheetId) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string id(kIdDigits, '0');
+    for (size_t i = 0; i < kIdDigits; ++i) id[kIdDigits - 1 - i] = kHex[(shortId(sheetId) >> (4 * i)) & 15];
+    return tempName(b, kMarkerKind, token) + "-" + id;
 }
 
-enum class Where { InPlace, UnderTemporaryName, Gone };
-
-Where whereIs(const FolderHandle& folder, const std::string& final, const std::string& temp, uint64_t id) {
-    const FolderEntry inPlace = folderEntry(folder, final);
-    if (inPlace.exists && inPlace.regularFile && inPlace.fileId == id) return Where::InPlace;
-    const FolderEntry waiting = folderEntry(folder, temp);
-    if (waiting.exists && waiting.regularFile && waiting.fileId == id) return Where::UnderTemporaryName;
-    return Where::Gone;
+// The token and sheet id of a marker name of font b; false for any other name.
+bool readMarkerName(const std::string& name, const std::string& b, std::string& token, uint32_t& sheetId) {
+    const size_t head = b.size() + std::char_traits<char>::length(kMarkerKind) + 1 + kTokenLength;
+    if (name.size() != head + 1 + kIdDigits || name[head] != '-') return false;
+    const std::string t = tokenOf(name.substr(0, head), b, kMarkerKind);
+    if (t.empty()) return false;
+    uint32_t id = 0;
+    for (size_t i = head + 1; i < name.size(); ++i) {
+        const char c = name[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0) return false;
+        id = id << 4 | static_cast<uint32_t>(digit);
+    }
+    token = t;
+    sheetId = id;
+    return true;
 }
 
-// Finishes the save of token when its marker is complete and both its files
-// are still there. False only when a move that should finish it failed.
-bool finishCommitted(const FolderHandle& folder, const std::string& b, const std::string& token) {
-    std::string text;
-    uint64_t sheetId = 0, descriptorId = 0;
-    if (!readFolderFile(folder, tempName(b, kMarkerKind, token), 64, text) ||
-        !readMarker(text, sheetId, descriptorId))
-        return true;  // never committed: no file was moved
+bool isFile(const FolderEntry& e, uint32_t id) { return e.exists && e.regularFile && shortId(e.fileId) == id; }
+
+// Finishes the committed save of token whose new sheet file has sheetId.
+// The sheet moves first (swapped with the old one, which then waits under
+// the temporary name), the descriptor after it (it is never swapped), and
+// files move only once the marker's name is on the disk. So: the new sheet
+// in place means the moves began, and a descriptor temporary then still
+// waits or has moved; the new sheet still waiting means nothing moved, and
+// the commit is whole only if the descriptor waits too. False only when a
+// move that should finish the save failed.
+bool finishCommitted(const FolderHandle& folder, const std::string& b, const std::string& token, uint32_t sheetId) {
     const std::string sheet = b + kSheetKind, descriptor = b + kDescriptorKind;
     const std::string sheetTemp = tempName(b, kSheetKind, token);
     const std::string descriptorTemp = tempName(b, kDescriptorKind, token);
-    const Where s = whereIs(folder, sheet, sheetTemp, sheetId);
-    const Where d = whereIs(folder, descriptor, descriptorTemp, descriptorId);
-    // Files are moved only once marker and folder are on the disk; a new
-    // file that is gone means the commit never reached it (or someone else
-    // replaced the pair since): there is nothing to finish.
-    if (s == Where::Gone || d == Where::Gone) return true;
+    const bool sheetInPlace = isFile(folderEntry(folder, sheet), sheetId);
+    const bool sheetWaits = !sheetInPlace && isFile(folderEntry(folder, sheetTemp), sheetId);
+    const FolderEntry d = folderEntry(folder, descriptorTemp);
+    const bool descriptorWaits = d.exists && d.regularFile;
+    if (!sheetInPlace && !(sheetWaits && descriptorWaits)) return true;  // never committed
     bool exchanged = false;
-    if (s == Where::UnderTemporaryName && !moveEntry(folder, sheetTemp, sheet, exchanged)) return false;
-    if (d == Where::UnderTemporaryName && !moveEntry(folder, descriptorTemp, descriptor, exchanged)) return false;
+    if (sheetWaits && !moveEntry(folder, sheetTemp, sheet, exchanged)) return false;
+    if (descriptorWaits && !renameEntry(folder, descriptorTemp, descriptor)) return false;
     return syncFolder(folder);
 }
 
@@ -97,14 +108,13 @@ void removeAll(const FolderHandle& folder, const std::vector<std::string>& names
 
 bool settlePair(const FolderHandle& folder, const std::string& b) {
     const std::vector<std::string> entries = folderEntries(folder);
-    std::set<std::string> markers;
-    for (const std::string& e : entries) {
-        const std::string token = tokenOf(e, b, kMarkerKind);
-        if (!token.empty()) markers.insert(token);
-    }
     std::set<std::string> unfinished;
-    for (const std::string& token : markers)
-        if (!finishCommitted(folder, b, token)) unfinished.insert(token);
+    for (const std::string& e : entries) {
+        std::string token;
+        uint32_t sheetId = 0;
+        if (readMarkerName(e, b, token, sheetId) && !finishCommitted(folder, b, token, sheetId))
+            unfinished.insert(token);
+    }
 
     // What is left of our pattern is spent: temporaries of saves that never
     // committed, old files swapped out by a finished one, finished markers.
@@ -112,8 +122,10 @@ bool settlePair(const FolderHandle& folder, const std::string& b) {
     bool removed = false;
     for (const std::string& e : entries) {
         std::string token;
-        for (const char* kind : {kSheetKind, kDescriptorKind, kMarkerKind})
+        uint32_t sheetId = 0;
+        for (const char* kind : {kSheetKind, kDescriptorKind})
             if (token.empty()) token = tokenOf(e, b, kind);
+        if (token.empty()) readMarkerName(e, b, token, sheetId);
         if (token.empty() || unfinished.count(token) != 0) continue;
         removed = removeEntry(folder, e) || removed;
     }
@@ -141,7 +153,6 @@ bool replacePair(const FolderHandle& folder, const std::string& b, const Image* 
         finishNewFile(sheetFile, false);
         removeEntry(folder, sheetTemp);
     }
-    const std::string markerName = tempName(b, kMarkerKind, token);
     std::vector<std::string> made = {sheetTemp, descriptorTemp};
     auto giveUp = [&] {
         if (sheetFile.fd >= 0) finishNewFile(sheetFile, false);
@@ -156,19 +167,18 @@ bool replacePair(const FolderHandle& folder, const std::string& b, const Image* 
     writeNewFile(descriptorFile, descriptor.data(), descriptor.size());
     if (!finishNewFile(descriptorFile, true)) return giveUp();
 
-    NewFile marker;
-    if (!createNewFile(folder, markerName, marker)) return giveUp();
-    made.push_back(markerName);
-    const std::string ids = std::to_string(sheetFile.fileId) + " " + std::to_string(descriptorFile.fileId) + "\n";
-    writeNewFile(marker, ids.data(), ids.size());
+    const std::string marker = markerName(b, token, sheetFile.fileId);
+    NewFile markerFile;
+    if (!createNewFile(folder, marker, markerFile)) return giveUp();
+    made.push_back(marker);
     // The one flush of the folder puts all three names on the disk before
     // anything moves.
-    if (!finishNewFile(marker, true) || !syncFolder(folder)) return giveUp();
+    if (!finishNewFile(markerFile, false) || !syncFolder(folder)) return giveUp();
 
-    bool sheetSwapped = false, descriptorSwapped = false;
+    bool sheetSwapped = false;
     const std::string sheetName = b + kSheetKind, descriptorName = b + kDescriptorKind;
     if (!moveEntry(folder, sheetTemp, sheetName, sheetSwapped)) return giveUp();
-    if (!moveEntry(folder, descriptorTemp, descriptorName, descriptorSwapped)) {
+    if (!renameEntry(folder, descriptorTemp, descriptorName)) {
         // The descriptor cannot be replaced (an immutable file, say): put the
         // old sheet back, which a swap kept under the temporary name. Where
         // that cannot be done the marker stays, and the font does not load

@@ -2,13 +2,15 @@
 // folder, and how they are replaced together (internal to fontlib).
 //
 // A save writes B.bmp~T and B.descriptor~T (T: 8 random letters and
-// digits), flushes both, writes the commit marker B.commit~T that
-// names the two new files by their file ids, flushes it and the folder, then
-// moves both files into place and removes the marker. Whoever opens the font
-// next settles the folder first: a marker whose two new files are still
-// there, in place or under their temporary names, is finished; everything
-// else of that pattern is left over from a save that never committed, and
-// is removed. Nothing else in the folder is touched.
+// digits) and flushes both, then makes the empty commit marker
+// B.commit~T-XXXXXXXX, whose name holds the new sheet file's id (low 32
+// bits, hex), flushes the folder, moves the sheet into place (swapped with
+// the old one where the file system can, so a failure can put it back),
+// then the descriptor, flushes the folder again and removes the marker and
+// the old sheet. Whoever opens the font next settles the folder first: a
+// marker whose save is whole on disk is finished; everything else of that
+// pattern is left over from a save that never committed, and is removed.
+// Nothing else in the folder is touched.
 #pragma once
 #include <string>
 

@@ -134,13 +134,37 @@ std::vector<uint8_t> encodeBmp(const Image* image) {
 bool writeBmp(NewFile& file, const Image* image, const Progress* progress, int64_t total) {
     uint8_t header[kHeaderSize];
     if (!bmpHeader(image, header)) return false;
-    // Rows go out bottom-up in pieces of whole pixels through one buffer,
-    // so a save needs a quarter MiB beside the sheet whatever its size.
+    const size_t width = static_cast<size_t>(image->width);
+    const size_t rowSize = width * 4;
+    int64_t written = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // The sheet's rows are the file's bytes already: they go out straight
+        // from the sheet, bottom-up, a few hundred KiB a call, no copy made.
+        constexpr size_t kPieces = 64, kBatchBytes = size_t{1} << 20;
+        FilePiece pieces[kPieces];
+        size_t count = 0, batchBytes = 0;
+        auto flush = [&] {
+            if (!writeNewFilePieces(file, pieces, count)) return false;
+            written += static_cast<int64_t>(batchBytes);
+            count = batchBytes = 0;
+            reportProgress(progress, written, total);
+            return true;
+        };
+        pieces[count++] = {header, kHeaderSize};
+        batchBytes = kHeaderSize;
+        for (int32_t y = image->height - 1; y >= 0; --y) {
+            if ((count == kPieces || batchBytes >= kBatchBytes) && !flush()) return false;
+            pieces[count++] = {pixelAddress(image, 0, y), rowSize};
+            batchBytes += rowSize;
+        }
+        return flush();
+    }
+    // Elsewhere rows go out in pieces of whole pixels through one buffer, so
+    // a save needs a quarter MiB beside the sheet whatever its size.
     constexpr size_t kBufferBytes = size_t{1} << 18;
     std::vector<uint8_t> buffer(kBufferBytes);
     std::copy(header, header + kHeaderSize, buffer.begin());
     size_t used = kHeaderSize;
-    int64_t written = 0;
     auto flush = [&] {
         if (!writeNewFile(file, buffer.data(), used)) return false;
         written += static_cast<int64_t>(used);
@@ -148,7 +172,6 @@ bool writeBmp(NewFile& file, const Image* image, const Progress* progress, int64
         reportProgress(progress, written, total);
         return true;
     };
-    const size_t width = static_cast<size_t>(image->width);
     for (int32_t y = image->height - 1; y >= 0; --y) {
         const uint32_t* row = pixelAddress(image, 0, y);
         for (size_t x = 0; x < width;) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <stdio.h>
@@ -278,6 +279,39 @@ bool writeNewFile(NewFile& file, const void* data, size_t size) {
     return writeOrRemember(file, static_cast<const char*>(data), size);
 }
 
+bool writeNewFilePieces(NewFile& file, const FilePiece* pieces, size_t count) {
+    if (file.fd < 0 || file.failed) return false;
+    iovec batch[64];
+    while (count > 0) {
+        const size_t n = std::min<size_t>(count, 64);
+        for (size_t i = 0; i < n; ++i) batch[i] = {const_cast<void*>(pieces[i].data), pieces[i].size};
+        // A short write stops inside some piece: go on from there.
+        iovec* next = batch;
+        size_t left = n;
+        while (left > 0) {
+            const ssize_t written = writev(file.fd, next, static_cast<int>(left));
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                file.failed = true;
+                return false;
+            }
+            size_t done = static_cast<size_t>(written);
+            while (left > 0 && done >= next->iov_len) {
+                done -= next->iov_len;
+                ++next;
+                --left;
+            }
+            if (left > 0) {
+                next->iov_base = static_cast<char*>(next->iov_base) + done;
+                next->iov_len -= done;
+            }
+        }
+        pieces += n;
+        count -= n;
+    }
+    return true;
+}
+
 bool finishNewFile(NewFile& file, bool sync) {
     if (file.fd < 0) return false;
     bool ok = !file.failed;
@@ -306,6 +340,11 @@ bool moveEntry(const FolderHandle& folder, const std::string& from, const std::s
     // ENOENT: to does not exist yet; EINVAL, ENOSYS: no swapping here.
     if (errno != ENOENT && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
     return renameat(folder.fd, from.c_str(), folder.fd, to.c_str()) == 0;
+}
+
+bool renameEntry(const FolderHandle& folder, const std::string& from, const std::string& to) {
+    return folder.fd >= 0 && usableEntry(from) && usableEntry(to) &&
+           renameat(folder.fd, from.c_str(), folder.fd, to.c_str()) == 0;
 }
 
 bool swapEntries(const FolderHandle& folder, const std::string& a, const std::string& b) {

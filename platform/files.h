@@ -87,6 +87,12 @@ bool createNewFile(const FolderHandle& folder, const std::string& name, NewFile&
 // writeWholeFile does.
 bool openFileForWriting(const std::string& path, NewFile& file);
 bool writeNewFile(NewFile& file, const void* data, size_t size);
+// Writes the pieces one after another, in as few calls as the system allows.
+struct FilePiece {
+    const void* data;
+    size_t size;
+};
+bool writeNewFilePieces(NewFile& file, const FilePiece* pieces, size_t count);
 // Flushes the file to the disk when sync (fsync) and closes it; false when a
 // write, the flush or the close failed.
 bool finishNewFile(NewFile& file, bool sync);
@@ -96,6 +102,8 @@ bool finishNewFile(NewFile& file, bool sync);
 // old file); otherwise to is replaced. False when nothing moved.
 bool moveEntry(const FolderHandle& folder, const std::string& from, const std::string& to,
                bool& exchanged);
+// Moves entry from over entry to, replacing it; false when nothing moved.
+bool renameEntry(const FolderHandle& folder, const std::string& from, const std::string& to);
 // Swaps two entries in one step; false when they could not be swapped.
 bool swapEntries(const FolderHandle& folder, const std::string& a, const std::string& b);
 // Removes an entry that is not a directory (a link itself, never its target).

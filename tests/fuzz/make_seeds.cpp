@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
             // marker, a marker cut short, temporaries without a marker.
             const std::string body = u16(descriptor.size()) + descriptor + u16(bmp.size()) + bmp;
             seed("fuzz_settle_pair", "committed" + tag, "\xFF" + body + std::string(1, '\0'));
-            seed("fuzz_settle_pair", "cut" + tag, "\x5F" + body + "\x03" + "12 ");
+            seed("fuzz_settle_pair", "other id" + tag, "\x5F" + body + "\x08" + "0012ABCD");
             seed("fuzz_settle_pair", "stale" + tag, "\x2F" + body + std::string(1, '\0'));
         }
         if (n == 1) {

@@ -672,7 +672,7 @@ TEST_F(Hostile, PlantedLinksAreNeverWrittenThrough) {
     const std::vector<std::string> planted = {
         "Keep/Keep.bmp.tmp",          "Keep/Keep.descriptor.tmp",          // an older save's names
         "Keep/Keep.bmp~AAAAAAAA",     "Keep/Keep.descriptor~AAAAAAAA",     // the save's own pattern
-        "Keep/Keep.commit~AAAAAAAA",  "Keep/Keep.bmp~zzzzzzzz",
+        "Keep/Keep.commit~AAAAAAAA-00000001",  "Keep/Keep.bmp~zzzzzzzz",
     };
     for (const std::string& p : planted) ASSERT_EQ(symlink(outside.c_str(), p.c_str()), 0) << p;
     BitmapFont f;
@@ -710,8 +710,8 @@ TEST_F(Hostile, StaleTemporariesAreRemovedAndNothingElse) {
     saveSmallFont("F");
     const std::string bmp = fileBytes("F/F.bmp");
     const std::vector<std::string> ours = {"F.bmp~Stale001", "F.descriptor~Stale001", "F.bmp~Stale002",
-                                           "F.commit~Stale003"};
-    const std::vector<std::string> theirs = {"F.bmp.bak", "F.bmp~short", "F.bmp~Stale00!", "G.bmp~Stale001",
+                                           "F.commit~Stale003-0000ABCD", "F.commit~Stale001-00000001"};
+    const std::vector<std::string> theirs = {"F.bmp.bak", "F.bmp~short", "F.bmp~Stale00!", "G.bmp~Stale001", "F.commit~Stale001-0000abcd",
                                              "notes.txt", "F.bmp.tmp"};
     for (const std::string& n : ours) ASSERT_TRUE(writeWholeFile("F/" + n, "half a save"));
     for (const std::string& n : theirs) ASSERT_TRUE(writeWholeFile("F/" + n, "the user's"));
@@ -743,11 +743,11 @@ TEST_F(Hostile, StaleTemporariesAreRemovedAndNothingElse) {
     destroyFont(wide);
     ASSERT_EQ(rename("W/W.bmp", "C/C.bmp"), 0);
     ASSERT_EQ(rename("W/W.descriptor", "C/C.descriptor~Commit01"), 0);
-    struct stat sheet{}, descriptor{};
+    struct stat sheet{};
     ASSERT_EQ(stat("C/C.bmp", &sheet), 0);
-    ASSERT_EQ(stat("C/C.descriptor~Commit01", &descriptor), 0);
-    ASSERT_TRUE(writeWholeFile("C/C.commit~Commit01",
-                               std::to_string(sheet.st_ino) + " " + std::to_string(descriptor.st_ino) + "\n"));
+    char marker[64];
+    std::snprintf(marker, sizeof marker, "C/C.commit~Commit01-%08X", static_cast<unsigned>(sheet.st_ino & 0xFFFFFFFFu));
+    ASSERT_TRUE(writeWholeFile(marker, ""));
     name = "C/C.bmp";
     ASSERT_TRUE(loadFont(font_, name));
     EXPECT_EQ(font_.sheetWidth, 6);
