@@ -2,7 +2,6 @@
 #include "fontlib/font_pair.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <random>
 #include <set>
 #include <vector>
