@@ -234,9 +234,9 @@ FontSave saveFontFolder(MakerWindow& w, const std::string& base, std::string& ca
         cause = "not a usable name";
         return FontSave::Failed;
     }
-    // The longest name inside the folder is the descriptor's while it is
-    // written; refusing here leaves no empty folder behind.
-    if (base.size() + std::strlen(".descriptor") + std::strlen(kSaveTempSuffix) > kLongestFileName) {
+    // The longest name inside the folder is the commit marker's while the
+    // pair is written; refusing here leaves no empty folder behind.
+    if (base.size() + kFontNameExtraBytes > kLongestFileName) {
         cause = failureCause(ENAMETOOLONG);
         return FontSave::Failed;
     }

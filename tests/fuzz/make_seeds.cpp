@@ -287,6 +287,14 @@ int main(int argc, char** argv) {
 
         seed("fuzz_load_font", "saved" + tag, std::string("\x02\x03", 2) + u16(descriptor.size()) + descriptor + bmp);
         seed("fuzz_descriptor_reader", "saved" + tag, descriptor);
+        if (bmp.size() < 65536) {
+            // A folder left by killed saves: everything with a committed
+            // marker, a marker cut short, temporaries without a marker.
+            const std::string body = u16(descriptor.size()) + descriptor + u16(bmp.size()) + bmp;
+            seed("fuzz_settle_pair", "committed" + tag, "\xFF" + body + std::string(1, '\0'));
+            seed("fuzz_settle_pair", "other id" + tag, "\x5F" + body + "\x08" + "0012ABCD");
+            seed("fuzz_settle_pair", "stale" + tag, "\x2F" + body + std::string(1, '\0'));
+        }
         if (n == 1) {
             // Spaces after commas, LF line ends, a file cut after line 1.
             const std::string spaced = replaceAll(descriptor, ",", ", ");
