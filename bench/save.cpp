@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "fontlib/bitmap_font.h"
-#include "maker/rasteriser.h"
+#include "export/rasteriser.h"
 #include "platform/files.h"
 
 namespace {
