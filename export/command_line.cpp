@@ -117,6 +117,28 @@ std::string readFolderOptions(CommandLine& cl, const std::string& chars, const s
     return "";
 }
 
+// --preview TEXT FILE (or --preview=TEXT FILE): i is at the option and
+// moves past what it takes. The text must be UTF-8. "" when it is fine,
+// otherwise the usage error.
+std::string parsePreview(int argc, const char* const* argv, int& i, bool inlineText, const std::string& text,
+                         ExportOptions& o) {
+    std::string value = text;
+    if (!inlineText) {
+        if (i + 1 >= argc) return "--preview needs a text and a file: --preview \"TEXT\" FILE.png";
+        value = argv[++i];
+    }
+    if (i + 1 >= argc) return "--preview needs a file after the text: --preview \"TEXT\" FILE.png";
+    const std::string file = argv[++i];
+    if (value.empty()) return "--preview needs some text";
+    if (file.empty()) return "--preview needs a file name after the text";
+    std::vector<uint32_t> codes;
+    std::string why;
+    if (!decodeUtf8Chars(value, codes, why)) return "--preview: the text has " + why;
+    o.previewText = value;
+    o.previewFile = file;
+    return "";
+}
+
 }  // namespace
 
 std::string usageText() {
@@ -131,9 +153,10 @@ std::string usageText() {
            "                       (default 32-126 unless --chars-file is given)\n"
            "  --chars-file FILE    every character of a UTF-8 text file, line ends ignored;\n"
            "                       added to --chars\n"
-           "  --format F           txt, xml, bin or json (default txt), or folder: the\n"
-           "                       maker's font folder DIR/NAME with NAME.bmp and\n"
-           "                       NAME.descriptor, byte for byte as the maker saves it\n"
+           "  --format F           txt, xml, bin or json (default txt); c: one C header\n"
+           "                       DIR/NAME.h with the glyph pixels and metrics, no pages;\n"
+           "                       folder: the maker's font folder DIR/NAME with NAME.bmp\n"
+           "                       and NAME.descriptor, byte for byte as the maker saves it\n"
            "  --page WxH           fixed page size (default: the smallest power of two that\n"
            "                       holds every glyph, up to 4096x4096, then more pages)\n"
            "  --padding U,R,D,L    blank pixels inside each glyph rectangle (default 0,0,0,0)\n"
@@ -143,6 +166,8 @@ std::string usageText() {
            "  --output DIR/NAME    writes DIR/NAME.fnt (.json for json) and DIR/NAME_0.png,\n"
            "                       NAME_1.png, ...; DIR must exist (required)\n"
            "  --workers N          render threads (default: one per core)\n"
+           "  --preview TEXT FILE  also draws TEXT (UTF-8; a line feed or \\n starts a new\n"
+           "                       line) from the pages into the PNG picture FILE\n"
            "  --quiet              no progress line\n"
            "With --format folder: one --font, --pt (default 30) and --dpi (96), --chars A-B\n"
            "within 0..255 (default 32-127), and the maker's settings\n"
@@ -181,6 +206,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             else if (flag("--version")) cl.action = CommandLine::Action::Version;
             else cl.quiet = true;
             if (cl.action != CommandLine::Action::Run) return cl;
+            continue;
+        }
+        if (flag("--preview")) {
+            const std::string why = parsePreview(argc, argv, i, inlineValue, value, o);
+            if (!why.empty()) return usage(why);
             continue;
         }
         static const char* const kWithValue[] = {"--font", "--size", "--pt", "--dpi", "--chars", "--chars-file",
@@ -225,8 +255,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             else if (value == "xml") o.format = ExportFormat::Xml;
             else if (value == "bin") o.format = ExportFormat::Binary;
             else if (value == "json") o.format = ExportFormat::Json;
+            else if (value == "c") o.format = ExportFormat::C;
             else if (value == "folder") cl.folder = true;
-            else return usage("--format " + value + ": give txt, xml, bin, json or folder");
+            else return usage("--format " + value + ": give txt, xml, bin, json, c or folder");
         } else if (flag("--page")) {
             int32_t wh[2];
             if (!parseInts(value, 2, 1, kMaxPageSide, wh, 'x')) {
@@ -262,6 +293,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     if (o.output.empty()) return usage("--output is required");
     if (cl.folder) {
         if (!bmfontOnly.empty()) return usage(bmfontOnly + ": not with --format folder");
+        if (!o.previewFile.empty()) return usage("--preview: not with --format folder");
         const std::string why = readFolderOptions(cl, charsText, backgroundText, ptGiven);
         if (!why.empty()) return usage(why);
         ptGiven = true;  // at the default 30 pt otherwise
@@ -272,6 +304,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     }
     if (sizeGiven && ptGiven) return usage("--size and --pt: give one of them");
     if (dpiGiven && !ptGiven) return usage("--dpi goes with --pt");
+    if (o.format == ExportFormat::C && o.pageWidth > 0) return usage("--page: --format c writes no pages");
     if (ptGiven) {
         o.usePoints = true;
         const double px = o.points * o.dpi / 72.0;
