@@ -5,6 +5,7 @@
 
 #include "export/export_run.h"
 #include "gadgets/file_dialog.h"
+#include "gadgets/screen_area.h"
 #include "gadgets/text_field.h"
 #include "maker/maker_window.h"
 #include "maker/progress_line.h"
@@ -87,12 +88,24 @@ FontExport exportFont(MakerWindow& w, const std::string& folder, const std::stri
     return FontExport::Failed;
 }
 
+// The dialog's confirm button carries its title, and "Export BMFont" is
+// wider than that button: the caption reaches a few pixels past the
+// dialog's right edge, where the dialog puts nothing back. Nothing else
+// draws while it is open, so the whole window is put back as it was.
+FileDialogResult exportDialog(const MakerWindow& w) {
+    Image* window = saveScreenArea(0, 0, kMakerWidth, kMakerHeight);
+    FileDialogResult chosen = fileDialog(100, 230, "Export BMFont", w.exportResult.directory,
+                                         w.openResult.baseName + ".fnt", false);
+    restoreScreenArea(window, 0, 0);
+    destroyImage(window);
+    return chosen;
+}
+
 }  // namespace
 
 void exportFlow(MakerWindow& w) {
     if (w.font->sheet == nullptr) return;  // nothing rendered; the button is greyed then
-    w.exportResult = fileDialog(100, 230, "Export BMFont", w.exportResult.directory,
-                                w.openResult.baseName + ".fnt", false);
+    w.exportResult = exportDialog(w);
     if (w.exportResult.path.empty()) return;  // cancelled
 
     std::string name = w.exportResult.fileName;

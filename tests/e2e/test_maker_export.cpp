@@ -145,9 +145,9 @@ TEST_F(MakerExport, ExportWritesTheOpenFontAtTheFieldsSettings) {
 // The replace box at (100, 100): "Yes" at (220, 164), "No" at (330, 164).
 constexpr Point ReplaceYes{270, 174}, ReplaceNo{380, 174};
 
-// What the user types in "File:": ".fnt" is added when missing; an export
-// already there is replaced only after Yes.
-TEST_F(MakerExport, TypedNamesGetTheirExtensionAndAnExportThereIsReplacedOnlyAfterYes) {
+// Cancel leaves the window as it was; what the user types in "File:" gets
+// ".fnt" when it lacks it; an export already there is replaced only after Yes.
+TEST_F(MakerExport, CancelKeepsTheWindowTypedNamesGetTheirExtensionAndAnExportIsReplacedOnlyAfterYes) {
     ASSERT_TRUE(writeWholeFile(dir + "/Old.fnt", "old descriptor"));
     const struct { std::string typed, base; } names[] = {
         {"Typed", "Typed"}, {"Upper.FNT", "Upper"}, {"font.fn", "font.fn"}};
@@ -157,6 +157,14 @@ TEST_F(MakerExport, TypedNamesGetTheirExtensionAndAnExportThereIsReplacedOnlyAft
     openFont(b);
     clickAt(b, Render);
     b.wait(10).call([&] { line = win().infoLine; });
+    std::vector<uint32_t> before;
+    b.wait(10).call([&] { before = snapshotScreen(); });
+    clickAt(b, Export);
+    clickAt(b, dialogCancel(SaveDialogY));
+    b.wait(10).call([&] {
+        EXPECT_EQ(snapshotScreen(), before) << "the window as it was after Cancel";
+        EXPECT_TRUE(win().exportResult.path.empty());
+    });
     std::string noted;
     for (const auto& n : names) {
         exportAs(b, dir, n.typed);

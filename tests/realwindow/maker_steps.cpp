@@ -3,7 +3,7 @@
 //   realwindow_maker_steps FRAMEDIR
 //       runs runMaker on the scripted backend in the current folder through
 //       the same steps the script drives with xdotool (open DejaVuSans, render,
-//       save) and writes the screen after each step as FRAMEDIR/frame-N.ppm.
+//       save, export) and writes the screen after each step as FRAMEDIR/frame-N.ppm.
 //   realwindow_maker_steps --compare SHOT.ppm FRAME.ppm
 //       exit 0 when the two agree in every RGB pixel, else 1 with the first
 //       differences.
@@ -77,8 +77,12 @@ int main(int argc, char** argv) {
     frame();                                  // 5: the save dialog
     b.click(450, 483);                        // "Save BMP" with the default name
     frame();                                  // 6: saved
+    b.click(525, 515);                        // "Export..."
+    frame();                                  // 7: the export dialog
+    b.click(450, 483);                        // "Export BMFont" with the default name
+    frame();                                  // 8: exported
     const int32_t status = runMaker(b);
-    if (status != 0 || taken != 7) {
+    if (status != 0 || taken != 9) {
         std::printf("the headless maker ended with status %d after %d frames\n", status, taken);
         return 2;
     }

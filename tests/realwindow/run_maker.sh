@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # bitmapfont-maker in a real window: starts its own Xvfb, runs the headless
-# walk first (frames and saved files), then drives the real program through
+# walk first (frames, saved and exported files), then drives the real program through
 # the same steps with xdotool, checking after each step that a screenshot
-# equals the headless frame, then that the saved files are the same, and that
+# equals the headless frame, then that the saved and exported files are the
+# same (the export a text descriptor of DejaVu Sans and one page), and that
 # the window's close request ends it with status 0. Leaves the screenshot
 # after the render as after-render.png in WORKDIR.
 # Usage: run_maker.sh MAKER STEPS_TOOL WMCLOSE WORKDIR. Exit 77 (skipped)
@@ -24,6 +25,8 @@ cd "$work/run" || fail "cannot enter $work/run"
 "$steps" "$work/frames" >"$work/steps.out" 2>&1 || fail "headless walk: $(cat "$work/steps.out")"
 [ -f DejaVuSans/DejaVuSans.bmp ] || fail "the headless walk saved nothing"
 mv DejaVuSans "$work/headless-saved"
+[ -f DejaVuSans.fnt ] && [ -f DejaVuSans_0.png ] || fail "the headless walk exported nothing"
+mkdir -p "$work/headless-exported" && mv DejaVuSans.fnt DejaVuSans_0.png "$work/headless-exported/"
 
 start_xvfb "$work"
 
@@ -72,6 +75,17 @@ for f in DejaVuSans.bmp DejaVuSans.descriptor; do
   cmp "DejaVuSans/$f" "$work/headless-saved/$f" || fail "$f differs from the headless save"
 done
 echo "ok: the saved files equal the headless ones"
+click 525 515
+expect_frame 7 "Export..."
+click 450 483
+expect_frame 8 "Export BMFont"
+for f in DejaVuSans.fnt DejaVuSans_0.png; do
+  [ -f "$f" ] || fail "the real window exported no $f"
+  cmp "$f" "$work/headless-exported/$f" || fail "$f differs from the headless export"
+done
+head -n1 DejaVuSans.fnt | grep -q '^info face="DejaVu Sans" ' || fail "DejaVuSans.fnt names another face: $(head -n1 DejaVuSans.fnt)"
+grep -q '^page id=0 file="DejaVuSans_0.png"$' DejaVuSans.fnt || fail "DejaVuSans.fnt names no page DejaVuSans_0.png"
+echo "ok: the exported files equal the headless ones"
 
 "$wmclose" "$wid" || fail "could not send WM_DELETE_WINDOW"
 expect_exit_0 "$maker_pid" "the maker, after the close request," "$work/maker.out"
