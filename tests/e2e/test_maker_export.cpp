@@ -240,6 +240,24 @@ TEST_F(MakerExport, FailedExportSaysWhyAndLeavesNothingBehind) {
             EXPECT_FALSE(textShows(108, 128, "Font not exported:", kBlack, kWindow));
         });
     }
+    // Sizes the exporter does not take, typed after the render.
+    const struct { const char* height; const char* dpi; std::vector<std::string> lines; } sizes[] = {
+        {"5000", "96", {"Font not exported:", "the em of 5000 pt at 96 dpi is past 2048 pixels"}},
+        {"30", "0", {"Font not exported: resolution 0 dpi: give 1 to 10000"}},
+        {"1", "10001", {"Font not exported: resolution 10001 dpi: give 1 to 10000"}},
+    };
+    for (const auto& c : sizes) {
+        setField(b, FontHeight, c.height);
+        setField(b, Resolution, c.dpi);
+        exportAs(b, dir, "Sized");
+        b.wait(20).call([&] {
+            for (size_t i = 0; i < c.lines.size(); ++i)
+                EXPECT_TRUE(textShows(108, 128 + 16 * static_cast<int32_t>(i), c.lines[i], kBlack, kWindow));
+        });
+        clickAt(b, errorOk(c.lines.size(), c.lines.back().size()));
+    }
+    setField(b, FontHeight, "30");
+    setField(b, Resolution, "96");
     // After an open that failed there is no font file to read, though the
     // rendering can still be saved.
     clickAt(b, OpenFont);
