@@ -40,24 +40,9 @@ bool parseInts(const std::string& s, size_t n, int64_t lo, int64_t hi, int32_t* 
     return true;
 }
 
-bool parseColour(const std::string& s, uint32_t& out) {
-    if (s.size() != 6) return false;
-    uint32_t v = 0;
-    for (char c : s) {
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return false;
-        v = v * 16 + static_cast<uint32_t>(d);
-    }
-    out = v;
-    return true;
-}
-
-// One to eight hex digits, AARRGGBB as the maker's colour fields take them.
-bool parseMakerColour(const std::string& s, uint32_t& out) {
-    if (s.empty() || s.size() > 8) return false;
+// minDigits to maxDigits hex digits of either case.
+bool parseHex(const std::string& s, size_t minDigits, size_t maxDigits, uint32_t& out) {
+    if (s.size() < minDigits || s.size() > maxDigits) return false;
     uint32_t v = 0;
     for (char c : s) {
         int d;
@@ -70,6 +55,12 @@ bool parseMakerColour(const std::string& s, uint32_t& out) {
     out = v;
     return true;
 }
+
+// RRGGBB, exactly six digits.
+bool parseColour(const std::string& s, uint32_t& out) { return parseHex(s, 6, 6, out); }
+
+// One to eight digits, AARRGGBB as the maker's colour fields take them.
+bool parseMakerColour(const std::string& s, uint32_t& out) { return parseHex(s, 1, 8, out); }
 
 // A positive decimal number such as 12 or 10.5.
 bool parseReal(const std::string& s, double& out) {
