@@ -14,6 +14,8 @@
 #include "export/glyphs.h"
 #include "export/packing.h"
 #include "export/pages.h"
+#include "export/preview.h"
+#include "export/write_c_header.h"
 #include "platform/files.h"
 
 namespace fs = std::filesystem;
@@ -113,6 +115,114 @@ void glyphProgress(void* context, int64_t done, int64_t total) {
     report(static_cast<GlyphProgress*>(context)->progress, done, total, 0, 0);
 }
 
+
+// The preview picture's folder and file name ("." when the path has no
+// folder).
+void splitPreviewPath(const std::string& path, std::string& folder, std::string& name) {
+    const size_t slash = path.rfind('/');
+    folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Before anything is rendered: the preview text is UTF-8 and the picture
+// has a folder to go to.
+bool checkPreview(const ExportOptions& options, std::string& error) {
+    if (options.previewText.empty()) return true;
+    std::vector<std::vector<uint32_t>> lines;
+    std::string why;
+    if (!previewLines(options.previewText, lines, why)) {
+        error = "the preview text: " + why;
+        return false;
+    }
+    std::string folder, name;
+    splitPreviewPath(options.previewFile, folder, name);
+    std::error_code ec;
+    if (name.empty()) {
+        error = options.previewFile + ": the preview needs a file name after the folder";
+        return false;
+    }
+    if (!fs::is_directory(folder, ec)) {
+        error = folder + ": no such folder";
+        return false;
+    }
+    return true;
+}
+
+// Draws the preview from pages painted as the page files are (the files
+// are lossless PNG of the same pixels) and writes it under a temporary name
+// in its own folder. outputs: the export's own files, which the picture
+// must not replace.
+bool stagePreview(const ExportOptions& options, const BmFont& font, const PageLayout& layout,
+                  const std::vector<GlyphBitmap>& glyphs, const PageStyle& style,
+                  const std::vector<std::string>& outputs, StagedFiles& staged, std::string& error) {
+    if (options.previewText.empty()) return true;
+    std::string folder, name;
+    splitPreviewPath(options.previewFile, folder, name);
+    std::error_code ec;
+    const fs::path target = fs::weakly_canonical(options.previewFile, ec);
+    for (const std::string& out : outputs) {
+        std::error_code ec2;
+        if (!ec && fs::weakly_canonical(out, ec2) == target && !ec2) {
+            error = options.previewFile + ": the preview would replace a file of the export";
+            return false;
+        }
+    }
+    std::vector<std::vector<uint32_t>> lines;
+    std::string why;
+    previewLines(options.previewText, lines, why);  // checked before rendering
+    const PagePainter paint = [&](int32_t page, PageImage& image, std::string& message) {
+        if (paintPage(layout, page, glyphs, options.padding, style, options.workers, image)) return true;
+        message = "page " + std::to_string(page) + ": not enough memory";
+        return false;
+    };
+    PageImage picture;
+    std::string png;
+    if (!drawPreview(font, lines, style.opaque ? style.background : 0xFFFFFF, paint, picture, why) ||
+        !encodePng(picture, options.workers, png, why)) {
+        error = options.previewFile + ": " + why;
+        return false;
+    }
+    return staged.write(name, png, error);
+}
+
+// Puts the preview in place, then the export's own files; when those fail,
+// the preview goes again. files gets the preview first, the descriptor
+// last.
+bool commitWithPreview(StagedFiles& preview, StagedFiles& staged, ExportResult& result) {
+    std::vector<std::string> previewFiles;
+    if (!preview.commit(previewFiles, result.error)) return false;
+    if (!staged.commit(result.files, result.error)) {
+        for (const std::string& f : previewFiles) removeFile(f);
+        return false;
+    }
+    result.files.insert(result.files.begin(), previewFiles.begin(), previewFiles.end());
+    return true;
+}
+
+std::string previewFolder(const ExportOptions& options) {
+    std::string folder, name;
+    splitPreviewPath(options.previewFile, folder, name);
+    return folder;
+}
+
+// --format c: the C header NAME.h instead of pages and a descriptor (and
+// the preview, drawn from the pages as they would be).
+void exportCHeader(const ExportOptions& options, const std::string& folder, const std::string& name,
+                   const BmFont& font, const PageLayout& layout, const std::vector<GlyphBitmap>& glyphs,
+                   ExportResult& result) {
+    result.pages = result.pageWidth = result.pageHeight = 0;
+    std::string header;
+    if (!writeCHeader(font, glyphs, options.mono, name, header, result.error)) {
+        result.error = options.output + ".h: " + result.error;
+        return;
+    }
+    StagedFiles staged(folder), preview(previewFolder(options));
+    const PageStyle style{options.colour, options.opaque, options.background};
+    const std::string file = name + ".h";
+    if (!stagePreview(options, font, layout, glyphs, style, {folder + "/" + file}, preview, result.error)) return;
+    if (!staged.write(file, header, result.error)) return;
+    result.ok = commitWithPreview(preview, staged, result);
+}
 }  // namespace
 
 std::string missingLine(const std::vector<uint32_t>& missing) {
@@ -139,6 +249,7 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
         error = folder + ": no such folder";
         return result;
     }
+    if (!checkPreview(options, error)) return result;
 
     // Fonts.
     std::vector<FontBytes> fonts;
@@ -243,6 +354,10 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
         c.xadvance = static_cast<int32_t>((g.advance + 32) >> 6);
         font.chars.push_back(c);
     }
+    if (options.format == ExportFormat::C) {
+        exportCHeader(options, folder, name, font, layout, glyphs, result);
+        return result;
+    }
     std::string descriptor;
     switch (options.format) {
         case ExportFormat::Text: descriptor = writeBmfontText(font); break;
@@ -251,12 +366,18 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
         case ExportFormat::Binary:
             if (!writeBmfontBinary(font, descriptor, error)) return result;
             break;
+        case ExportFormat::C: break;
     }
 
     // Page images and files, all under temporary names until the last one
     // is complete.
     StagedFiles staged(folder);
     PageStyle style{options.colour, options.opaque, options.background};
+    const std::string descriptorName = name + (options.format == ExportFormat::Json ? ".json" : ".fnt");
+    StagedFiles preview(previewFolder(options));
+    std::vector<std::string> outputs{folder + "/" + descriptorName};
+    for (const std::string& page : font.pageFiles) outputs.push_back(folder + "/" + page);
+    if (!stagePreview(options, font, layout, glyphs, style, outputs, preview, error)) return result;
     report(progress, static_cast<int64_t>(codes.size()), static_cast<int64_t>(codes.size()), 0, layout.pages);
     // Each page file is written while the next page is made; a failed
     // write leaves its message in error.
@@ -281,9 +402,8 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
         return result;
     }
     glyphs = std::vector<GlyphBitmap>();  // the coverage is in the pages now
-    const std::string descriptorName = name + (options.format == ExportFormat::Json ? ".json" : ".fnt");
     if (!staged.write(descriptorName, descriptor, error)) return result;
-    if (!staged.commit(result.files, error)) return result;
+    if (!commitWithPreview(preview, staged, result)) return result;
     result.ok = true;
     return result;
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-enum class ExportFormat { Text, Xml, Binary, Json };
+enum class ExportFormat { Text, Xml, Binary, Json, C };  // C: one C header NAME.h, no pages
 
 struct ExportOptions {
     std::vector<std::string> fonts;   // first font first; later ones fill in missing characters

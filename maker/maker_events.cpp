@@ -1,7 +1,9 @@
 // bitmapfont-maker event handling: the main loop, the reaction table, the
 // open, render and save flows, the info line, the preview and saving a font
 // folder with its questions and causes.
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,19 +20,12 @@
 #include "maker/maker_window.h"
 #include "maker/number_reading.h"
 #include "maker/progress_line.h"
+#include "maker/save_helpers.h"
 #include "platform/draw.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 
 namespace {
-
-bool endsInBmp(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string tail = name.substr(name.size() - 4);
-    for (char& c : tail)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return tail == ".BMP";
-}
 
 // Width or height of a computed sheet for the info line; -1 means it did not
 // fit in 32 bits.
@@ -38,9 +33,33 @@ std::string sizeText(int32_t n) { return n < 0 ? ">2147483647" : decimalText(n);
 
 }  // namespace
 
+// The mouse wheel over the preview or its scrollbars moves the view 32 pixels
+// a notch, down or up (across with Shift), as far as the scrollbars go.
+static void scrollPreviewByWheel(MakerWindow& w) {
+    constexpr int32_t kStep = 32;  // pixels a notch
+    const Gui* gui = w.gui;
+    if (gui->wheelX == 0 && gui->wheelY == 0) return;
+    // Over the preview or its scrollbars, while they show a sheet.
+    const bool over = gui->mouseX >= kPreviewX && gui->mouseX < kPreviewX + kPreviewWidth + 15 &&
+                      gui->mouseY >= kPreviewY && gui->mouseY < kPreviewY + kPreviewHeight + 15;
+    if (!over || w.previewHScrollBar->state != Active) return;
+    const auto scroll = [](Gadget* bar, int32_t& view, int32_t notches) {
+        if (notches == 0) return false;
+        const int64_t to = int64_t{view} + int64_t{notches} * kStep;
+        scrollBarSetValue(bar, static_cast<int32_t>(std::clamp<int64_t>(to, INT32_MIN, INT32_MAX)));
+        const int32_t before = view;
+        view = scrollBarGetValue(bar);
+        return view != before;
+    };
+    const bool movedX = scroll(w.previewHScrollBar, w.viewX, gui->wheelX);
+    const bool movedY = scroll(w.previewVScrollBar, w.viewY, gui->wheelY);
+    if (movedX || movedY) drawPreview(w);
+}
+
 void runMakerLoop(MakerWindow& w) {
     while (w.gui->quitRequested == 0) {
         eventPass(w.gui, 1, 1);
+        scrollPreviewByWheel(w);
         if (w.gui->firedGadget != nullptr) reactToGadget(w, w.gui->firedGadget);
     }
 }
@@ -62,6 +81,8 @@ void reactToGadget(MakerWindow& w, Gadget* fired) {
         renderFlow(w);
     } else if (fired == w.saveButton) {
         saveFlow(w);
+    } else if (fired == w.exportButton) {
+        exportFlow(w);
     }
 }
 
@@ -81,7 +102,7 @@ void openFontFlow(MakerWindow& w) {
         disableGadgets(w.fontHeightLabel, w.renderButton);
         return;
     }
-    textFieldSetText(w.fileNameField, w.openResult.fileName);
+    textFieldSetText(w.fileNameField, shownName(w.openResult.fileName));
     showGadgets(w.fontHeightLabel, w.renderButton);
     if (gadgetValue(w.styleOptimizedOption) != 1) disableGadget(w.spaceField);
 }
@@ -98,13 +119,11 @@ std::string makerInfoLine(const MakerWindow& w, bool sizeRefused) {
     } else {
         middle = "sheet too large: " + sizeText(f.sheetWidth) + "x" + sizeText(f.sheetHeight) + "px";
     }
-    return w.openResult.baseName + "/" + middle + "/" + textFieldGetText(w.rangeFromField) + "-" +
+    return shownName(w.openResult.baseName) + "/" + middle + "/" + textFieldGetText(w.rangeFromField) + "-" +
            textFieldGetText(w.rangeToField);
 }
 
-void renderFlow(MakerWindow& w) {
-    if (w.face == nullptr) return;  // the button is greyed then; never render without a face
-    RenderSettings& s = w.settings;
+void readSettingsFields(const MakerWindow& w, RenderSettings& s) {
     s.firstChar = readDecimal(textFieldGetText(w.rangeFromField));
     s.lastChar = readDecimal(textFieldGetText(w.rangeToField));
     s.penColour = readHexColour(textFieldGetText(w.penField));
@@ -115,6 +134,12 @@ void renderFlow(MakerWindow& w) {
     if (gadgetValue(w.styleOptimizedOption) == 1) s.style = LibraryOptimized;
     else if (gadgetValue(w.styleOriginalOption) == 1) s.style = FreetypeOriginal;
     else if (gadgetValue(w.styleCondensedOption) == 1) s.style = Condensed;
+}
+
+void renderFlow(MakerWindow& w) {
+    if (w.face == nullptr) return;  // the button is greyed then; never render without a face
+    RenderSettings& s = w.settings;
+    readSettingsFields(w, s);
 
     // Refused or not, the range has been clamped and the old sheet is gone.
     ProgressLine line;
@@ -135,8 +160,8 @@ void showRenderResult(MakerWindow& w) {
     const BitmapFont& f = *w.font;
     // Without a sheet there is nothing to show, scroll or save: the result
     // controls go back to how they were before the first render.
-    if (f.sheet != nullptr) showGadgets(w.previewHScrollBar, w.saveButton);
-    else disableGadgets(w.previewHScrollBar, w.saveButton);
+    if (f.sheet != nullptr) showGadgets(w.previewHScrollBar, w.exportButton);
+    else disableGadgets(w.previewHScrollBar, w.exportButton);
 
     const int32_t sheetW = f.sheet != nullptr ? f.sheetWidth : 0;
     const int32_t sheetH = f.sheet != nullptr ? f.sheetHeight : 0;
@@ -170,29 +195,7 @@ void drawPreview(MakerWindow& w) {
 
 namespace {
 
-// The longest file name the file systems take, and how much of a font name
-// and of one line a message box at x 100 can show inside the window.
-constexpr size_t kLongestFileName = 255;
-constexpr size_t kShownNameChars = 40;
-constexpr size_t kBoxLineChars = 60;
-
 enum class FontSave { Saved, Kept, Failed };
-
-// The words for a failed save from the system's error number: a few fixed
-// texts, else strerror's with a lower-case first letter.
-std::string failureCause(int error) {
-    switch (error) {
-    case 0: return "write failed";
-    case ENAMETOOLONG: return "name too long";
-    case EEXIST:
-    case ENOTDIR: return "a file is in the way";
-    default: break;
-    }
-    std::string text = std::strerror(error);  // "Read-only file system"
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-        text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
-}
 
 // Writes the window's font as the folder base (base/base.bmp, base/base.descriptor) in the
 // current directory. When the folder already holds a font, a Yes/No box asks
@@ -208,19 +211,15 @@ FontSave saveFontFolder(MakerWindow& w, const std::string& base, std::string& ca
         cause = "not a usable name";
         return FontSave::Failed;
     }
-    // The longest name inside the folder is the descriptor's while it is
-    // written; refusing here leaves no empty folder behind.
-    if (base.size() + std::strlen(".descriptor") + std::strlen(kSaveTempSuffix) > kLongestFileName) {
+    // The longest name inside the folder is the commit marker's while the
+    // pair is written; refusing here leaves no empty folder behind.
+    if (base.size() + kFontNameExtraBytes > kLongestFileName) {
         cause = failureCause(ENAMETOOLONG);
         return FontSave::Failed;
     }
     const std::string inside = base + "/" + base;
     if (fileReadable(inside + ".bmp") || fileReadable(inside + ".descriptor")) {
-        std::string shown = base;
-        if (shown.size() > kShownNameChars) shown = shown.substr(0, kShownNameChars - 3) + "...";
-        if (messageBox(100, 100, "Replace the font " + shown + "?", "Save Bitmap Font",
-                       ButtonsYesNo) != ResultYes)
-            return FontSave::Kept;
+        if (!replaceConfirmed(base, "Save Bitmap Font")) return FontSave::Kept;
     }
 
     errno = 0;
@@ -258,7 +257,7 @@ void saveFlow(MakerWindow& w) {
         cause = failureCause(errno);
     } else {
         std::string name = w.saveResult.fileName;
-        if (!endsInBmp(name)) name += ".bmp";  // what the user meant
+        if (!endsInExtension(name, ".bmp")) name += ".bmp";  // what the user meant
         const FontSave outcome = saveFontFolder(w, name.substr(0, name.size() - 4), cause);
         if (outcome == FontSave::Kept) return;
         if (outcome == FontSave::Saved) {
@@ -267,7 +266,5 @@ void saveFlow(MakerWindow& w) {
             return;
         }
     }
-    std::string message = "Font not saved: " + cause;
-    if (message.size() > kBoxLineChars) message = "Font not saved:|" + cause;
-    messageBox(100, 100, message, "Error", ButtonsOk);
+    showFailure("Font not saved:", cause);
 }

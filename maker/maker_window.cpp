@@ -1,5 +1,5 @@
 // bitmapfont-maker start-up and shut-down: the window, the theme, FreeType,
-// the one font, the preview image and the 24 gadgets in their first states.
+// the one font, the preview image and the 25 gadgets in their first states.
 #include "maker/maker_window.h"
 
 #include <new>
@@ -46,12 +46,14 @@ void createControls(MakerWindow& w) {
     w.backgroundLabel = createLabel(g, 300, 185, "Background (hex):", textColour);
     w.penField = createTextField(g, 450, 150, 7, hexText(s.penColour), FilterHex, 0, 0);
     w.backgroundField = createTextField(g, 450, 180, 7, hexText(s.backgroundColour), FilterHex, 0, 0);
+    for (Gadget* colour : {w.penField, w.backgroundField}) textFieldSetMaxLength(colour, 8);
     w.renderButton = createButton(g, 150, 240, 300, 50, "Render");
     drawGroupFrame(10, 310, 580, 165, "rendered Bitmap Font in Memory");
     w.infoField = createTextField(g, 20, 320, 69, "", FilterAnyText, 1, 0);
     w.previewHScrollBar = createScrollBar(g, 20, 450, kPreviewWidth, 0, 0, 0, kPreviewWidth, 0);
     w.previewVScrollBar = createScrollBar(g, 565, 350, kPreviewHeight, 0, 0, 0, kPreviewHeight, 1);
     w.saveButton = createButton(g, 150, 490, 300, 50, "Save Bitmap Font");
+    w.exportButton = createButton(g, 470, 490, 110, 50, "Export...");
 }
 
 bool allControlsMade(const MakerWindow& w) {
@@ -61,7 +63,7 @@ bool allControlsMade(const MakerWindow& w) {
                            w.styleOriginalOption, w.styleCondensedOption, w.spaceLabel,
                            w.spaceField, w.penLabel, w.backgroundLabel, w.penField,
                            w.backgroundField, w.renderButton, w.infoField, w.previewHScrollBar,
-                           w.previewVScrollBar, w.saveButton};
+                           w.previewVScrollBar, w.saveButton, w.exportButton};
     for (const Gadget* g : all)
         if (g == nullptr) return false;
     return true;
@@ -109,10 +111,11 @@ int32_t startMaker(MakerWindow& w, FreeTypeStart startFreeType) {
 
     disableGadget(w.fileNameField);
     showGadget(w.openFontButton);
-    disableGadgets(w.fontHeightLabel, w.saveButton);
+    disableGadgets(w.fontHeightLabel, w.exportButton);
 
     w.openResult = FileDialogResult{};
     w.saveResult = FileDialogResult{};
+    w.exportResult = FileDialogResult{};
     w.infoLine.clear();
     return 0;
 }

@@ -10,7 +10,7 @@
 #include "fontlib/bitmap_font.h"
 #include "gadgets/file_dialog.h"
 #include "gadgets/gui.h"
-#include "maker/rasteriser.h"
+#include "export/rasteriser.h"
 #include "platform/backend.h"
 #include "platform/image.h"
 
@@ -36,9 +36,11 @@ struct MakerWindow {
     int32_t viewWidth = 0, viewHeight = 0; // size of the sheet rectangle shown
     FileDialogResult openResult;      // last "Open Font" outcome
     FileDialogResult saveResult;      // last "Save BMP" outcome
+    FileDialogResult exportResult;    // last "Export BMFont" outcome
     std::string infoLine;
 
-    // The 24 gadgets in creation order; state operations walk this order.
+    // The 25 gadgets in creation order; state operations walk this order.
+    // The result controls run from previewHScrollBar to exportButton.
     Gadget* openFontButton = nullptr;
     Gadget* fileNameField = nullptr;
     Gadget* fontHeightLabel = nullptr;
@@ -63,6 +65,7 @@ struct MakerWindow {
     Gadget* previewHScrollBar = nullptr;
     Gadget* previewVScrollBar = nullptr;
     Gadget* saveButton = nullptr;
+    Gadget* exportButton = nullptr;   // "Export...", beside "Save Bitmap Font"
 };
 
 // How FreeType is started; tests pass a failing one to see the fatal path.
@@ -81,7 +84,7 @@ MakerWindow* currentMakerWindow();
 
 int32_t startMaker(MakerWindow& w, FreeTypeStart startFreeType);
 // Start-up after the screen is open: theme, text grid, FreeType, the font,
-// the preview image, the Gui with both frames and all 24 gadgets in their
+// the preview image, the Gui with both frames and all 25 gadgets in their
 // first states. Answers 0 when the window is ready, else the exit status
 // (1); whatever was made is then released by shutDownMaker.
 
@@ -97,11 +100,15 @@ void runMakerLoop(MakerWindow& w);
 
 void reactToGadget(MakerWindow& w, Gadget* fired);
 // One row of the reaction table: open, option consistency, scrolling,
-// render, save; anything else (labels, Enter in a field) does nothing.
+// render, save, export; anything else (labels, Enter in a field) does nothing.
 
 void openFontFlow(MakerWindow& w);
 // "Open Font" dialog, FT_New_Face on the chosen path; "File not opened" and
 // greyed options when FreeType refuses it. Cancel changes nothing.
+
+void readSettingsFields(const MakerWindow& w, RenderSettings& s);
+// The settings as the fields and option buttons give them, not yet clamped:
+// range, colours, height, resolution, space and style.
 
 void renderFlow(MakerWindow& w);
 // Settings from the fields, renderBitmapFont, clamped values back into the
@@ -113,6 +120,16 @@ void saveFlow(MakerWindow& w);
 // there is replaced only after a Yes. "...saved" is appended to the info line
 // on success; a save that fails shows "Font not saved: " and its cause
 // ("name too long", "read-only file system") and leaves nothing new behind.
+// Does nothing while the font has no sheet.
+
+void exportFlow(MakerWindow& w);
+// "Export BMFont" dialog offering baseName.fnt, then the open font at the
+// fields' height (pt), resolution, range (clamped as a render clamps it) and
+// the pen's RGB exported as a BMFont text descriptor with PNG pages
+// (transparent, automatic size, kerning) into the chosen folder; a name typed
+// without ".fnt" gets it, and an export already there is replaced only after
+// a Yes. "...exported" is appended to the info line on success; a failure
+// shows "Font not exported: " and its cause and leaves nothing new behind.
 // Does nothing while the font has no sheet.
 
 void showRenderResult(MakerWindow& w);

@@ -25,17 +25,18 @@ const std::string kDejaVuFile = "DejaVuSans.ttf";
 
 // A point inside each control (window pixels).
 struct Point { int32_t x, y; };
-constexpr Point OpenFont{525, 32}, Render{300, 265}, Save{300, 515};
+constexpr Point OpenFont{525, 32}, Render{300, 265}, Save{300, 515}, Export{525, 515};
 constexpr Point FontHeight{180, 70}, Resolution{180, 100}, RangeFrom{180, 150}, RangeTo{180, 180};
 constexpr Point OptimizedOption{246, 71}, OriginalOption{246, 91}, CondensedOption{246, 111};
 constexpr Point Space{550, 70}, Pen{460, 160}, Background{460, 190};
 // The error box at (100, 100): 340 x 94, "OK" at (330, 164).
 constexpr Point ErrorOk{380, 174};
-// The open dialog at (100, 0) and the save dialog at (100, 230).
+// The open dialog at (100, 0), the save and export dialogs at (100, 230).
 constexpr int32_t OpenDialogY = 0, SaveDialogY = 230;
 inline Point dialogPath(int32_t dy) { return {160, dy + 33}; }
 inline Point dialogFile(int32_t dy) { return {170, dy + 250}; }
 inline Point dialogCancel(int32_t dy) { return {450, dy + 282}; }
+inline Point dialogConfirm(int32_t dy) { return {450, dy + 253}; }
 
 inline void clickAt(ScriptBackend& b, Point p) { b.click(p.x, p.y); }
 
@@ -65,6 +66,11 @@ inline void openFont(ScriptBackend& b, const std::string& directory = kDejaVuDir
 
 inline void saveAs(ScriptBackend& b, const std::string& directory, const std::string& name) {
     clickAt(b, Save);
+    chooseFile(b, SaveDialogY, directory, name);
+}
+
+inline void exportAs(ScriptBackend& b, const std::string& directory, const std::string& name) {
+    clickAt(b, Export);
     chooseFile(b, SaveDialogY, directory, name);
 }
 

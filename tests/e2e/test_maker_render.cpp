@@ -199,7 +199,7 @@ TEST(MakerRender, NarrowAndLowSheetsLeaveTheRestInTheBackground) {
 // Renders that give no sheet, whether FreeType refuses the size or the
 // rasteriser finds nothing to put on a sheet: the line says why, the result
 // area goes back to its look before the first render (preview in the window
-// background, greyed scrollbars and Save) and Save does nothing, until a
+// background, greyed scrollbars, Save and Export) and neither button does anything, until a
 // render gives a sheet again.
 TEST(MakerRender, RenderWithoutSheetSaysWhyAndGreysTheResult) {
     const struct { const char* height; const char* dpi; const char* from; const char* to; std::string middle, range; } cases[] = {
@@ -252,6 +252,7 @@ TEST(MakerRender, RenderWithoutSheetSaysWhyAndGreysTheResult) {
             whole = snapshotScreen();
         });
         clickAt(b, Save);  // not offered: no dialog, nothing changes
+        clickAt(b, Export);
         b.wait(20).call([&] { EXPECT_EQ(snapshotScreen(), whole); });
         setField(b, FontHeight, "30");
         setField(b, Resolution, "96");

@@ -2,10 +2,7 @@
 // font rendered, repeated saves, typed names and paths, the question before
 // a font is replaced, failed saves that say why, and a rendering that
 // survives a failed open.
-#include <sched.h>
 #include <stdlib.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -15,6 +12,7 @@
 #include "gadgets/text_field.h"
 #include "platform/files.h"
 #include "tests/e2e/maker_script.h"
+#include "tests/e2e/read_only_mount.h"
 
 using namespace maker_script;
 namespace fs = std::filesystem;
@@ -204,31 +202,11 @@ TEST_F(MakerSave, FailedSaveSaysWhyAndLeavesNothingBehind) {
     EXPECT_EQ(kept, "a file where the folder would go");
 }
 
-// A folder on a read-only file system, made for the test in a mount
-// namespace of its own so that nothing outside sees it.
-bool mountReadOnly(const std::string& where) {
-    if (unshare(CLONE_NEWNS) != 0) {
-        // Without the right to make one, a user namespace gives it.
-        const uid_t uid = getuid();
-        const gid_t gid = getgid();
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
-        writeWholeFile("/proc/self/setgroups", "deny");
-        if (!writeWholeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-            !writeWholeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
-            return false;
-    }
-    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           mount("tmpfs", where.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
-}
-
 TEST_F(MakerSave, ReadOnlyFolderSaysSo) {
     const std::string ro = dir + "/readonly";
     ASSERT_TRUE(makeDirectory(ro));
     if (!mountReadOnly(ro)) GTEST_SKIP() << "no read-only file system can be made here";
-    struct Unmount {
-        std::string where;
-        ~Unmount() { umount(where.c_str()); }
-    } unmount{ro};
+    Unmount unmount{ro};
     ScriptBackend b;
     b.gap(2);
     openFont(b);

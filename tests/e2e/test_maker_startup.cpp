@@ -44,10 +44,17 @@ TEST(MakerStartup, FirstScreenShowsFramesDefaultsAndOnlyOpenFontUsable) {
             if (g != w.openFontButton) {
                 EXPECT_EQ(g->state, Disabled) << "gadget " << count + 1;
             }
-        EXPECT_EQ(count, 24);
+        EXPECT_EQ(count, 25);
         EXPECT_EQ(rgb(473, 40), kFace);      // flat part of the "Open Font" face
         EXPECT_EQ(rgb(155, 280), kGreyFace);  // "Render"
         EXPECT_EQ(rgb(155, 530), kGreyFace);  // "Save Bitmap Font"
+        EXPECT_EQ(rgb(475, 530), kGreyFace);  // "Export...", drawn as Save is
+        // Captions centred: a half pixel goes right and down.
+        EXPECT_TRUE(textShows(150 + (300 - 16 * 8) / 2, 490 + 17, "Save Bitmap Font", kGreyText, kAnyColour));
+        EXPECT_TRUE(textShows(470 + (110 - 9 * 8) / 2, 490 + 17, "Export...", kGreyText, kAnyColour));
+        // Between the two buttons and right of "Export..." the window shows.
+        for (auto [x, y] : {std::pair{460, 515}, {585, 515}, {520, 485}, {520, 545}})
+            EXPECT_EQ(rgb(x, y), kWindow) << x << ", " << y;
 
         // The defaults, in their greyed fields.
         const std::pair<Gadget*, const char*> fields[] = {
@@ -92,7 +99,8 @@ TEST(MakerStartup, GadgetsSitWhereTheLayoutPutsThem) {
             {w.styleCondensedOption, 240, 105, 92, 16}, {w.spaceField, 540, 60, 38, 22},
             {w.penField, 450, 150, 62, 22},       {w.renderButton, 150, 240, 300, 50},
             {w.infoField, 20, 320, 558, 22},      {w.previewHScrollBar, 20, 450, 545, 15},
-            {w.previewVScrollBar, 565, 350, 15, 100}, {w.saveButton, 150, 490, 300, 50}};
+            {w.previewVScrollBar, 565, 350, 15, 100}, {w.saveButton, 150, 490, 300, 50},
+            {w.exportButton, 470, 490, 110, 50}};
         for (const Box& e : boxes) {
             EXPECT_EQ(e.g->x, e.x) << e.g->caption;
             EXPECT_EQ(e.g->y, e.y) << e.g->caption;

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # bitmapfont-maker in a real window: starts its own Xvfb, runs the headless
-# walk first (frames and saved files), then drives the real program through
+# walk first (frames, saved and exported files), then drives the real program through
 # the same steps with xdotool, checking after each step that a screenshot
-# equals the headless frame, then that the saved files are the same, and that
+# equals the headless frame, then that the saved and exported files are the
+# same (the export a text descriptor of DejaVu Sans and one page), and that
 # the window's close request ends it with status 0. Leaves the screenshot
 # after the render as after-render.png in WORKDIR.
-# Usage: run_maker.sh MAKER STEPS_TOOL WMCLOSE WORKDIR. Exit 77 (skipped)
+# Usage: run_maker.sh MAKER STEPS_TOOL WMCLOSE BINDKEYS WORKDIR. Exit 77 (skipped)
 # only when Xvfb is missing.
 set -uo pipefail
-maker=$1 steps=$2 wmclose=$3 work=$4
+maker=$1 steps=$2 wmclose=$3 bindkeys=$4 work=$5
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 
 source "$(dirname "$0")/xvfb_session.sh"
@@ -24,6 +25,8 @@ cd "$work/run" || fail "cannot enter $work/run"
 "$steps" "$work/frames" >"$work/steps.out" 2>&1 || fail "headless walk: $(cat "$work/steps.out")"
 [ -f DejaVuSans/DejaVuSans.bmp ] || fail "the headless walk saved nothing"
 mv DejaVuSans "$work/headless-saved"
+[ -f DejaVuSans.fnt ] && [ -f DejaVuSans_0.png ] || fail "the headless walk exported nothing"
+mkdir -p "$work/headless-exported" && mv DejaVuSans.fnt DejaVuSans_0.png "$work/headless-exported/"
 
 start_xvfb "$work"
 
@@ -72,6 +75,47 @@ for f in DejaVuSans.bmp DejaVuSans.descriptor; do
   cmp "DejaVuSans/$f" "$work/headless-saved/$f" || fail "$f differs from the headless save"
 done
 echo "ok: the saved files equal the headless ones"
+click 525 515
+expect_frame 7 "Export..."
+click 450 483
+expect_frame 8 "Export BMFont"
+for f in DejaVuSans.fnt DejaVuSans_0.png; do
+  [ -f "$f" ] || fail "the real window exported no $f"
+  cmp "$f" "$work/headless-exported/$f" || fail "$f differs from the headless export"
+done
+head -n1 DejaVuSans.fnt | grep -q '^info face="DejaVu Sans" ' || fail "DejaVuSans.fnt names another face: $(head -n1 DejaVuSans.fnt)"
+grep -q '^page id=0 file="DejaVuSans_0.png"$' DejaVuSans.fnt || fail "DejaVuSans.fnt names no page DejaVuSans_0.png"
+echo "ok: the exported files equal the headless ones"
+
+# The keypad with NumLock off edits like the main block: 30 -> 3 -> 36.
+click 180 70
+xdotool key --delay 40 KP_Right KP_Delete 6
+expect_frame 9 "the keypad's Right and Delete in Font Height"
+click 300 265
+expect_frame 10 "Render at 36 points"
+xdotool mousemove --window "$wid" 300 400
+xdotool keydown shift click 5 click 5 keyup shift
+expect_frame 11 "two wheel notches across with Shift"
+click 300 515
+expect_frame 12 "Save Bitmap Font again"
+click 200 295
+click 200 295
+expect_frame 13 "a double click on the saved folder: entered once"
+# The letters beyond ASCII get keys of their own first (see run.sh).
+"$bindkeys" adiaeresis odiaeresis udiaeresis EuroSign || fail "could not bind the umlauts and EuroSign"
+click 170 480
+xdotool key End
+xdotool key --delay 5 --repeat 30 BackSpace
+LC_ALL=C.UTF-8 xdotool type --delay 40 'Schrift-äöü€.bmp'  # in any locale
+expect_frame 14 "a name beyond ASCII typed, the euro sign left out"
+xdotool key Return
+expect_frame 15 "saved under that name"
+name=$(printf 'Schrift-\xc3\xa4\xc3\xb6\xc3\xbc')  # the UTF-8 bytes expected on disk
+for f in "$name.bmp" "$name.descriptor"; do
+  [ -f "DejaVuSans/$name/$f" ] || fail "DejaVuSans/$name/$f (UTF-8) not saved: $(ls DejaVuSans)"
+  cmp "DejaVuSans/$name/$f" "$work/headless-saved/$name/$f" || fail "$f differs from the headless save"
+done
+echo "ok: the name typed is saved as UTF-8, like the headless one"
 
 "$wmclose" "$wid" || fail "could not send WM_DELETE_WINDOW"
 expect_exit_0 "$maker_pid" "the maker, after the close request," "$work/maker.out"

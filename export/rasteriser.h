@@ -22,6 +22,10 @@ struct RenderSettings {
     uint32_t backgroundColour = 0x00FFFFFF;  // 0xAARRGGBB, the sheet's fill
 };
 
+void clampSettings(RenderSettings& settings);
+// What a render makes of the settings: the range into 0..255 (swapped when
+// reversed), pointSize at least 1, space at least 0; the rest as given.
+
 // Resets font, clamps settings, sets face to pointSize at dpi and measures
 // every code of the range, rendering each glyph once (the outline loaded
 // with FT_Load_Char, then FT_Render_Glyph in the normal mode: the same

@@ -1,6 +1,6 @@
 // renderBitmapFont: measure every glyph, align on a common baseline, lay the
 // cells out in the chosen style, then render again and colour the sheet.
-#include "maker/rasteriser.h"
+#include "export/rasteriser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <new>
 #include <vector>
 
-#include "maker/glyph_coverage.h"
+#include "export/glyph_coverage.h"
 #include "platform/draw.h"
 
 // FT_Load_Char presets the size of the bitmap its renderer would make from
@@ -244,11 +244,7 @@ bool render(FT_Face face, RenderSettings& settings, BitmapFont& font, const Prog
     font.sheet = nullptr;
     resetFont(font);
 
-    settings.firstChar = clampInt(settings.firstChar, 0, 255);
-    settings.lastChar = clampInt(settings.lastChar, 0, 255);
-    if (settings.firstChar > settings.lastChar) std::swap(settings.firstChar, settings.lastChar);
-    settings.pointSize = std::max<int32_t>(settings.pointSize, 1);
-    settings.space = std::max<int32_t>(settings.space, 0);
+    clampSettings(settings);
     font.firstChar = settings.firstChar;
     font.lastChar = settings.lastChar;
     font.penColour = settings.penColour;
@@ -369,6 +365,14 @@ bool render(FT_Face face, RenderSettings& settings, BitmapFont& font, const Prog
 }
 
 }  // namespace
+
+void clampSettings(RenderSettings& settings) {
+    settings.firstChar = clampInt(settings.firstChar, 0, 255);
+    settings.lastChar = clampInt(settings.lastChar, 0, 255);
+    if (settings.firstChar > settings.lastChar) std::swap(settings.firstChar, settings.lastChar);
+    settings.pointSize = std::max<int32_t>(settings.pointSize, 1);
+    settings.space = std::max<int32_t>(settings.space, 0);
+}
 
 bool renderBitmapFont(FT_Face face, RenderSettings& settings, BitmapFont& font, const Progress* progress) {
     try {

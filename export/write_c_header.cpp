@@ -1,0 +1,194 @@
+// The C header: pixels as hex bytes, the glyph table, and a binary search.
+#include "export/write_c_header.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+std::string upper(std::string s) {
+    for (char& c : s) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return s;
+}
+
+// Text for a C comment: printable ASCII only, and never a "*/".
+std::string commentText(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        const bool printable = c >= 0x20 && c <= 0x7E;
+        if (!printable) out += '?';
+        else if (c == '/' && !out.empty() && out.back() == '*') out += " /";
+        else out += c;
+    }
+    return out;
+}
+
+std::string hexCode(uint32_t code) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s;
+    do {
+        s.insert(s.begin(), digits[code & 15]);
+        code >>= 4;
+    } while (code != 0);
+    while (s.size() < 4) s.insert(s.begin(), '0');
+    return s;
+}
+
+bool fitsInt16(int32_t v) { return v >= std::numeric_limits<int16_t>::min() && v <= std::numeric_limits<int16_t>::max(); }
+
+// Appends bytes as "0xAB," items, 16 a line.
+class HexWriter {
+public:
+    explicit HexWriter(std::string& out) : out_(out) {}
+    void byte(uint8_t b) {
+        static const char digits[] = "0123456789ABCDEF";
+        if (column_ == 0) out_ += "   ";
+        char item[6] = {' ', '0', 'x', digits[b >> 4], digits[b & 15], ','};
+        out_.append(item, sizeof item);
+        if (++column_ == 16) lineEnd();
+    }
+    void lineEnd() {
+        if (column_ != 0) out_ += '\n';
+        column_ = 0;
+    }
+
+private:
+    std::string& out_;
+    int column_ = 0;
+};
+
+}  // namespace
+
+std::string cIdentifier(const std::string& name) {
+    std::string id;
+    for (char c : name) {
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        id += keep ? c : '_';
+    }
+    if (id.empty() || (id[0] >= '0' && id[0] <= '9')) id.insert(0, "font_");
+    return id;
+}
+
+bool writeCHeader(const BmFont& font, const std::vector<GlyphBitmap>& glyphs, bool mono, const std::string& name,
+                  std::string& header, std::string& error) {
+    const std::string id = cIdentifier(name), ID = upper(id);
+    const int32_t padUp = font.info.padding[0], padLeft = font.info.padding[3];
+    auto rowBytes = [mono](int32_t width) { return mono ? (width + 7) / 8 : width; };
+
+    // Offsets of each glyph's pixels, and the table's value ranges.
+    std::vector<uint64_t> offsets;
+    uint64_t total = 0;
+    for (const BmChar& c : font.chars) {
+        if (c.width > 0xFFFF || c.height > 0xFFFF || !fitsInt16(c.xoffset) || !fitsInt16(c.yoffset) ||
+            !fitsInt16(c.xadvance)) {
+            error = "U+" + hexCode(c.id) + ": its size or offsets do not fit the C header's 16-bit fields";
+            return false;
+        }
+        offsets.push_back(total);
+        total += static_cast<uint64_t>(rowBytes(c.width)) * static_cast<uint64_t>(c.height);
+    }
+    if (total > std::numeric_limits<uint32_t>::max()) {
+        error = "the glyph pixels come to " + std::to_string(total) + " bytes, more than a C header's 32-bit offsets reach";
+        return false;
+    }
+
+    std::string& h = header;
+    h.clear();
+    h.reserve(static_cast<size_t>(total) * 6 + font.chars.size() * 64 + 4096);
+    h += "/* " + id + ": " + commentText(font.info.face) + ", " + std::to_string(font.info.size) +
+         " pixels per em, " + std::to_string(font.chars.size()) + " glyphs, " +
+         (mono ? "1 bit per pixel" : "8-bit coverage") +
+         ". Made by bitmapfont-export.\n"
+         " *\n"
+         " * Drawing glyph g with the pen at (pen_x, line_top): its pixels start at\n"
+         " * " + id + "_bitmap[g->offset], g->height rows top-down of " + ID + "_ROW_BYTES(g->width)\n"
+         " * bytes each, and go at (pen_x + g->x_offset, line_top + g->y_offset); then\n"
+         " * pen_x moves by g->x_advance. Lines are " + ID + "_LINE_HEIGHT apart, the\n"
+         " * baseline " + ID + "_BASE below the line top.\n";
+    h += mono ? " * A pixel is one bit, 1 set and 0 blank; the leftmost pixel of a row is the\n"
+                " * high bit of its first byte, and every row starts on a new byte.\n"
+              : " * A pixel is one byte of coverage, 0 blank to 255 full.\n";
+    h += " */\n"
+         "#ifndef BITMAPFONT_" + ID + "_H\n"
+         "#define BITMAPFONT_" + ID + "_H\n"
+         "\n"
+         "#include <stddef.h>\n"
+         "#include <stdint.h>\n"
+         "\n"
+         "#define " + ID + "_LINE_HEIGHT " + std::to_string(font.common.lineHeight) + "\n"
+         "#define " + ID + "_BASE " + std::to_string(font.common.base) + "\n"
+         "#define " + ID + "_BITS_PER_PIXEL " + (mono ? "1" : "8") + "\n"
+         "#define " + ID + "_ROW_BYTES(width) " + (mono ? "(((width) + 7) / 8)" : "(width)") + "\n"
+         "#define " + ID + "_GLYPH_COUNT " + std::to_string(font.chars.size()) + "\n"
+         "\n"
+         "typedef struct " + id + "_glyph {\n"
+         "    uint32_t code_point;\n"
+         "    uint32_t offset; /* of the first byte in " + id + "_bitmap */\n"
+         "    uint16_t width, height;\n"
+         "    int16_t x_offset, y_offset, x_advance;\n"
+         "} " + id + "_glyph;\n"
+         "\n";
+
+    // The pixels. C has no empty arrays: an empty set gets one unused byte.
+    h += "static const uint8_t " + id + "_bitmap[" + std::to_string(total == 0 ? 1 : total) + "] = {\n";
+    if (total == 0) h += "    0x00,\n";
+    HexWriter hex(h);
+    std::vector<uint8_t> row;
+    for (size_t i = 0; i < font.chars.size(); ++i) {
+        const BmChar& c = font.chars[i];
+        if (c.width == 0 || c.height == 0) continue;
+        const GlyphBitmap& g = glyphs[i];
+        h += "    /* U+" + hexCode(c.id) + " */\n";
+        for (int32_t y = 0; y < c.height; ++y) {
+            row.assign(static_cast<size_t>(rowBytes(c.width)), 0);
+            const int32_t gy = y - padUp;
+            if (gy >= 0 && gy < g.rows) {
+                const uint8_t* src = g.coverage.data() + static_cast<size_t>(gy) * static_cast<size_t>(g.width);
+                for (int32_t gx = 0; gx < g.width; ++gx) {
+                    const int32_t x = gx + padLeft;
+                    if (x >= c.width) break;
+                    if (mono) {
+                        if (src[gx] >= 128) row[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+                    } else {
+                        row[static_cast<size_t>(x)] = src[gx];
+                    }
+                }
+            }
+            for (uint8_t b : row) hex.byte(b);
+        }
+        hex.lineEnd();
+    }
+    h += "};\n\n";
+
+    // The table, by code point.
+    h += "static const " + id + "_glyph " + id + "_glyphs[" +
+         std::to_string(font.chars.empty() ? 1 : font.chars.size()) + "] = {\n"
+         "    /* code point, offset, width, height, x offset, y offset, x advance */\n";
+    if (font.chars.empty()) h += "    {0, 0, 0, 0, 0, 0, 0},\n";
+    for (size_t i = 0; i < font.chars.size(); ++i) {
+        const BmChar& c = font.chars[i];
+        h += "    {0x" + hexCode(c.id) + ", " + std::to_string(offsets[i]) + ", " + std::to_string(c.width) + ", " +
+             std::to_string(c.height) + ", " + std::to_string(c.xoffset) + ", " + std::to_string(c.yoffset) + ", " +
+             std::to_string(c.xadvance) + "},\n";
+    }
+    h += "};\n"
+         "\n"
+         "/* The glyph of a code point, or NULL when the font has none. */\n"
+         "static inline const " + id + "_glyph *" + id + "_find(uint32_t code_point)\n"
+         "{\n"
+         "    size_t lo = 0, hi = " + ID + "_GLYPH_COUNT;\n"
+         "    while (lo < hi) {\n"
+         "        size_t mid = lo + (hi - lo) / 2;\n"
+         "        uint32_t c = " + id + "_glyphs[mid].code_point;\n"
+         "        if (c == code_point) return &" + id + "_glyphs[mid];\n"
+         "        if (c < code_point) lo = mid + 1;\n"
+         "        else hi = mid;\n"
+         "    }\n"
+         "    return NULL;\n"
+         "}\n"
+         "\n"
+         "#endif\n";
+    return true;
+}

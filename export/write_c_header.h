@@ -1,0 +1,26 @@
+// The font as one self-contained C99 header for microcontroller display
+// libraries: the glyph pixels in one static const uint8_t array, a glyph
+// table sorted by code point, line height and base, and a lookup function.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "export/bmfont_model.h"
+#include "export/glyphs.h"
+
+// The identifier that every name in the header starts with, made from the
+// output NAME: letters, digits and '_' are kept, every other byte becomes
+// '_', and a name that starts with a digit gets "font_" in front
+// ("ui-font" -> "ui_font", "8x8" -> "font_8x8").
+std::string cIdentifier(const std::string& name);
+
+// The header's bytes for font.chars (ascending ids) with glyphs[i] holding
+// chars[i]'s coverage (GlyphBitmap rows top-down, 0 empty .. 255 full).
+// Each glyph's pixels are its whole rectangle, width x height as in the
+// descriptor, padding (font.info.padding) included as blank pixels, rows
+// top-down. Without mono a pixel is one byte of coverage; with mono one bit
+// (set for coverage 128 and up), the leftmost pixel in the high bit, each
+// row padded to whole bytes. Names start with cIdentifier(name). False with
+// error when the pixels pass the 4 GB that the table's 32-bit offsets reach.
+bool writeCHeader(const BmFont& font, const std::vector<GlyphBitmap>& glyphs, bool mono, const std::string& name,
+                  std::string& header, std::string& error);

@@ -1,0 +1,138 @@
+// bitmapfont-maker's "Export...": the open font at the window's settings
+// written through the exporter's library as a BMFont text descriptor with
+// PNG pages, with the same questions, causes and progress as a save.
+#include <string>
+
+#include "export/export_run.h"
+#include "gadgets/file_dialog.h"
+#include "gadgets/screen_area.h"
+#include "gadgets/text_field.h"
+#include "maker/maker_window.h"
+#include "maker/number_reading.h"
+#include "maker/progress_line.h"
+#include "maker/save_helpers.h"
+#include "platform/files.h"
+
+namespace {
+
+// The sizes bitmapfont-export takes: an em of at most 2048 pixels, so that a
+// glyph still fits a 4096 page, and a resolution of 1 to 10000 dpi.
+constexpr double kMostEmPixels = 2048;
+constexpr int32_t kMostDpi = 10000;
+
+enum class FontExport { Exported, Kept, Failed };
+
+// The export's settings as the window shows them: the open font file, the
+// height in points at the resolution, the range as a render clamps it, the
+// pen's RGB on transparent pages of automatic size, with kerning.
+ExportOptions windowExportOptions(const MakerWindow& w, const std::string& output) {
+    RenderSettings s;
+    readSettingsFields(w, s);
+    clampSettings(s);
+    ExportOptions o;
+    o.fonts = {w.openResult.path};
+    o.usePoints = true;
+    o.points = s.pointSize;
+    o.dpi = s.dpi;
+    for (int32_t c = s.firstChar; c <= s.lastChar; ++c) o.chars.push_back(static_cast<uint32_t>(c));
+    o.format = ExportFormat::Text;
+    o.colour = s.penColour & 0xFFFFFFu;
+    o.opaque = false;
+    o.kerning = true;
+    o.output = output;
+    return o;
+}
+
+// The exporter's report as the info line's progress: glyphs rendered, then
+// pages written once their count is known.
+void exportProgress(void* context, int64_t glyphsDone, int64_t glyphsTotal, int32_t pagesDone,
+                    int32_t pagesTotal) {
+    ProgressLine& line = *static_cast<ProgressLine*>(context);
+    if (pagesTotal > 0) {
+        line.label = "Writing pages";
+        reportProgress(&line.progress, pagesDone, pagesTotal);
+    } else {
+        reportProgress(&line.progress, glyphsDone, glyphsTotal);
+    }
+}
+
+// The exporter names the files it could not write by their whole path; in
+// the box the folder the user just chose goes without saying.
+std::string withoutFolder(std::string error, const std::string& folderSlash) {
+    for (size_t at = error.find(folderSlash); at != std::string::npos; at = error.find(folderSlash, at))
+        error.erase(at, folderSlash.size());
+    return error;
+}
+
+// Exports the window's font as folder/base.fnt with base_0.png, ... After
+// an export of that name is there, a Yes/No box asks first; No answers Kept
+// with nothing written. Failed sets cause; the exporter leaves nothing new.
+FontExport exportFont(MakerWindow& w, const std::string& folder, const std::string& base,
+                      std::string& cause) {
+    if (w.face == nullptr) {  // the last open failed: no font file to read
+        cause = "no font file is open";
+        return FontExport::Failed;
+    }
+    if (base.empty()) {
+        cause = "no name";
+        return FontExport::Failed;
+    }
+    const std::string folderSlash = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    const std::string output = folderSlash + base;
+    if (fileReadable(output + ".fnt") || fileReadable(output + "_0.png")) {
+        if (!replaceConfirmed(base, "Export BMFont")) return FontExport::Kept;
+    }
+
+    const ExportOptions options = windowExportOptions(w, output);
+    if (options.dpi < 1 || options.dpi > kMostDpi) {
+        cause = "resolution " + decimalText(options.dpi) + " dpi: give 1 to " + decimalText(kMostDpi);
+        return FontExport::Failed;
+    }
+    if (options.points * options.dpi / 72.0 > kMostEmPixels) {
+        cause = "the em of " + decimalText(static_cast<int32_t>(options.points)) + " pt at " +
+                decimalText(options.dpi) + " dpi is past 2048 pixels";
+        return FontExport::Failed;
+    }
+    ProgressLine line;
+    startProgressLine(line, w, "Exporting", false);
+    const ExportProgress progress{exportProgress, &line};
+    const ExportResult result = runExport(options, &progress);
+    endProgressLine(line);
+    if (result.ok) return FontExport::Exported;
+    cause = withoutFolder(result.error, folderSlash);
+    return FontExport::Failed;
+}
+
+// The dialog's confirm button carries its title, and "Export BMFont" is
+// wider than that button: the caption reaches a few pixels past the
+// dialog's right edge, where the dialog puts nothing back. Nothing else
+// draws while it is open, so the whole window is put back as it was.
+FileDialogResult exportDialog(const MakerWindow& w) {
+    Image* window = saveScreenArea(0, 0, kMakerWidth, kMakerHeight);
+    FileDialogResult chosen = fileDialog(100, 230, "Export BMFont", w.exportResult.directory,
+                                         w.openResult.baseName + ".fnt", false);
+    restoreScreenArea(window, 0, 0);
+    destroyImage(window);
+    return chosen;
+}
+
+}  // namespace
+
+void exportFlow(MakerWindow& w) {
+    if (w.font->sheet == nullptr) return;  // nothing rendered; the button is greyed then
+    w.exportResult = exportDialog(w);
+    if (w.exportResult.path.empty()) return;  // cancelled
+
+    std::string name = w.exportResult.fileName;
+    if (!endsInExtension(name, ".fnt")) name += ".fnt";  // what the user meant
+    std::string cause;
+    const FontExport outcome =
+        exportFont(w, w.exportResult.directory, name.substr(0, name.size() - 4), cause);
+    if (outcome == FontExport::Kept) return;
+    if (outcome == FontExport::Exported) {
+        w.infoLine += "...exported";
+        textFieldSetText(w.infoField, w.infoLine);
+        return;
+    }
+    showFailure("Font not exported:", cause);
+}

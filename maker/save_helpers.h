@@ -1,0 +1,36 @@
+// What the maker's save and export flows share: the extension test of a
+// typed name, the words for a failed write, the question before a font is
+// replaced and the error box that says why a font was not written.
+#pragma once
+#include <cstddef>
+#include <string>
+
+// The longest file name the file systems take, and how much of a font name
+// and of one line a message box at x 100 can show inside the window.
+constexpr size_t kLongestFileName = 255;
+constexpr size_t kShownNameChars = 40;
+constexpr size_t kBoxLineChars = 60;
+
+bool endsInExtension(const std::string& name, const std::string& extension);
+// Whether name ends in extension (".bmp", ".fnt"), in upper or lower case.
+
+std::string failureCause(int error);
+// The words for a failed write from the system's error number: "write
+// failed" for 0, a few fixed texts ("name too long", "a file is in the
+// way"), else strerror's with a lower-case first letter.
+
+bool replaceConfirmed(const std::string& name, const std::string& title);
+// Asks "Replace the font NAME?" in a Yes/No box titled title at (100, 100),
+// NAME cut to kShownNameChars with "..."; true after Yes.
+
+std::string failureMessage(const std::string& lead, const std::string& cause);
+// The text of the error box: "lead cause" on one line when it fits in
+// kBoxLineChars; else lead alone on the first line and cause below it,
+// broken at spaces (inside a word only when the word is longer than a line)
+// into lines of at most kBoxLineChars, at most four of them, the last ending
+// in "..." when the cause goes on further. A "|" in cause is shown as the
+// bar of code page 437 (0xB3) so that it breaks no line.
+
+void showFailure(const std::string& lead, const std::string& cause);
+// failureMessage(lead, cause) in a box titled "Error" with one "OK" button
+// at (100, 100); returns after OK.
