@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "maker/rasteriser.h"
+#include "export/rasteriser.h"
 
 namespace {
 

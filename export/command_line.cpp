@@ -56,6 +56,22 @@ bool parseColour(const std::string& s, uint32_t& out) {
     return true;
 }
 
+// One to eight hex digits, AARRGGBB as the maker's colour fields take them.
+bool parseMakerColour(const std::string& s, uint32_t& out) {
+    if (s.empty() || s.size() > 8) return false;
+    uint32_t v = 0;
+    for (char c : s) {
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return false;
+        v = v << 4 | static_cast<uint32_t>(d);
+    }
+    out = v;
+    return true;
+}
+
 // A positive decimal number such as 12 or 10.5.
 bool parseReal(const std::string& s, double& out) {
     if (s.empty() || s.size() > 16) return false;
@@ -77,6 +93,31 @@ CommandLine usage(const std::string& message) {
     return cl;
 }
 
+// What the options given as text mean for --format folder; "" when they fit.
+std::string readFolderOptions(CommandLine& cl, const std::string& chars, const std::string& background,
+                              bool ptGiven) {
+    FolderOptions& f = cl.folderOptions;
+    if (cl.options.fonts.size() != 1) return "--format folder takes one --font";
+    if (!ptGiven) cl.options.points = 30;
+    if (!chars.empty()) {
+        std::vector<uint32_t> codes;
+        std::string why;
+        if (chars.find(',') != std::string::npos || !parseCharList(chars, codes, why) || codes.empty())
+            return "--chars " + chars + ": give one range A-B for --format folder";
+        uint32_t lo = codes.front(), hi = codes.front();
+        for (uint32_t c : codes) {
+            lo = c < lo ? c : lo;
+            hi = c > hi ? c : hi;
+        }
+        if (hi > 255) return "--chars " + chars + ": --format folder takes codes 0 to 255";
+        f.firstChar = static_cast<int32_t>(lo);
+        f.lastChar = static_cast<int32_t>(hi);
+    }
+    if (!background.empty() && !parseMakerColour(background, f.background))
+        return "--background " + background + ": give up to eight hex digits AARRGGBB";
+    return "";
+}
+
 }  // namespace
 
 std::string usageText() {
@@ -91,7 +132,9 @@ std::string usageText() {
            "                       (default 32-126 unless --chars-file is given)\n"
            "  --chars-file FILE    every character of a UTF-8 text file, line ends ignored;\n"
            "                       added to --chars\n"
-           "  --format F           txt, xml, bin or json (default txt)\n"
+           "  --format F           txt, xml, bin or json (default txt), or folder: the\n"
+           "                       maker's font folder DIR/NAME with NAME.bmp and\n"
+           "                       NAME.descriptor, byte for byte as the maker saves it\n"
            "  --page WxH           fixed page size (default: the smallest power of two that\n"
            "                       holds every glyph, up to 4096x4096, then more pages)\n"
            "  --padding U,R,D,L    blank pixels inside each glyph rectangle (default 0,0,0,0)\n"
@@ -112,6 +155,13 @@ std::string usageText() {
            "                       etc., alphaChnl=4; the colours are then not used)\n"
            "  --workers N          render threads (default: one per core)\n"
            "  --quiet              no progress line\n"
+           "With --format folder: one --font, --pt (default 30) and --dpi (96), --chars A-B\n"
+           "within 0..255 (default 32-127), and the maker's settings\n"
+           "  --style 1|2|3        1 DRAW STRING optimized, 2 Freetype Original Style,\n"
+           "                       3 condensed (default 1)\n"
+           "  --space N            extra pixels per cell, style 1 (default 1)\n"
+           "  --pen AARRGGBB       glyph colour, up to eight hex digits (default 0)\n"
+           "  --background AARRGGBB  the sheet's fill (default FFFFFF)\n"
            "  --help, --version\n"
            "\n"
            "Exit status: 0 done (characters no font has are named and left out),\n"
@@ -122,6 +172,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     CommandLine cl;
     ExportOptions& o = cl.options;
     bool sizeGiven = false, ptGiven = false, dpiGiven = false, charsGiven = false;
+    std::string charsText, backgroundText;
+    std::string bmfontOnly, folderOnly;  // an option given that the other formats lack
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i], value;
         bool inlineValue = false;
@@ -141,12 +193,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             else if (flag("--kerning")) o.kerning = true;
             else if (flag("--mono")) o.mono = true;
             else cl.quiet = true;
+            if (flag("--kerning") || flag("--mono")) bmfontOnly = arg;
             if (cl.action != CommandLine::Action::Run) return cl;
             continue;
         }
         static const char* const kWithValue[] = {"--font", "--size", "--pt", "--dpi", "--chars", "--chars-file",
                                                  "--format", "--page", "--padding", "--spacing", "--colour",
-                                                 "--background", "--output", "--workers", "--sdf"};
+                                                 "--background", "--output", "--workers", "--style",
+                                                 "--space", "--pen", "--sdf"};
         bool known = false;
         for (const char* name : kWithValue) known = known || arg == name;
         if (!known) return usage(arg + ": unknown option");
@@ -154,6 +208,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             if (i + 1 >= argc) return usage(arg + " needs a value");
             value = argv[++i];
         }
+        if (flag("--size") || flag("--page") || flag("--padding") || flag("--spacing") || flag("--colour") ||
+            flag("--chars-file") || flag("--workers") || flag("--sdf"))
+            bmfontOnly = arg;
+        if (flag("--style") || flag("--space") || flag("--pen")) folderOnly = arg;
         if (flag("--font")) {
             if (value.empty()) return usage("--font needs a file name");
             o.fonts.push_back(value);
@@ -172,6 +230,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             std::string why;
             if (!parseCharList(value, o.chars, why)) return usage("--chars: " + why);
             charsGiven = true;
+            charsText = value;
         } else if (flag("--chars-file")) {
             if (value.empty()) return usage("--chars-file needs a file name");
             o.charsFile = value;
@@ -180,7 +239,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             else if (value == "xml") o.format = ExportFormat::Xml;
             else if (value == "bin") o.format = ExportFormat::Binary;
             else if (value == "json") o.format = ExportFormat::Json;
-            else return usage("--format " + value + ": give txt, xml, bin or json");
+            else if (value == "folder") cl.folder = true;
+            else return usage("--format " + value + ": give txt, xml, bin, json or folder");
         } else if (flag("--page")) {
             int32_t wh[2];
             if (!parseInts(value, 2, 1, kMaxPageSide, wh, 'x')) {
@@ -195,7 +255,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         } else if (flag("--colour")) {
             if (!parseColour(value, o.colour)) return usage("--colour " + value + ": give six hex digits RRGGBB");
         } else if (flag("--background")) {
-            if (!parseColour(value, o.background)) return usage("--background " + value + ": give six hex digits RRGGBB");
+            backgroundText = value;  // RRGGBB, or AARRGGBB for a folder: read once the format is known
             o.opaque = true;
         } else if (flag("--output")) {
             if (value.empty()) return usage("--output needs DIR/NAME");
@@ -208,10 +268,28 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             }
         } else if (flag("--workers")) {
             if (!parseInt(value, 1, 256, o.workers)) return usage("--workers " + value + ": give a number from 1 to 256");
+        } else if (flag("--style")) {
+            if (!parseInt(value, 1, 3, cl.folderOptions.style)) return usage("--style " + value + ": give 1, 2 or 3");
+        } else if (flag("--space")) {
+            if (!parseInt(value, 0, 1000000, cl.folderOptions.space)) {
+                return usage("--space " + value + ": give a whole number of pixels from 0");
+            }
+        } else if (flag("--pen")) {
+            if (!parseMakerColour(value, cl.folderOptions.pen)) return usage("--pen " + value + ": give up to eight hex digits AARRGGBB");
         }
     }
     if (o.fonts.empty()) return usage("--font is required");
     if (o.output.empty()) return usage("--output is required");
+    if (cl.folder) {
+        if (!bmfontOnly.empty()) return usage(bmfontOnly + ": not with --format folder");
+        const std::string why = readFolderOptions(cl, charsText, backgroundText, ptGiven);
+        if (!why.empty()) return usage(why);
+        ptGiven = true;  // at the default 30 pt otherwise
+    } else {
+        if (!folderOnly.empty()) return usage(folderOnly + ": only with --format folder");
+        if (!backgroundText.empty() && !parseColour(backgroundText, o.background))
+            return usage("--background " + backgroundText + ": give six hex digits RRGGBB");
+    }
     if (sizeGiven && ptGiven) return usage("--size and --pt: give one of them");
     if (dpiGiven && !ptGiven) return usage("--dpi goes with --pt");
     if (o.mono && o.sdfSpread != 0) return usage("--mono and --sdf: give one of them");
@@ -263,7 +341,8 @@ int runExportProgram(int argc, const char* const* argv, bool stderrIsTerminal) {
     ProgressLine line;
     const ExportProgress progress{drawProgress, &line};
     const bool showProgress = stderrIsTerminal && !cl.quiet;
-    const ExportResult result = runExport(cl.options, showProgress ? &progress : nullptr);
+    const ExportResult result = cl.folder ? runFolderExport(cl.options, cl.folderOptions)
+                                          : runExport(cl.options, showProgress ? &progress : nullptr);
     if (line.drawn) std::fputs("\n", stderr);
     if (!result.missing.empty()) std::fprintf(stderr, "%s\n", missingLine(result.missing).c_str());
     for (const std::string& w : result.warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "export/export_run.h"
+#include "export/folder_format.h"
 
 // Exit codes.
 constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
@@ -12,6 +13,8 @@ struct CommandLine {
     enum class Action { Run, Help, Version, UsageError };
     Action action = Action::Run;
     ExportOptions options;
+    bool folder = false;          // --format folder: the maker's own folder
+    FolderOptions folderOptions;  // its settings
     bool quiet = false;
     std::string error;  // for UsageError: one line naming the option
 };

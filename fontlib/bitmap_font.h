@@ -2,6 +2,7 @@
 // for a contiguous range of single-byte codes; saved as a folder B holding
 // B/B.bmp and B/B.descriptor.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include "platform/image.h"
@@ -10,11 +11,20 @@
 // Largest glyph sheet accepted, in pixels (1 GiB at 4 bytes a pixel). Larger
 // sheets are refused by createSheet, loadFont and loadLibraryFont, and the
 // rasteriser keeps to the same limit.
+// The longest file saveFont writes in the folder B is named B plus this many
+// bytes (its commit marker), so B may be at most NAME_MAX minus this long.
+constexpr size_t kFontNameExtraBytes = 25;
+
 constexpr int64_t kMaxSheetPixels = int64_t(1) << 28;
 
-// saveFont writes each file under its final name plus this suffix first and
-// then renames it into place, so a failed write leaves the old file whole.
-constexpr const char* kSaveTempSuffix = ".tmp";
+// Largest sheet file loadFont and loadLibraryFont read: the 32-bit BMP of
+// the largest sheet with room for a long header. For a sheet of w x h pixels
+// the bound is sheetFileLimit(w, h); larger files are refused unread.
+constexpr int64_t kSheetFileHeaderRoom = 65536;
+constexpr int64_t kMaxSheetFileBytes = 4 * kMaxSheetPixels + kSheetFileHeaderRoom;
+constexpr int64_t sheetFileLimit(int64_t width, int64_t height) {
+    return 4 * width * height + kSheetFileHeaderRoom;
+}
 
 // How the glyphs are laid out in the sheet.
 enum RenderStyle : int32_t {
@@ -74,19 +84,29 @@ inline bool createSheet(BitmapFont& font, int32_t width, int32_t height, uint32_
 // Writes B/B.bmp and B/B.descriptor for name "B.bmp" (extension in any case),
 // relative to the current directory; cuts ".bmp" from name once the test has
 // passed. False without a sheet (name untouched), for another extension (name
-// untouched), or when a file could not be written completely; earlier copies
-// of the files survive a failed write. progress, when given, hears the bytes
-// written out of the total.
+// untouched), for a name that is not one bare folder name, when the folder B
+// is a symbolic link, or when the pair could not be written completely.
+// The pair changes in one step: both files are written under fresh names of
+// their own and flushed to the disk, a commit marker is written, then both
+// are moved into place and the marker removed. A save that fails leaves the
+// earlier pair whole; one killed after the marker is finished by the next
+// saveFont, loadFont or loadLibraryFont of the font, which also remove what
+// a save killed earlier left behind. Other files in B are never touched.
+// progress hears the bytes written out of the pair's total.
 bool saveFont(BitmapFont& font, std::string& name, const Progress* progress = nullptr);
 
 // Replaces the font with the saved font whose sheet file is name "F/B.bmp";
 // cuts ".bmp" from name once the extension test has passed. Reads
-// F/B.descriptor, makes a sheet filled with 0x00000000 and loads F/B.bmp into
-// it. False for another extension (font and name unchanged); for a range
+// F/B.descriptor (refused past kMaxDescriptorBytes), makes a sheet filled
+// with 0x00000000 and loads F/B.bmp into it (refused past sheetFileLimit).
+// False for another extension (font and name unchanged); for a range
 // outside 0..255 (font reset); for a sheet size below 1 or above
 // kMaxSheetPixels, a missing descriptor included (no sheet, sheetWidth,
-// sheetHeight, bytesPerPixel, sheetPitch -1); and when the sheet file is
-// missing or unreadable (the font keeps its all-zero sheet and its metrics).
+// sheetHeight, bytesPerPixel, sheetPitch -1); when the sheet file is
+// missing or unreadable (the font keeps its all-zero sheet and its metrics);
+// and with the font reset when the sheet file's size is not the
+// descriptor's, when a committed save of the font cannot be finished, or
+// when memory runs out.
 bool loadFont(BitmapFont& font, std::string& name);
 
 // ---- Drawing ---------------------------------------------------------------
@@ -112,7 +132,8 @@ uint8_t blendChannelExact(uint8_t background, uint8_t pen, uint32_t coverage);
 // Builds the library-font image (header row + glyph rows) of the style-1 font
 // whose sheet file is name "F/B.bmp"; cuts ".bmp" from name once the test has
 // passed. Null for another extension (name untouched), another style, a
-// missing descriptor, a range outside 0..255, a sheet size below 1 or past
+// missing descriptor, a sheet file whose size is not the descriptor's, a
+// committed save that cannot be finished (see saveFont), a range outside 0..255, a sheet size below 1 or past
 // kMaxSheetPixels, a header that does not fit in row 0 (more than
 // 4 x width - 3 codes), or no memory. A missing or unreadable sheet file
 // gives glyph rows of the mask colour 0xFFFF00FF only.

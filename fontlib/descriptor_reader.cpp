@@ -73,7 +73,7 @@ void openDescriptorBytes(DescriptorReader& reader, std::string bytes) {
 
 bool openDescriptorFile(DescriptorReader& reader, const std::string& path) {
     std::string bytes;
-    bool ok = readWholeFile(path, bytes);
+    bool ok = readFileAtMost(path, kMaxDescriptorBytes, bytes);
     openDescriptorBytes(reader, ok ? std::move(bytes) : std::string());
     return ok;
 }

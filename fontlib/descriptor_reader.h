@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <string>
 
+// Largest descriptor read: the header's 6 values and 256 lines of 7, each
+// value at most 11 characters ("-2147483648") followed by at most 2 bytes of
+// separator (", " or CR LF). Every descriptor saveFont writes fits.
+constexpr size_t kMaxDescriptorBytes = (6 + 256 * 7) * (11 + 2);
+
 struct DescriptorReader {
     std::string bytes;  // the whole file
     size_t pos = 0;     // next byte to read
@@ -13,8 +18,8 @@ struct DescriptorReader {
 // Starts reading bytes from the beginning.
 void openDescriptorBytes(DescriptorReader& reader, std::string bytes);
 
-// Starts reading the file at path. A file that cannot be read reads as empty,
-// so every item of it reads 0. Answers whether the file was read.
+// Starts reading the file at path. A file that cannot be read, or that is
+// longer than kMaxDescriptorBytes, reads as empty, so every item of it reads 0. Answers whether the file was read.
 bool openDescriptorFile(DescriptorReader& reader, const std::string& path);
 
 // Next item as a 32-bit integer.

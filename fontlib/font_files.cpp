@@ -1,10 +1,13 @@
 // Saving and loading a font: the folder B holding B/B.bmp and B/B.descriptor.
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fontlib/bitmap_font.h"
 #include "fontlib/descriptor_reader.h"
 #include "fontlib/font_names.h"
+#include "fontlib/font_pair.h"
 #include "platform/bmp.h"
 #include "platform/files.h"
 
@@ -32,15 +35,9 @@ std::string descriptorText(const BitmapFont& font) {
     return out;
 }
 
-bool writeTemp(const std::string& temp, const std::string& bytes) {
-    if (writeWholeFile(temp, bytes)) return true;
-    removeFile(temp);
-    return false;
-}
-
 }  // namespace
 
-bool saveFont(BitmapFont& font, std::string& name, const Progress* /*progress: not reported yet*/) {
+bool saveFont(BitmapFont& font, std::string& name, const Progress* progress) {
     if (font.sheet == nullptr) return false;
     if (!cutBmpExtension(name)) return false;
     const std::string& b = name;
@@ -50,40 +47,37 @@ bool saveFont(BitmapFont& font, std::string& name, const Progress* /*progress: n
     if (b.empty() || b == "." || b == ".." || b.find('/') != std::string::npos ||
         b.find('\0') != std::string::npos)
         return false;
-    makeDirectory(b);  // may exist already
-
-    const std::string bmpPath = b + "/" + b + ".bmp";
-    const std::string descriptorPath = b + "/" + b + ".descriptor";
-    const std::string bmpTemp = bmpPath + kSaveTempSuffix;
-    const std::string descriptorTemp = descriptorPath + kSaveTempSuffix;
-
-    std::vector<uint8_t> bmp = encodeBmp(font.sheet);
-    if (bmp.empty()) return false;
-    // Both files are written in full before either replaces its old copy.
-    if (!writeTemp(bmpTemp, std::string(bmp.begin(), bmp.end()))) return false;
-    if (!writeTemp(descriptorTemp, descriptorText(font))) {
-        removeFile(bmpTemp);
+    try {
+        if (makeDirectory(b)) {  // may exist already
+            // The new folder's own name must reach the disk too.
+            FolderHandle here;
+            if (openFolder(here, ".", false, false)) syncFolder(here);
+            closeFolder(here);
+        }
+        // A link at B would lead the save out of the folder it names.
+        FolderHandle folder;
+        if (!openFolder(folder, b, true, true)) return false;
+        const bool saved = settlePair(folder, b) &&
+                           replacePair(folder, b, font.sheet, descriptorText(font), progress);
+        closeFolder(folder);
+        return saved;
+    } catch (const std::bad_alloc&) {
         return false;
     }
-    if (!renameFile(bmpTemp, bmpPath)) {
-        removeFile(bmpTemp);
-        removeFile(descriptorTemp);
-        return false;
-    }
-    if (!renameFile(descriptorTemp, descriptorPath)) {
-        removeFile(descriptorTemp);
-        return false;
-    }
-    return true;
 }
 
-bool loadFont(BitmapFont& font, std::string& name) {
-    if (!cutBmpExtension(name)) return false;
-    const std::string& p = name;
-    resetFont(font);
+namespace {
 
+// loadFont once the name test has passed; may run out of memory.
+bool loadPair(BitmapFont& font, const std::string& p) {
+    FolderHandle folder;
+    std::string base, descriptor;
+    if (!openSavedFont(p, folder, base, descriptor)) {
+        closeFolder(folder);
+        return false;
+    }
     DescriptorReader reader;
-    openDescriptorFile(reader, p + ".descriptor");
+    openDescriptorBytes(reader, std::move(descriptor));
     font.sheetWidth = readDescriptorItem(reader);
     font.sheetHeight = readDescriptorItem(reader);
     font.style = readDescriptorItem(reader);
@@ -91,6 +85,7 @@ bool loadFont(BitmapFont& font, std::string& name) {
     font.firstChar = readDescriptorItem(reader);
     font.lastChar = readDescriptorItem(reader);
     if (font.firstChar < 0 || font.firstChar > 255 || font.lastChar < 0 || font.lastChar > 255) {
+        closeFolder(folder);
         resetFont(font);
         return false;
     }
@@ -111,8 +106,36 @@ bool loadFont(BitmapFont& font, std::string& name) {
     int64_t size = 0;
     imageInfo(font.sheet, font.sheetWidth, font.sheetHeight, font.bytesPerPixel, font.sheetPitch,
               font.sheetPixels, size);
-    if (font.sheet == nullptr) return false;
+    if (font.sheet == nullptr) {
+        closeFolder(folder);
+        return false;
+    }
+    std::string bmp;
+    const bool read = readFolderFile(folder, base + ".bmp",
+                                     static_cast<size_t>(sheetFileLimit(font.sheetWidth, font.sheetHeight)), bmp);
+    closeFolder(folder);
     // Without its pixels the font still draws safely (coverage 0), but the
     // caller must learn that it is not the saved font.
-    return loadBmp(font.sheet, p + ".bmp");
+    if (!read) return false;
+    const auto* data = reinterpret_cast<const uint8_t*>(bmp.data());
+    int32_t w = 0, h = 0;
+    if (bmpSize(data, bmp.size(), w, h) && (w != font.sheetWidth || h != font.sheetHeight)) {
+        // A sheet of another font: its glyphs would be cut from the wrong places.
+        resetFont(font);
+        return false;
+    }
+    return loadBmpBytes(font.sheet, data, bmp.size());
+}
+
+}  // namespace
+
+bool loadFont(BitmapFont& font, std::string& name) {
+    if (!cutBmpExtension(name)) return false;
+    resetFont(font);
+    try {
+        if (loadPair(font, name)) return true;
+    } catch (const std::bad_alloc&) {
+        resetFont(font);
+    }
+    return false;
 }

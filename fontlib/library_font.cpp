@@ -1,17 +1,32 @@
 // Conversion of a saved style-1 font into the graphics layer's library-font
 // image: header row 0, then the glyph sheet in rows 1 onward.
+#include <new>
+#include <string>
+#include <utility>
+
 #include "fontlib/bitmap_font.h"
 #include "fontlib/descriptor_reader.h"
 #include "fontlib/font_names.h"
+#include "fontlib/font_pair.h"
 #include "platform/bmp.h"
 #include "platform/draw.h"
 
-Image* loadLibraryFont(std::string& name) {
-    if (!cutBmpExtension(name)) return nullptr;
-    const std::string& p = name;
+namespace {
+
+// loadLibraryFont once the name test has passed; may run out of memory.
+Image* loadLibraryPair(const std::string& p) {
+    FolderHandle folder;
+    std::string base, descriptor;
+    const bool settled = openSavedFont(p, folder, base, descriptor);
+    // Closed on every way out; the sheet file is read first thing below.
+    struct Closer {
+        FolderHandle& f;
+        ~Closer() { closeFolder(f); }
+    } closer{folder};
+    if (!settled) return nullptr;
 
     DescriptorReader reader;
-    openDescriptorFile(reader, p + ".descriptor");
+    openDescriptorBytes(reader, std::move(descriptor));
     const int32_t w = readDescriptorItem(reader);
     const int32_t h = readDescriptorItem(reader);
     const int32_t style = readDescriptorItem(reader);
@@ -28,6 +43,14 @@ Image* loadLibraryFont(std::string& name) {
     const int64_t count = last >= first ? static_cast<int64_t>(last) - first + 1 : 0;
     if (3 + count > 4 * static_cast<int64_t>(w)) return nullptr;
 
+    std::string bmp;
+    readFolderFile(folder, base + ".bmp", static_cast<size_t>(sheetFileLimit(w, h)), bmp);
+    const auto* data = reinterpret_cast<const uint8_t*>(bmp.data());
+    int32_t fileWidth = 0, fileHeight = 0;
+    // A sheet of another font would give glyphs cut from the wrong places.
+    if (bmpSize(data, bmp.size(), fileWidth, fileHeight) && (fileWidth != w || fileHeight != h))
+        return nullptr;
+
     Image* font = createImage(w, h + 1);
     Image* sheet = createImage(w, h);
     if (font == nullptr || sheet == nullptr) {
@@ -37,7 +60,7 @@ Image* loadLibraryFont(std::string& name) {
     }
     // A missing or unreadable sheet file leaves the mask fill: glyphs that
     // draw nothing in transparent mode.
-    loadBmp(sheet, p + ".bmp");
+    loadBmpBytes(sheet, data, bmp.size());
 
     uint8_t* header = font->pixels;
     header[0] = 0;  // version
@@ -54,4 +77,15 @@ Image* loadLibraryFont(std::string& name) {
     copyRectangle(sheet, 0, 0, w - 1, h - 1, font, 0, 1);
     destroyImage(sheet);
     return font;
+}
+
+}  // namespace
+
+Image* loadLibraryFont(std::string& name) {
+    if (!cutBmpExtension(name)) return nullptr;
+    try {
+        return loadLibraryPair(name);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }

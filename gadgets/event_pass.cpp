@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "gadgets/text_field.h"
 #include "platform/clock.h"
 #include "platform/draw.h"
 #include "platform/input.h"
@@ -32,6 +33,14 @@ static bool allButtonsUp(const Gui* gui) {
     return gui->leftButton == Up && gui->middleButton == Up && gui->rightButton == Up;
 }
 
+// The wheel goes to the pass that polls for a whole Gui; a composite's
+// forwarding pass leaves it queued for that one.
+static void readWheel(Gui* gui, int32_t waitMode) {
+    gui->wheelX = 0;
+    gui->wheelY = 0;
+    if (waitMode >= 0) pollWheel(gui->wheelX, gui->wheelY);
+}
+
 void eventPass(Gui* gui, int32_t waitMode, int32_t closeQuits) {
     if (!gui) return;
     gui->keyText.clear();
@@ -54,6 +63,7 @@ void eventPass(Gui* gui, int32_t waitMode, int32_t closeQuits) {
 
         int32_t buttons = 0;
         pollPointer(gui->mouseX, gui->mouseY, buttons);
+        readWheel(gui, waitMode);
         gui->keyText = pollKey();
 
         if (gui->mouseX < 0 || gui->mouseY < 0) {
@@ -68,7 +78,7 @@ void eventPass(Gui* gui, int32_t waitMode, int32_t closeQuits) {
 
         if (gui->mouseX != gui->lastMouseX || gui->mouseY != gui->lastMouseY ||
             gui->leftButton != gui->lastLeftButton || gui->middleButton != gui->lastMiddleButton ||
-            gui->rightButton != gui->lastRightButton)
+            gui->rightButton != gui->lastRightButton || gui->wheelX != 0 || gui->wheelY != 0)
             done = true;
 
         if (!gui->keyText.empty()) {
@@ -89,6 +99,48 @@ void eventPass(Gui* gui, int32_t waitMode, int32_t closeQuits) {
         if (gui->firedGadget) done = true;
         quiet = allButtonsUp(gui);
     } while (!done);
+}
+
+// The wheel scrolls what lies under the pointer, whatever was pressed.
+static void wheelToGadget(Gui* gui) {
+    if (gui->wheelX == 0 && gui->wheelY == 0) return;
+    Gadget* g = gadgetUnderPointer(gui);
+    if (g && g->eventRoutine && g->eventRoutine(g, Wheel) > 0) gui->firedGadget = g;
+}
+
+// Tab and Shift+Tab move the focus through the Active text fields in
+// creation order, round from the last to the first; with no field focused
+// they start at the first (Tab) or the last (Shift+Tab).
+static bool tabFocus(Gui* gui) {
+    const bool forward = gui->keyPrefix == 0 && gui->keyCode == kKeyTab;
+    const bool backward = gui->keyPrefix != 0 && gui->keyCode == kKeyShiftTab;
+    if (!forward && !backward) return false;
+    Gadget* first = nullptr;
+    Gadget* last = nullptr;
+    Gadget* before = nullptr;  // the field before the focused one
+    Gadget* after = nullptr;   // the field after it
+    bool passedFocus = false;
+    for (Gadget* g = gui->firstGadget; g; g = g->next) {
+        if (g == gui->focusGadget) {
+            passedFocus = true;
+            continue;
+        }
+        if (g->state != Active || !isTextField(g)) continue;
+        if (!first) first = g;
+        last = g;
+        if (!passedFocus) before = g;
+        if (passedFocus && !after) after = g;
+    }
+    Gadget* next = nullptr;
+    if (forward) next = gui->focusGadget && after ? after : first;
+    else next = gui->focusGadget && before ? before : last;
+    if (!next) return true;  // no other field to go to
+    if (Gadget* old = gui->focusGadget) {
+        if (old->eventRoutine) old->eventRoutine(old, FocusLost);
+    }
+    gui->focusGadget = next;
+    textFieldTakeFocus(next);
+    return true;
 }
 
 void dispatchGadgets(Gui* gui) {
@@ -124,14 +176,19 @@ void dispatchGadgets(Gui* gui) {
     if (pressed && pressed->eventRoutine) result = pressed->eventRoutine(pressed, event);
     if (result > 0) gui->firedGadget = pressed;
 
-    if (gui->focusGadget && pressed && gui->focusGadget != pressed) {
+    // Only a press moves the focus away: the pressed gadget stays set after
+    // its release, and the focus may since have gone elsewhere by Tab.
+    if (event == Press && gui->focusGadget && pressed && gui->focusGadget != pressed) {
         Gadget* old = gui->focusGadget;
         if (old->eventRoutine) old->eventRoutine(old, FocusLost);
         gui->focusGadget = nullptr;
     }
     if (result == -1) gui->focusGadget = pressed;
 
+    wheelToGadget(gui);
+
     Gadget* focus = gui->focusGadget;
+    if (!gui->keyText.empty() && tabFocus(gui)) return;
     if (!gui->keyText.empty() && focus && focus->state == Active) {
         int32_t r = focus->eventRoutine ? focus->eventRoutine(focus, Key) : 0;
         if (r != 0) gui->firedGadget = focus;

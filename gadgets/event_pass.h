@@ -23,6 +23,7 @@ enum GadgetEvent : int32_t {
     ReleaseOutside = 5,
     Key = 6,
     FocusLost = 7,
+    Wheel = 8,  // to the Active gadget under the pointer; gui->wheelX/wheelY hold the notches
 };
 
 void eventPass(Gui* gui, int32_t waitMode, int32_t closeQuits);
@@ -32,10 +33,16 @@ void eventPass(Gui* gui, int32_t waitMode, int32_t closeQuits);
 // another 1 ms while a button is down, else once input arrives (at most a
 // second later). waitMode = 0: one poll after a 1 ms sleep. waitMode < 0: one poll, no sleep (composites forwarding to their
 // private Gui). closeQuits != 0: the close button (255 107) sets quitRequested.
+// A turn of the wheel ends the pass like a button change; a forwarding pass
+// (waitMode < 0) leaves the wheel to the pass it runs inside, so no notch is
+// lost in a private Gui.
 
 void dispatchGadgets(Gui* gui);
 // The gadget part of one poll: press/hold/release/idle to the pressed gadget,
-// focus changes, the key to the focused gadget; sets firedGadget.
+// focus changes, Wheel to the gadget under the pointer, the key to the
+// focused gadget; sets firedGadget. Tab and Shift+Tab (255 15) move the focus
+// to the next or previous Active text field in creation order instead of
+// reaching the focused gadget.
 
 void forwardToPrivateGui(Gadget* composite, int32_t event);
 // A composite's event routine hands pointer activity to its children with one

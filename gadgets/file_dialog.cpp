@@ -22,6 +22,7 @@
 #include "platform/draw.h"
 #include "platform/files.h"
 #include "platform/image.h"
+#include "platform/input.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 
@@ -50,6 +51,15 @@ struct Dialog {
     Gadget* cancelButton = nullptr;
     Gadget* upButton = nullptr;
     FileDialogResult result;
+    // The names of the list's items as the file system holds them; the items
+    // show them as text, which may be lossy.
+    std::vector<std::string> entryNames;
+    // The file name behind the file field's text while the field shows a
+    // listed or default name unchanged.
+    std::string fieldName;
+    // The list was just refilled by a click that entered a folder: the
+    // second click of a double click lands in the new listing and does nothing.
+    bool enteredByClick = false;
 };
 
 bool createGadgets(Dialog& d, const std::string& title, const std::string& defaultFileName) {
@@ -57,10 +67,12 @@ bool createGadgets(Dialog& d, const std::string& title, const std::string& defau
     d.gui = createGui();
     if (!d.gui) return false;
     d.pathLabel = createLabel(d.gui, x + 5, y + 28, "Path:", textColour);
-    d.pathField = createTextField(d.gui, x + 52, y + 25, 38, d.result.directory, 0, 1, 0);
+    d.pathField =
+        createTextField(d.gui, x + 52, y + 25, 38, shownName(d.result.directory), 0, 1, 0);
     d.entryList = createListBox(d.gui, x + 5, y + 54, 46, listRows());
     d.fileLabel = createLabel(d.gui, x + 5, y + 245, "File:", textColour);
-    d.fileField = createTextField(d.gui, x + 62, y + 242, 29, defaultFileName, 0, 1, 0);
+    d.fileField = createTextField(d.gui, x + 62, y + 242, 29, shownName(defaultFileName), 0, 1, 0);
+    d.fieldName = defaultFileName;
     d.confirmButton = createButton(d.gui, x + 309, y + 242, 85, 23, title);
     d.cancelButton = createButton(d.gui, x + 309, y + 271, 85, 23, "Cancel");
     d.upButton = createButton(d.gui, x + 370, y + 25, 24, 23, "..");
@@ -68,11 +80,12 @@ bool createGadgets(Dialog& d, const std::string& title, const std::string& defau
            d.confirmButton && d.cancelButton && d.upButton;
 }
 
-void fillList(Gadget* entryList) {
-    gadgetClearText(entryList);
-    fillDirectoryList(entryList, "D");
-    fillDirectoryList(entryList, "F");
-    refreshGadget(entryList);
+void fillList(Dialog& d) {
+    d.entryNames.clear();
+    gadgetClearText(d.entryList);
+    fillDirectoryList(d.entryList, "D", &d.entryNames);
+    fillDirectoryList(d.entryList, "F", &d.entryNames);
+    refreshGadget(d.entryList);
 }
 
 // After a change of directory (or a failed one): what the dialog shows
@@ -82,8 +95,8 @@ void showCurrentDirectory(Dialog& d) {
     // A directory removed under us cannot be named; keep the last name rather
     // than an empty one, which would turn a confirmed name into "/name".
     if (!now.empty()) d.result.directory = now;
-    fillList(d.entryList);
-    textFieldSetText(d.pathField, d.result.directory);
+    fillList(d);
+    textFieldSetText(d.pathField, shownName(d.result.directory));
 }
 
 void enterDirectory(Dialog& d, const std::string& path) {
@@ -91,15 +104,39 @@ void enterDirectory(Dialog& d, const std::string& path) {
     showCurrentDirectory(d);
 }
 
-void pickEntry(Dialog& d) {
-    const std::string item = gadgetGetLine(d.entryList, listBoxGetSelected(d.entryList));
-    if (item.empty()) return;
+// The directory named in the path field: the current one while the field
+// still shows it, else the typed text as a name of the file system.
+std::string pathFieldDirectory(Dialog& d) {
+    const std::string text = textFieldGetText(d.pathField);
+    return text == shownName(d.result.directory) ? d.result.directory : systemName(text);
+}
+
+// The file name in the file field, as the file system is to hold it: the
+// listed (or default) name while the field shows it unchanged.
+std::string fileFieldName(Dialog& d) {
+    const std::string text = textFieldGetText(d.fileField);
+    if (!d.fieldName.empty() && text == shownName(d.fieldName)) return d.fieldName;
+    return systemName(text);
+}
+
+enum class Picked { Nothing, Folder, File };
+
+// A folder item is entered; a file item goes into the file field.
+Picked pickEntry(Dialog& d) {
+    const int32_t n = listBoxGetSelected(d.entryList);
+    const std::string item = gadgetGetLine(d.entryList, n);
+    if (item.empty() || n < 1 || static_cast<size_t>(n) > d.entryNames.size())
+        return Picked::Nothing;
+    // A copy: entering the folder refills the names.
+    const std::string name = d.entryNames[static_cast<size_t>(n) - 1];
     if (item.compare(0, kDirPrefix.size(), kDirPrefix) == 0) {
-        enterDirectory(d, item.substr(kDirPrefix.size()));
-    } else {
-        d.result.fileName = item;
-        textFieldSetText(d.fileField, item);
+        enterDirectory(d, name);
+        return Picked::Folder;
     }
+    d.result.fileName = name;
+    d.fieldName = name;
+    textFieldSetText(d.fileField, item);
+    return Picked::File;
 }
 
 // A message over the greyed dialog; afterwards every gadget is as it was.
@@ -140,7 +177,7 @@ bool followTypedPath(Dialog& d, std::string& name) {
 
 void confirm(Dialog& d) {
     FileDialogResult& r = d.result;
-    std::string name = textFieldGetText(d.fileField);
+    std::string name = fileFieldName(d);
     if (name.empty()) return;
     if (!followTypedPath(d, name) || name.empty()) return;  // "folder/" just goes there
     r.fileName = name;
@@ -163,29 +200,58 @@ void confirm(Dialog& d) {
     tellUser(d, entryHere(name) ? "file access denied" : "file not found");
 }
 
+void cancel(Dialog& d) {
+    d.result = FileDialogResult{};
+    d.gui->quitRequested = 1;
+}
+
+// A click on an item picks it; the second click of a double click confirms
+// the file the first one picked. A folder is entered by the first click
+// already, so the second one, landing in the new listing, does nothing.
+void clickEntry(Dialog& d) {
+    if (listBoxDoubleClicked(d.entryList)) {
+        const bool entered = d.enteredByClick;
+        d.enteredByClick = false;
+        if (!entered) {
+            if (pickEntry(d) == Picked::File) confirm(d);
+        } else {
+            listBoxSelect(d.entryList, 0);  // not even a highlight in the new listing
+        }
+        return;
+    }
+    d.enteredByClick = pickEntry(d) == Picked::Folder;
+}
+
+bool escapePressed(const Gui* gui) { return gui->keyPrefix == 0 && gui->keyCode == kKeyEscape; }
+
 void runLoop(Dialog& d) {
     while (!d.gui->quitRequested) {
         eventPass(d.gui, 1, 0);
+        if (escapePressed(d.gui)) {
+            cancel(d);
+            break;
+        }
         Gadget* fired = d.gui->firedGadget;
         if (!fired) continue;
+        if (fired != d.entryList) d.enteredByClick = false;
         if (fired == d.pathField) {
-            enterDirectory(d, textFieldGetText(d.pathField));
+            enterDirectory(d, pathFieldDirectory(d));
         } else if (fired == d.entryList) {
-            pickEntry(d);
+            clickEntry(d);
         } else if (fired == d.upButton) {
             enterDirectory(d, "..");
         } else if (fired == d.fileField || fired == d.confirmButton) {
             confirm(d);
         } else if (fired == d.cancelButton) {
-            d.result = FileDialogResult{};
-            d.gui->quitRequested = 1;
+            cancel(d);
         }
     }
 }
 
 }  // namespace
 
-void fillDirectoryList(Gadget* entryList, const std::string& kind) {
+void fillDirectoryList(Gadget* entryList, const std::string& kind,
+                       std::vector<std::string>* names) {
     if (!entryList || kind.size() != 1) return;
     int32_t mask = 0;
     std::string prefix;
@@ -203,7 +269,8 @@ void fillDirectoryList(Gadget* entryList, const std::string& kind) {
     }
     for (const std::string& name : listDirectory("*", mask)) {
         if (name.empty() || name == "." || name == "..") continue;
-        const std::string item = prefix + name;
+        const std::string item = prefix + shownName(name);
+        if (names) names->push_back(name);
         if (gadgetGetLine(entryList, 1).empty())
             gadgetSetLine(entryList, 1, item);
         else
@@ -236,7 +303,7 @@ FileDialogResult fileDialog(int32_t x, int32_t y, const std::string& title,
         d.result.directory = currentDirectory();
         d.result.fileName = defaultFileName;
         if (createGadgets(d, title, defaultFileName)) {
-            fillList(d.entryList);
+            fillList(d);
             showGadgets(d.pathLabel, d.upButton);
             runLoop(d);
             completed = true;

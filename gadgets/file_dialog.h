@@ -6,13 +6,16 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 #include "gadgets/gui.h"
 
-// The chosen file. Every field is empty after Cancel.
+// The chosen file. Every field is empty after Cancel. The names are as the
+// file system holds them (UTF-8, byte for byte what was listed), ready for
+// opening and saving; shownName turns them into text to show.
 struct FileDialogResult {
     std::string path;       // directory + "/" + fileName (one "/" when directory ends with it)
     std::string directory;  // the current directory when the name was confirmed
-    std::string fileName;   // the file field's text
+    std::string fileName;   // the file field's name: the picked one, or the typed text as UTF-8
     std::string baseName;   // fileName up to its first "."
     std::string extension;  // fileName after its first "."
 };
@@ -31,11 +34,19 @@ FileDialogResult fileDialog(int32_t x, int32_t y, const std::string& title,
 // exist ("file not found" / "folder not found" otherwise); the result then
 // names that folder and the last part. A confirmed name without "." keeps the
 // baseName and extension an earlier confirm in the same dialog set (empty at
-// first). The window's close button does nothing while it is open.
+// first). The window's close button does nothing while it is open; Esc is
+// Cancel. A double click on a file item picks and confirms it; a folder item
+// is entered by its first click and the second click does nothing.
+// startDirectory and defaultFileName are names as the file system holds them
+// (the fields show them as text).
 
-void fillDirectoryList(Gadget* entryList, const std::string& kind);
+void fillDirectoryList(Gadget* entryList, const std::string& kind,
+                       std::vector<std::string>* names = nullptr);
 // Appends the current directory's entries to a list box (into its cleared
 // first item, then as new items), in the platform's listing order (bytes of
 // the names). kind "D" (any case): subdirectories, hidden ones included, each
 // as "<DIR> " + name; "F": regular files, hidden ones included. "." and ".."
 // never appear; any other kind appends nothing. No redraw: refresh the list.
+// Items show the names as text (shownName); names, when given, gets each
+// listed name as the file system holds it, in item order, so an item that
+// shows "?" still opens and is entered by its exact bytes.

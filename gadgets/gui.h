@@ -41,6 +41,9 @@ struct Gui {
     Gadget* pressedGadget;  // under the pointer at the last left press; kept after release
     Gadget* hoverGadget;    // under the pointer at the last held/released sample
     Gadget* focusGadget;    // holds the keyboard focus, or null
+    // Wheel notches of the last poll: wheelY > 0 towards the end (down),
+    // wheelX > 0 to the right; 0 when the wheel did not turn.
+    int32_t wheelX, wheelY;
 };
 
 struct Gadget {

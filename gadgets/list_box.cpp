@@ -1,6 +1,8 @@
 #include "gadgets/list_box.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <new>
 
@@ -10,6 +12,7 @@
 #include "gadgets/scroll_bar.h"
 #include "gadgets/text_buffer.h"
 #include "gadgets/theme.h"
+#include "platform/clock.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 
@@ -17,7 +20,15 @@ namespace {
 
 enum ListViewWord : int32_t { ColsWord = 0, RowsWord = 1, FirstLineWord = 2, SelectedWord = 15 };
 enum ListBoxChild : int32_t { View = 0, ScrollBar = 1 };
-constexpr int32_t ItemChosenWord = 15;
+// List box words: the last item press (time in ms, position) for telling a
+// double click, and whether the last press was one.
+enum ListBoxWord : int32_t {
+    LastPressMsWord = 0, LastPressXWord = 1, LastPressYWord = 2, HasLastPressWord = 3,
+    DoubleClickWord = 4, ItemChosenWord = 15,
+};
+constexpr int32_t kDoubleClickMs = 500;  // the usual desktop setting
+constexpr int32_t kDoubleClickSlop = 4;  // pixels the pointer may move between the clicks
+constexpr int32_t kWheelRows = 3;        // rows a wheel notch scrolls
 
 int32_t clamp32(int64_t v) {
     if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
@@ -70,12 +81,46 @@ int32_t listViewEvent(Gadget* g, int32_t event) {
 
 void drawListBox(Gadget* g) { redrawGadget(g->children[View]); }
 
+// A press on an item is the second of a double click when it comes soon
+// after the one before and near it, whatever the list shows meanwhile (a
+// click may have refilled it). A third press starts anew.
+void notePress(Gadget* g, bool onItem) {
+    int32_t* d = g->data;
+    const uint32_t now = static_cast<uint32_t>(std::llround(timerSeconds() * 1000.0));
+    const Gui* gui = g->gui;
+    const bool near = d[HasLastPressWord] == 1 && gui &&
+                      now - static_cast<uint32_t>(d[LastPressMsWord]) <= kDoubleClickMs &&
+                      std::abs(int64_t{gui->mouseX} - d[LastPressXWord]) <= kDoubleClickSlop &&
+                      std::abs(int64_t{gui->mouseY} - d[LastPressYWord]) <= kDoubleClickSlop;
+    d[DoubleClickWord] = onItem && near ? 1 : 0;
+    d[HasLastPressWord] = onItem && !near ? 1 : 0;
+    d[LastPressMsWord] = static_cast<int32_t>(now);
+    d[LastPressXWord] = gui ? gui->mouseX : 0;
+    d[LastPressYWord] = gui ? gui->mouseY : 0;
+}
+
+// Three rows a notch, as far as the scrollbar goes.
+void wheelScroll(Gadget* g) {
+    const int64_t rows = int64_t{g->gui ? g->gui->wheelY : 0} * kWheelRows;
+    if (rows == 0) return;
+    Gadget* view = g->children[View];
+    Gadget* bar = g->children[ScrollBar];
+    scrollBarSetValue(bar, clamp32(int64_t{view->data[FirstLineWord]} + rows));
+    view->data[FirstLineWord] = scrollBarGetValue(bar);
+    redrawGadget(view);
+}
+
 int32_t listBoxEvent(Gadget* g, int32_t event) {
+    if (event == Wheel) {
+        wheelScroll(g);
+        return 0;
+    }
     if (event < Press || event > ReleaseOutside) return 0;
     forwardToPrivateGui(g, event);
     g->data[ItemChosenWord] = 0;
     Gadget* fired = g->privateGui->firedGadget;
     Gadget* view = g->children[View];
+    if (event == Press) notePress(g, fired == view);
     if (fired == view) {
         g->data[ItemChosenWord] = 1;
     } else if (fired && fired == g->children[ScrollBar]) {
@@ -147,6 +192,8 @@ Gadget* createListBox(Gui* gui, int32_t x, int32_t y, int32_t cols, int32_t rows
     g->refreshRoutine = refreshListBox;
     return finishGadget(g);
 }
+
+bool listBoxDoubleClicked(Gadget* lb) { return lb && lb->data[DoubleClickWord] == 1; }
 
 int32_t listBoxGetSelected(Gadget* lb) {
     return lb && lb->children[View] ? lb->children[View]->data[SelectedWord] : 0;

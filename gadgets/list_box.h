@@ -11,7 +11,7 @@
 // refreshGadget then clears the selection, sets the scrollbar to the item
 // count and shows the first item at the top. It fires once per press on an
 // item; scrolling never fires it. data[15] is 1 when the last forwarded pass
-// selected an item.
+// selected an item. The mouse wheel scrolls it three rows a notch.
 #pragma once
 #include <cstdint>
 #include "gadgets/gui.h"
@@ -27,6 +27,11 @@ Gadget* createListBox(Gui* gui, int32_t x, int32_t y, int32_t cols, int32_t rows
 // the view at (x, y) and a scrollbar at (x + 8 x cols + 6, y) with range 1 to 1
 // and page rows until the first refresh. Null when memory runs out (whatever
 // was made is freed).
+
+bool listBoxDoubleClicked(Gadget* lb);
+// Whether the press that made the box fire last was the second click of a
+// double click: within 500 ms of the press before it on an item and within
+// 4 pixels of it, the list refilled in between or not.
 
 int32_t listBoxGetSelected(Gadget* lb);
 // The number of the selected item, 0 when none. Read it after the box fired;

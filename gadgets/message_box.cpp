@@ -16,6 +16,7 @@
 #include "gadgets/theme.h"
 #include "platform/draw.h"
 #include "platform/image.h"
+#include "platform/input.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 
@@ -43,6 +44,16 @@ constexpr ButtonRow kRows[7] = {
     {2, {{"Retry", ResultRetry}, {"Cancel", ResultCancel}}},
     {3, {{"Yes", ResultYes}, {"No", ResultNo}, {"Cancel", ResultCancel}}},
 };
+
+// The button the last pass answered with: the one clicked; Enter is the
+// first button, Esc the last. -1 for none.
+int32_t answeredButton(const Gui* gui, Gadget* const* made, int32_t count) {
+    for (int32_t k = 0; k < count; ++k)
+        if (gui->firedGadget == made[k]) return k;
+    if (gui->keyPrefix == 0 && gui->keyCode == kKeyEnter) return 0;
+    if (gui->keyPrefix == 0 && gui->keyCode == kKeyEscape) return count - 1;
+    return -1;
+}
 
 }  // namespace
 
@@ -105,11 +116,11 @@ int32_t messageBox(int32_t x, int32_t y, const std::string& message, const std::
             showGadgets(made[0], made[row.count - 1]);
         while (!gui->quitRequested) {
             eventPass(gui, 1, 0);
-            for (int32_t k = 0; k < row.count; ++k)
-                if (gui->firedGadget == made[k]) {
-                    result = row.buttons[k].result;
-                    gui->quitRequested = 1;
-                }
+            const int32_t k = answeredButton(gui, made, row.count);
+            if (k >= 0) {
+                result = row.buttons[k].result;
+                gui->quitRequested = 1;
+            }
         }
     }
 

@@ -33,5 +33,6 @@ int32_t messageBox(int32_t x, int32_t y, const std::string& message, const std::
 // buttons is clicked; answers that button's MessageBoxResult. message lines
 // are separated by "|" (tabs become spaces). The box is max(340, 8 x longest
 // line + 16) wide and (lines + 1) x cellHeight + 62 high; the window's close
-// button does nothing while it is open. Needs an open screen; answers
+// button does nothing while it is open. Enter answers as the first button, Esc
+// as the last. Needs an open screen; answers
 // NotShown, having drawn nothing, when memory runs out.

@@ -11,7 +11,7 @@
 
 namespace {
 
-enum FieldWord { Filter = 0, CursorAtEnd = 1, KeepFocusLink = 2 };
+enum FieldWord { Filter = 0, CursorAtEnd = 1, KeepFocusLink = 2, MaxLength = 3 };
 
 Gadget* innerArea(const Gadget* field) { return field ? field->children[0] : nullptr; }
 
@@ -68,7 +68,10 @@ int32_t fieldKey(Gadget* field) {
         textFieldResetCursor(field);
         result = field->data[KeepFocusLink] != 0 ? -2 : -1;
     }
-    if (inputFilterAccepts(field->data[Filter], code, getLine(tb, 1))) {
+    const std::string text = getLine(tb, 1);
+    const int32_t limit = field->data[MaxLength];
+    const bool full = limit > 0 && text.size() >= static_cast<size_t>(limit);
+    if (!full && inputFilterAccepts(field->data[Filter], code, text)) {
         insertAtCursor(tb, gui->keyText);
         scrollAndRedraw(field);
     }
@@ -90,8 +93,9 @@ int32_t textFieldEvent(Gadget* field, int32_t event) {
         case Key:
             return fieldKey(field);
         case FocusLost:
+            if (Gadget* inner = innerArea(field)) inner->value = 0;
             textFieldResetCursor(field);
-            if (Gadget* inner = innerArea(field)) setGadgetValue(inner, 0);
+            redrawInner(field);
             return 0;
         default:
             return 0;
@@ -162,5 +166,24 @@ void textFieldResetCursor(Gadget* field) {
     } else {
         cursorToLineStart(tb);
     }
+    // Left alone, a field is read from its start: "1000" in four columns must
+    // not show as "000".
+    if (inner->value == 1)
+        textAreaScrollToCursorColumn(inner);
+    else
+        textAreaSetFirstColumn(inner, 1);
+}
+
+void textFieldSetMaxLength(Gadget* field, int32_t maxLength) {
+    if (field) field->data[MaxLength] = maxLength > 0 ? maxLength : 0;
+}
+
+bool isTextField(const Gadget* g) { return g && g->eventRoutine == textFieldEvent; }
+
+void textFieldTakeFocus(Gadget* field) {
+    Gadget* inner = innerArea(field);
+    if (!inner) return;
+    inner->value = 1;
     textAreaScrollToCursorColumn(inner);
+    redrawInner(field);
 }

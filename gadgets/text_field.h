@@ -5,8 +5,10 @@
 //
 // data[0] the InputFilter, data[1] cursorAtEnd (1: a reset puts the cursor
 // behind the text, else at column 1), data[2] keepFocusLink (non-zero: Enter
-// fires and keeps the focus). children[0] is the inner area; sharedText is
-// its buffer, whose line 1 is the field's text.
+// fires and keeps the focus), data[3] maxLength (0: no limit; typing stops
+// at that many characters). children[0] is the inner area; sharedText is its
+// buffer, whose line 1 is the field's text. A field that is not being edited
+// (not focused) shows its text from the first character.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -38,8 +40,20 @@ void textFieldSetText(Gadget* field, const std::string& text);
 // field draws nothing visible).
 
 void textFieldResetCursor(Gadget* field);
-// cursorAtEnd 1: view back to column 1, cursor behind the last character;
-// otherwise cursor to column 1. Then the view scrolls to the cursor. No redraw.
+// cursorAtEnd 1: cursor behind the last character; otherwise cursor to column
+// 1. While the field is being edited the view then scrolls to the cursor;
+// otherwise it shows the text from column 1. No redraw.
+
+void textFieldSetMaxLength(Gadget* field, int32_t maxLength);
+// Typing inserts nothing once the text holds maxLength characters (0 or less:
+// no limit). Text set by textFieldSetText is not cut.
+
+bool isTextField(const Gadget* g);
+// Whether g is a text field (for keyboard focus moves).
+
+void textFieldTakeFocus(Gadget* field);
+// Gives the field the focused look with its cursor in view, as a press on it
+// does; the caller makes it the Gui's focusGadget.
 
 bool inputFilterAccepts(int32_t filter, int32_t code, const std::string& text);
 // Whether a field with this filter and current text takes the typed byte code.

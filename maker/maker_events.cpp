@@ -1,7 +1,9 @@
 // bitmapfont-maker event handling: the main loop, the reaction table, the
 // open, render and save flows, the info line, the preview and saving a font
 // folder with its questions and causes.
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -38,9 +40,33 @@ std::string sizeText(int32_t n) { return n < 0 ? ">2147483647" : decimalText(n);
 
 }  // namespace
 
+// The mouse wheel over the preview or its scrollbars moves the view 32 pixels
+// a notch, down or up (across with Shift), as far as the scrollbars go.
+static void scrollPreviewByWheel(MakerWindow& w) {
+    constexpr int32_t kStep = 32;  // pixels a notch
+    const Gui* gui = w.gui;
+    if (gui->wheelX == 0 && gui->wheelY == 0) return;
+    // Over the preview or its scrollbars, while they show a sheet.
+    const bool over = gui->mouseX >= kPreviewX && gui->mouseX < kPreviewX + kPreviewWidth + 15 &&
+                      gui->mouseY >= kPreviewY && gui->mouseY < kPreviewY + kPreviewHeight + 15;
+    if (!over || w.previewHScrollBar->state != Active) return;
+    const auto scroll = [](Gadget* bar, int32_t& view, int32_t notches) {
+        if (notches == 0) return false;
+        const int64_t to = int64_t{view} + int64_t{notches} * kStep;
+        scrollBarSetValue(bar, static_cast<int32_t>(std::clamp<int64_t>(to, INT32_MIN, INT32_MAX)));
+        const int32_t before = view;
+        view = scrollBarGetValue(bar);
+        return view != before;
+    };
+    const bool movedX = scroll(w.previewHScrollBar, w.viewX, gui->wheelX);
+    const bool movedY = scroll(w.previewVScrollBar, w.viewY, gui->wheelY);
+    if (movedX || movedY) drawPreview(w);
+}
+
 void runMakerLoop(MakerWindow& w) {
     while (w.gui->quitRequested == 0) {
         eventPass(w.gui, 1, 1);
+        scrollPreviewByWheel(w);
         if (w.gui->firedGadget != nullptr) reactToGadget(w, w.gui->firedGadget);
     }
 }
@@ -81,7 +107,7 @@ void openFontFlow(MakerWindow& w) {
         disableGadgets(w.fontHeightLabel, w.renderButton);
         return;
     }
-    textFieldSetText(w.fileNameField, w.openResult.fileName);
+    textFieldSetText(w.fileNameField, shownName(w.openResult.fileName));
     showGadgets(w.fontHeightLabel, w.renderButton);
     if (gadgetValue(w.styleOptimizedOption) != 1) disableGadget(w.spaceField);
 }
@@ -98,7 +124,7 @@ std::string makerInfoLine(const MakerWindow& w, bool sizeRefused) {
     } else {
         middle = "sheet too large: " + sizeText(f.sheetWidth) + "x" + sizeText(f.sheetHeight) + "px";
     }
-    return w.openResult.baseName + "/" + middle + "/" + textFieldGetText(w.rangeFromField) + "-" +
+    return shownName(w.openResult.baseName) + "/" + middle + "/" + textFieldGetText(w.rangeFromField) + "-" +
            textFieldGetText(w.rangeToField);
 }
 
@@ -208,9 +234,9 @@ FontSave saveFontFolder(MakerWindow& w, const std::string& base, std::string& ca
         cause = "not a usable name";
         return FontSave::Failed;
     }
-    // The longest name inside the folder is the descriptor's while it is
-    // written; refusing here leaves no empty folder behind.
-    if (base.size() + std::strlen(".descriptor") + std::strlen(kSaveTempSuffix) > kLongestFileName) {
+    // The longest name inside the folder is the commit marker's while the
+    // pair is written; refusing here leaves no empty folder behind.
+    if (base.size() + kFontNameExtraBytes > kLongestFileName) {
         cause = failureCause(ENAMETOOLONG);
         return FontSave::Failed;
     }

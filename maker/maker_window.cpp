@@ -46,6 +46,7 @@ void createControls(MakerWindow& w) {
     w.backgroundLabel = createLabel(g, 300, 185, "Background (hex):", textColour);
     w.penField = createTextField(g, 450, 150, 7, hexText(s.penColour), FilterHex, 0, 0);
     w.backgroundField = createTextField(g, 450, 180, 7, hexText(s.backgroundColour), FilterHex, 0, 0);
+    for (Gadget* colour : {w.penField, w.backgroundField}) textFieldSetMaxLength(colour, 8);
     w.renderButton = createButton(g, 150, 240, 300, 50, "Render");
     drawGroupFrame(10, 310, 580, 165, "rendered Bitmap Font in Memory");
     w.infoField = createTextField(g, 20, 320, 69, "", FilterAnyText, 1, 0);

@@ -18,8 +18,15 @@ struct Backend {
     // one change per button per call, so a press and release between two polls
     // is seen as pressed, then released.
     virtual void pollPointer(int32_t& x, int32_t& y, int32_t& buttons) = 0;
+    // Takes the wheel notches the pointer polls so far have reached: across
+    // > 0 to the right, down > 0 towards the end. A wheel turn ends a pointer
+    // poll, so the position last read is where it turned.
+    virtual void pollWheel(int32_t& across, int32_t& down) {
+        across = 0;
+        down = 0;
+    }
     // Next key: "" when none, one byte, or 255 followed by a code
-    // (close button: 255 107).
+    // (close button: 255 107). Typed text comes as code page 437 bytes.
     virtual std::string pollKey() = 0;
     // Seconds since some fixed start.
     virtual double seconds() = 0;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <utility>
 
+#include "platform/codepage437.h"
 #include "platform/pointer_queue.h"
 
 namespace {
@@ -13,12 +14,12 @@ namespace {
 constexpr int64_t kStuckPollLimit = 10'000'000;
 const std::string kCloseKey("\xFF\x6B", 2);
 
-enum class StepKind { Move, Buttons, Key, Call };
+enum class StepKind { Move, Buttons, Wheel, Key, Call };
 
 struct Step {
     StepKind kind = StepKind::Move;
     int64_t timeMs = 0;
-    int32_t x = 0, y = 0;       // Move
+    int32_t x = 0, y = 0;       // Move; Wheel: notches, shift (y != 0)
     int32_t mask = 0;           // Buttons: the bits that change
     bool down = false;          // Buttons: pressed or released
     std::string key;            // Key
@@ -111,6 +112,9 @@ struct ScriptBackend::State {
                                             : (scriptedButtons & ~step.mask);
                 pointer.buttons(step.mask, step.down);
                 break;
+            case StepKind::Wheel:
+                pointer.wheel(0, step.x, step.y != 0);
+                break;
             case StepKind::Key:
                 keyQueue.push_back(step.key);
                 break;
@@ -175,6 +179,17 @@ ScriptBackend& ScriptBackend::click(int32_t x, int32_t y) {
 
 ScriptBackend& ScriptBackend::type(const std::string& bytes) {
     for (char c : bytes) s->addInput(StepKind::Key).key = std::string(1, c);
+    return *this;
+}
+
+ScriptBackend& ScriptBackend::typeText(const std::string& utf8) {
+    return type(cp437KeysFromUtf8(utf8));
+}
+
+ScriptBackend& ScriptBackend::wheel(int32_t notches, bool shift) {
+    Step& step = s->addInput(StepKind::Wheel);
+    step.x = notches;
+    step.y = shift ? 1 : 0;
     return *this;
 }
 
@@ -257,6 +272,10 @@ void ScriptBackend::pollPointer(int32_t& x, int32_t& y, int32_t& buttons) {
     x = s->pointer.x;
     y = s->pointer.y;
     buttons = s->pointer.pressedButtons();
+}
+
+void ScriptBackend::pollWheel(int32_t& across, int32_t& down) {
+    s->pointer.takeWheel(across, down);
 }
 
 std::string ScriptBackend::pollKey() {

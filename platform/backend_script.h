@@ -36,6 +36,12 @@ public:
     ScriptBackend& release(int32_t buttons = 1);         // button bits up
     ScriptBackend& click(int32_t x, int32_t y);          // move, press, release
     ScriptBackend& type(const std::string& bytes);       // one key per byte
+    // Text as a keyboard sends it (UTF-8), one key per code page 437 byte it
+    // gives, as the real window turns typed text into keys.
+    ScriptBackend& typeText(const std::string& utf8);
+    // The wheel turned by notches: > 0 towards the end (down), < 0 back; with
+    // shift the notches go across (> 0 to the right).
+    ScriptBackend& wheel(int32_t notches, bool shift = false);
     ScriptBackend& key(uint8_t code);                    // special key 255 + code
     ScriptBackend& closeRequest();                       // the close button, 255 107
     ScriptBackend& wait(int32_t ms);                     // let virtual time pass
@@ -60,6 +66,7 @@ public:
     void close() override;
     void present(const Image& frame) override;
     void pollPointer(int32_t& x, int32_t& y, int32_t& buttons) override;
+    void pollWheel(int32_t& across, int32_t& down) override;
     std::string pollKey() override;
     double seconds() override;
     void sleepMilliseconds(int32_t ms) override;

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/codepage437.h"
 #include "platform/pointer_queue.h"
 #include "platform/pump_gate.h"
 
@@ -30,18 +31,44 @@ int32_t buttonBit(uint8_t sdlButton) {
     }
 }
 
+// The keypad's second functions, which it has with NumLock off: the main
+// block's special key codes; 0 for other keys. By scancode, since SDL gives
+// the keypad the same key names whatever NumLock says.
+int32_t keypadCode(SDL_Scancode scancode) {
+    switch (scancode) {
+    case SDL_SCANCODE_KP_8: return 72;
+    case SDL_SCANCODE_KP_2: return 80;
+    case SDL_SCANCODE_KP_4: return 75;
+    case SDL_SCANCODE_KP_6: return 77;
+    case SDL_SCANCODE_KP_7: return 71;
+    case SDL_SCANCODE_KP_1: return 79;
+    case SDL_SCANCODE_KP_9: return 73;
+    case SDL_SCANCODE_KP_3: return 81;
+    case SDL_SCANCODE_KP_0: return 82;
+    case SDL_SCANCODE_KP_PERIOD: return 83;
+    default: return 0;
+    }
+}
+
 // Keys that produce no text: one control byte, or 255 + code; 0 for others.
-int32_t keyByte(SDL_Keycode sym, bool& extended) {
+int32_t keyByte(const SDL_Keysym& key, bool& extended) {
     extended = false;
+    const SDL_Keycode sym = key.sym;
     switch (sym) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER: return 13;
     case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
+    case SDLK_TAB:
+        // Shift+Tab is a special key of its own, as on the PC keyboard.
+        if ((key.mod & KMOD_SHIFT) == 0) return 9;
+        extended = true;
+        return 15;
     case SDLK_ESCAPE: return 27;
     default: break;
     }
     extended = true;
+    // With NumLock on the keypad types digits and a point, which come as text.
+    if (const int32_t code = keypadCode(key.scancode)) return (key.mod & KMOD_NUM) ? 0 : code;
     switch (sym) {
     case SDLK_LEFT: return 75;
     case SDLK_RIGHT: return 77;
@@ -58,34 +85,6 @@ int32_t keyByte(SDL_Keycode sym, bool& extended) {
     if (sym >= SDLK_F1 && sym <= SDLK_F10) return 59 + static_cast<int32_t>(sym - SDLK_F1);
     extended = false;
     return 0;
-}
-
-// UTF-8 text to Latin-1 bytes. Characters beyond U+00FF, control characters
-// (which would read as Enter, Backspace and the like) and malformed sequences
-// are dropped.
-std::string latin1FromUtf8(const char* text) {
-    std::string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p) {
-        uint32_t cp;
-        int extra;
-        if (*p < 0x80) { cp = *p; extra = 0; }
-        else if ((*p & 0xE0) == 0xC0) { cp = *p & 0x1F; extra = 1; }
-        else if ((*p & 0xF0) == 0xE0) { cp = *p & 0x0F; extra = 2; }
-        else if ((*p & 0xF8) == 0xF0) { cp = *p & 0x07; extra = 3; }
-        else { ++p; continue; }
-        ++p;
-        bool ok = true;
-        for (int i = 0; i < extra; ++i) {
-            if ((*p & 0xC0) != 0x80) { ok = false; break; }
-            cp = (cp << 6) | (*p & 0x3F);
-            ++p;
-        }
-        if (!ok) continue;
-        bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
-        if (cp <= 0xFF && !control) out.push_back(static_cast<char>(cp));
-    }
-    return out;
 }
 
 class SdlBackend : public Backend {
@@ -412,25 +411,50 @@ private:
             keyQueue_.push_back(kCloseKey);
             break;
         case SDL_TEXTINPUT:
-            for (char c : latin1FromUtf8(e.text.text)) keyQueue_.push_back(std::string(1, c));
+            typed(e.text.text);
             break;
-        case SDL_KEYDOWN: {
-            bool extended;
-            int32_t b = keyByte(e.key.keysym.sym, extended);
-            if (!b) break;
-            std::string k;
-            if (extended) k.push_back(static_cast<char>(0xFF));
-            k.push_back(static_cast<char>(b));
-            keyQueue_.push_back(k);
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            keyEvent(e.key);
             break;
-        }
+        case SDL_MOUSEWHEEL:
+            wheelEvent(e.wheel);
+            break;
         default:
             break;
         }
     }
 
+    // Each typed character as its code page 437 byte; one it lacks gives no key.
+    void typed(const char* text) {
+        for (char c : cp437KeysFromUtf8(text)) keyQueue_.push_back(std::string(1, c));
+    }
+
+    void keyEvent(const SDL_KeyboardEvent& key) {
+        // The Shift state in event order, for the wheel events among them.
+        shiftHeld_ = (key.keysym.mod & KMOD_SHIFT) != 0;
+        if (key.type != SDL_KEYDOWN) return;
+        bool extended;
+        const int32_t b = keyByte(key.keysym, extended);
+        if (!b) return;
+        std::string k;
+        if (extended) k.push_back(static_cast<char>(0xFF));
+        k.push_back(static_cast<char>(b));
+        keyQueue_.push_back(k);
+    }
+
+    // SDL counts a turn away from the user as y > 0; ours is the other way.
+    // A flipped ("natural") wheel stays as the system reports it: that is the
+    // direction its user chose.
+    void wheelEvent(const SDL_MouseWheelEvent& wheel) {
+        pointer_.wheel(wheel.x, -wheel.y, shiftHeld_);
+    }
+
+    void pollWheel(int32_t& across, int32_t& down) override { pointer_.takeWheel(across, down); }
+
     std::chrono::steady_clock::time_point start_;
     std::string* openError_;  // not owned; may be null
+    bool shiftHeld_ = false;
     bool videoUp_ = false;
     bool pointerJustPolled_ = false;  // the key poll shares the pointer poll's pump
 #if defined(SDL_VIDEO_DRIVER_X11)

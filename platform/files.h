@@ -29,10 +29,99 @@ bool fileReadable(const std::string& path);
 
 // Whole files as bytes. readWholeFile is false when the file cannot be read
 // (out is then empty), and for anything but a regular file (a pipe would
-// block, a device never end); writeWholeFile is false unless every byte was written
-// and the file was closed without error.
+// block, a device never end); it reads up to the size the file had when it
+// was opened, so a file that grows meanwhile still ends. writeWholeFile is
+// false unless every byte was written and the file was closed without error.
 bool readWholeFile(const std::string& path, std::string& out);
 bool writeWholeFile(const std::string& path, const std::string& bytes);
 // Renames from over to (replacing to atomically); false on failure.
 bool renameFile(const std::string& from, const std::string& to);
 bool removeFile(const std::string& path);
+
+// Names meet the user as code page 437 text (what the fields show and take
+// from the keyboard) and the file system as UTF-8. The operations above take
+// and give names as the file system holds them, byte for byte, so a name
+// listed by listDirectory opens and changes into exactly as listed.
+// A name the user typed, as the file system is to hold it (UTF-8).
+std::string systemName(const std::string& typed);
+// A name from the file system as text to show: "?" for a character code page
+// 437 lacks, and a byte that is not part of UTF-8 read as Latin-1. Two names
+// can show alike, so a list of names keeps each system name beside it.
+std::string shownName(const std::string& name);
+
+// readWholeFile with a bound: false (out empty) when the file is larger than
+// limit bytes at open. Reads never go past the size the file had when it was
+// opened, so a file that grows meanwhile still ends; a file that shrinks
+// gives what is left. Running out of memory gives false.
+bool readFileAtMost(const std::string& path, size_t limit, std::string& out);
+
+// ---- Files replaced in one folder ---------------------------------------------
+// A folder held open by handle. Names given with it are entries of that folder,
+// never paths; no operation follows a symbolic link at such a name, and files
+// are only ever created anew (a name that exists in any form is refused).
+
+struct FolderHandle {
+    int fd = -1;
+};
+
+// Opens the directory at path. With noLinkAtEnd a symbolic link as the last
+// part of path is refused (links earlier in the path are followed). With lock
+// the folder is locked for this process until closeFolder (or its end), and
+// openFolder waits for another holder to let go.
+bool openFolder(FolderHandle& folder, const std::string& path, bool noLinkAtEnd, bool lock);
+void closeFolder(FolderHandle& folder);
+
+// Names of the folder's entries, "." and ".." left out, in no order; empty
+// when the folder cannot be read.
+std::vector<std::string> folderEntries(const FolderHandle& folder);
+
+// One entry, a link taken as itself. fileId tells files of one file system apart.
+struct FolderEntry {
+    bool exists = false;
+    bool regularFile = false;
+    bool directory = false;
+    uint64_t fileId = 0;
+};
+FolderEntry folderEntry(const FolderHandle& folder, const std::string& name);
+
+// A file being written from the start. Writes that fail are remembered, so
+// the caller checks once, at finishNewFile.
+struct NewFile {
+    int fd = -1;
+    uint64_t fileId = 0;
+    bool failed = false;
+};
+// Creates name in folder exclusively (false when it exists, a dangling link
+// included).
+bool createNewFile(const FolderHandle& folder, const std::string& name, NewFile& file);
+// Opens path for writing from the start, creating or truncating it, as
+// writeWholeFile does.
+bool openFileForWriting(const std::string& path, NewFile& file);
+bool writeNewFile(NewFile& file, const void* data, size_t size);
+// Writes the pieces one after another, in as few calls as the system allows.
+struct FilePiece {
+    const void* data;
+    size_t size;
+};
+bool writeNewFilePieces(NewFile& file, const FilePiece* pieces, size_t count);
+// Flushes the file to the disk when sync (fsync) and closes it; false when a
+// write, the flush or the close failed.
+bool finishNewFile(NewFile& file, bool sync);
+
+// Moves entry from over entry to. When to exists and the file system can,
+// the two are swapped in one step (exchanged is then true: from holds the
+// old file); otherwise to is replaced. False when nothing moved.
+bool moveEntry(const FolderHandle& folder, const std::string& from, const std::string& to,
+               bool& exchanged);
+// Moves entry from over entry to, replacing it; false when nothing moved.
+bool renameEntry(const FolderHandle& folder, const std::string& from, const std::string& to);
+// Swaps two entries in one step; false when they could not be swapped.
+bool swapEntries(const FolderHandle& folder, const std::string& a, const std::string& b);
+// Removes an entry that is not a directory (a link itself, never its target).
+bool removeEntry(const FolderHandle& folder, const std::string& name);
+// Makes the folder's entries durable (fsync of the directory).
+bool syncFolder(const FolderHandle& folder);
+// readFileAtMost on the entry name of folder (a link at name is followed for
+// reading).
+bool readFolderFile(const FolderHandle& folder, const std::string& name, size_t limit,
+                    std::string& out);

@@ -15,6 +15,16 @@ void pollPointer(int32_t& x, int32_t& y, int32_t& buttons) {
     backend->pollPointer(x, y, buttons);
 }
 
+void pollWheel(int32_t& across, int32_t& down) {
+    Backend* backend = screenBackend();
+    if (backend == nullptr) {
+        across = 0;
+        down = 0;
+        return;
+    }
+    backend->pollWheel(across, down);
+}
+
 std::string pollKey() {
     Backend* backend = screenBackend();
     if (backend == nullptr) return "";

@@ -7,16 +7,29 @@ constexpr uint8_t kExtendedKey = 255;  // first byte of a special key
 // Second byte of the special keys.
 constexpr uint8_t kKeyUp = 72, kKeyDown = 80, kKeyLeft = 75, kKeyRight = 77, kKeyHome = 71,
                   kKeyEnd = 79, kKeyPageUp = 73, kKeyPageDown = 81, kKeyInsert = 82,
-                  kKeyDelete = 83, kKeyF1 = 59, kKeyF10 = 68, kKeyClose = 107;
+                  kKeyDelete = 83, kKeyF1 = 59, kKeyF10 = 68, kKeyShiftTab = 15,
+                  kKeyClose = 107;
 constexpr uint8_t kKeyEnter = 13, kKeyBackspace = 8, kKeyTab = 9, kKeyEscape = 27;
 
 constexpr int32_t kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
 
 // Pointer position (negative outside the window) and button bits.
 // With no screen open: -1, -1, 0.
+// A button already down when the pointer comes (back) into the window reads
+// as up until it has been released: only a press that starts inside counts.
 void pollPointer(int32_t& x, int32_t& y, int32_t& buttons);
 
-// One key per call: "", one byte (printable text as Latin-1), or 255 + code.
+// Wheel notches reached by the pointer polls so far, each handed out once:
+// across > 0 to the right, down > 0 towards the end (the wheel turned
+// towards the user). A wheel turn ends a pointer poll, so the position just
+// read is where it turned; Shift turns a vertical notch into one across.
+// With no screen open: 0, 0.
+void pollWheel(int32_t& across, int32_t& down);
+
+// One key per call: "", one byte, or 255 + code. Typed text arrives as the
+// code page 437 byte of each character; a character code page 437 lacks
+// gives no key. The keypad gives the main block's codes with NumLock off;
+// Shift+Tab is 255 15.
 std::string pollKey();
 
 // Presents a dirty frame, then blocks until input may have arrived or maxMs

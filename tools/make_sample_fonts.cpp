@@ -15,7 +15,7 @@
 
 #include "demo/demo.h"
 #include "fontlib/bitmap_font.h"
-#include "maker/rasteriser.h"
+#include "export/rasteriser.h"
 #include "platform/files.h"
 
 namespace {

@@ -294,6 +294,9 @@ TEST_F(GlyphModes, SpreadsFreeTypeDoesNotTakeAndBothModesAtOnceAreRefused) {
         {{"--sdf", "1"}, "--sdf"},   {{"--sdf", "4px"}, "--sdf"},         {{"--sdf"}, "--sdf"},
         {{"--sdf="}, "--sdf"},       {{"--mono", "--sdf", "4"}, "--mono"}, {{"--mono=1"}, "--mono"},
         {{"--kerning=yes"}, "--kerning"},
+        {{"--format", "folder", "--mono"}, "--mono"},
+        {{"--format", "folder", "--sdf", "4"}, "--sdf"},
+        {{"--format", "folder", "--kerning"}, "--kerning"},
     };
     for (const auto& [extra, named] : rows) {
         std::vector<std::string> args = {"--font", kSans, "--output", out};

@@ -36,7 +36,7 @@ TEST_F(Program, UsageErrorsExitTwoNamingTheOptionThenTheUsage) {
         {{"--font", kSans, "--output", out, "--chars", "65,,66"}, "--chars"},
         {{"--font", kSans, "--output", out, "--chars", "A-Z"}, "--chars"},
         {{"--font", kSans, "--output", out, "--chars", "1-2-3"}, "--chars"},
-        {{"--font", kSans, "--output", out, "--format", "folder"}, "--format"},
+        {{"--font", kSans, "--output", out, "--format", "folder", "--size", "20"}, "--size"},
         {{"--font", kSans, "--output", out, "--format", "png"}, "--format"},
         {{"--font", kSans, "--output", out, "--page", "256"}, "--page"},
         {{"--font", kSans, "--output", out, "--page", "0x256"}, "--page"},

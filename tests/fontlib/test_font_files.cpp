@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fontlib/bitmap_font.h"
 #include "platform/bmp.h"
@@ -68,8 +71,10 @@ TEST_F(FontFiles, SaveWritesTheExactDescriptorAndSheetFile) {
     EXPECT_EQ(uint8_t(bmp[54]), p & 255);
     EXPECT_EQ(uint8_t(bmp[57]), p >> 24);
     // No temporary files are left behind.
-    EXPECT_FALSE(fs::exists(std::string("Sample/Sample.bmp") + kSaveTempSuffix));
-    EXPECT_FALSE(fs::exists(std::string("Sample/Sample.descriptor") + kSaveTempSuffix));
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator("Sample")) entries.push_back(e.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"Sample.bmp", "Sample.descriptor"}));
     destroyFont(font);
 }
 
@@ -277,44 +282,51 @@ TEST_F(FontFiles, DescriptorsOutsideTheLimitsAreRefused) {
     }
 }
 
-// Each blocker makes one step of the save fail for real (tests may run as
-// root, so permissions cannot). Whatever fails, the result is false and a
-// good earlier copy of both files is still whole.
-TEST_F(FontFiles, FailedSaveKeepsTheOldFiles) {
+// Where the folder cannot be the font's own: the save answers false and
+// writes nothing anywhere.
+TEST_F(FontFiles, SaveRefusesAFolderItCannotUse) {
     BitmapFont font;
     makeExample(font);
-    const struct {
-        const char* what;
-        std::string blocker;  // made a directory before the second save
-    } cases[] = {
-        {"sheet temporary blocked", std::string("Keep/Keep.bmp") + kSaveTempSuffix},
-        {"descriptor temporary blocked", std::string("Keep/Keep.descriptor") + kSaveTempSuffix},
-    };
-    for (const auto& c : cases) {
-        std::string name = "Keep.bmp";
-        ASSERT_TRUE(saveFont(font, name));
-        const std::string oldBmp = readBytes("Keep/Keep.bmp");
-        const std::string oldDescriptor = readBytes("Keep/Keep.descriptor");
-
-        BitmapFont other;
-        initFont(other);
-        giveSheet(other, 3, 2, 0x80FFFFFF);
-        other.firstChar = other.lastChar = 32;
-        fs::create_directory(c.blocker);
-        name = "Keep.bmp";
-        EXPECT_FALSE(saveFont(other, name)) << c.what;
-        EXPECT_EQ(name, "Keep");
-        EXPECT_EQ(readBytes("Keep/Keep.bmp"), oldBmp) << c.what;
-        EXPECT_EQ(readBytes("Keep/Keep.descriptor"), oldDescriptor) << c.what;
-        fs::remove(c.blocker);
-        destroyFont(other);
-    }
-
-    // A regular file where the folder should be: nothing can be written.
+    // A regular file where the folder should be.
     writeBytes("Blocked", "x");
     std::string name = "Blocked.bmp";
     EXPECT_FALSE(saveFont(font, name));
     EXPECT_EQ(readBytes("Blocked"), "x");
+
+    // A link in place of the folder would lead the save elsewhere.
+    fs::create_directory("elsewhere");
+    fs::create_directory_symlink("elsewhere", "Linked");
+    name = "Linked.bmp";
+    EXPECT_FALSE(saveFont(font, name));
+    EXPECT_TRUE(fs::is_empty("elsewhere"));
+    destroyFont(font);
+}
+
+// The listener hears the bytes of both files as they are written, ending
+// at their sum.
+TEST_F(FontFiles, SaveReportsItsProgressInBytes) {
+    BitmapFont font;
+    initFont(font);
+    giveSheet(font, 300, 400, 0x11223344);  // 480 KB: more than one piece
+    font.firstChar = font.lastChar = 65;
+    std::vector<std::pair<int64_t, int64_t>> heard;
+    Progress progress;
+    progress.context = &heard;
+    progress.report = [](void* context, int64_t done, int64_t total) {
+        static_cast<std::vector<std::pair<int64_t, int64_t>>*>(context)->emplace_back(done, total);
+    };
+    std::string name = "P.bmp";
+    ASSERT_TRUE(saveFont(font, name, &progress));
+    const int64_t total = 54 + 300 * 400 * 4 + int64_t(readBytes("P/P.descriptor").size());
+    ASSERT_GE(heard.size(), 2u);
+    int64_t last = 0;
+    for (const auto& [done, all] : heard) {
+        EXPECT_EQ(all, total);
+        EXPECT_GE(done, last);
+        EXPECT_LE(done, all);
+        last = done;
+    }
+    EXPECT_EQ(heard.back().first, total);
     destroyFont(font);
 }
 

@@ -1,6 +1,8 @@
 // A BMP read from memory into an existing image: never reads past the data,
-// and a refused file leaves the image as it was.
+// a refused file leaves the image as it was, its size is read from the same
+// headers, and what loaded is written back the same streamed or encoded.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/bmp.h"
@@ -8,6 +10,8 @@
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool inOwnFolder = !fuzzFolder().empty();  // where the streamed file goes
+    FUZZ_CHECK(inOwnFolder);
     // The target's size comes from the last byte so the file bytes stay at
     // the front, where mutations of a real BMP keep its header in place.
     const uint8_t shape = size > 0 ? data[size - 1] : 0;
@@ -19,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exact-size copy, so ASan sees any read past the end.
     std::vector<uint8_t> file(data, data + size);
     const bool loaded = loadBmpBytes(target, file.data(), file.size());
+    // The size is read from exactly the headers that load.
+    int32_t sizeWidth = 0, sizeHeight = 0;
+    FUZZ_CHECK(bmpSize(file.data(), file.size(), sizeWidth, sizeHeight) == loaded);
     if (!loaded) FUZZ_CHECK(std::memcmp(before.data(), target->pixels, bytes) == 0);
     if (loaded) {
         // Only the common area changes: the file's width and height are at
@@ -34,6 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                *reinterpret_cast<const uint32_t*>(&before[y * target->pitch + x * 4]));
         // Whatever was loaded survives a save and a load unchanged.
         const std::vector<uint8_t> saved = encodeBmp(target);
+        // The streamed file holds the same bytes.
+        FUZZ_CHECK(saveBmp(target, "streamed.bmp"));
+        std::string streamed;
+        FUZZ_CHECK(readWholeFile("streamed.bmp", streamed));
+        FUZZ_CHECK(streamed.size() == saved.size() && std::memcmp(streamed.data(), saved.data(), saved.size()) == 0);
         Image* copy = createImage(target->width, target->height, 0);
         FUZZ_CHECK(copy != nullptr && loadBmpBytes(copy, saved.data(), saved.size()));
         for (int32_t y = 0; y < target->height; ++y)

@@ -6,7 +6,7 @@
 #include FT_FREETYPE_H
 
 #include "fontlib/bitmap_font.h"
-#include "maker/rasteriser.h"
+#include "export/rasteriser.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

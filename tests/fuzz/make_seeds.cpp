@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fontlib/bitmap_font.h"
-#include "maker/rasteriser.h"
+#include "export/rasteriser.h"
 #include "platform/backend_script.h"
 #include "platform/bmp.h"
 #include "platform/files.h"
@@ -287,6 +287,14 @@ int main(int argc, char** argv) {
 
         seed("fuzz_load_font", "saved" + tag, std::string("\x02\x03", 2) + u16(descriptor.size()) + descriptor + bmp);
         seed("fuzz_descriptor_reader", "saved" + tag, descriptor);
+        if (bmp.size() < 65536) {
+            // A folder left by killed saves: everything with a committed
+            // marker, a marker cut short, temporaries without a marker.
+            const std::string body = u16(descriptor.size()) + descriptor + u16(bmp.size()) + bmp;
+            seed("fuzz_settle_pair", "committed" + tag, "\xFF" + body + std::string(1, '\0'));
+            seed("fuzz_settle_pair", "other id" + tag, "\x5F" + body + "\x08" + "0012ABCD");
+            seed("fuzz_settle_pair", "stale" + tag, "\x2F" + body + std::string(1, '\0'));
+        }
         if (n == 1) {
             // Spaces after commas, LF line ends, a file cut after line 1.
             const std::string spaced = replaceAll(descriptor, ",", ", ");
@@ -326,6 +334,9 @@ int main(int argc, char** argv) {
     auto script = [](const std::string& sep, const std::string& text, const std::string& ops) {
         return static_cast<char>(sep.size()) + sep + u16(text.size()) + text + ops;
     };
+    seed("fuzz_names", "utf8", "Schrift-\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC.bmp");
+    seed("fuzz_names", "latin1", "caf\xE9 \xC4rger\x80\xFF");
+    seed("fuzz_names", "broken", "\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\xE2\x82");
     seed("fuzz_text_buffer", "lines", script("\r\n", "first\r\nsecond\tline\r\n\r\nlast", std::string("\x04\x00\x02\x00\x0b\x00\x00\x41\x11\x00\x13\x00", 12)));
     seed("fuzz_text_buffer", "bars", script("|", "a|b||\tc", std::string("\x07\x00\x03\x00\x05\x02\x01\x0f\x01\x03xyz\x10\x00\x02hi\x12\x00", 18)));
     seed("fuzz_text_buffer", "none", script("", "one\ttwo\nthree", std::string("\x0c\x00\x0c\x00\x04\x00\x09\x00\x11\x00", 10)));

@@ -151,6 +151,57 @@ TEST_F(EventPass, LeavingTheWindowWithButtonDownReleasesThenGoesUp) {
     EXPECT_EQ(gui->lastLeftButton, Up);
 }
 
+// Press on one gadget, drag out of the window, come back over another with
+// the button still held and release there: the button reads Up from its
+// return on, so the second gadget gets nothing and nothing fires; the next
+// press inside works as always.
+TEST_F(EventPass, AButtonHeldBackIntoTheWindowPressesNothing) {
+    makeProbe(gui, 1, 20, 20, 40, 20);
+    Gadget* second = makeProbe(gui, 2, 100, 20, 40, 20);
+    // The release changes nothing the pass can see; the last move ends its wait.
+    backend.move(30, 30).press().move(250, 30).move(110, 30).wait(20).release().move(111, 30);
+    EXPECT_TRUE(runScript().empty());
+    EXPECT_EQ(foldedEvents(1), (std::vector<int32_t>{Press, HoldInside, ReleaseOutside, Idle}));
+    EXPECT_TRUE(foldedEvents(2).empty());
+    EXPECT_EQ(gui->leftButton, Up);
+    backend.press().release();
+    const std::vector<Gadget*> fired = runScript();
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0], second);
+}
+
+// Wheel notches go to the Active gadget under the pointer, whatever was
+// pressed, end the pass like a button change, and are handed out once.
+TEST_F(EventPass, WheelGoesToTheGadgetUnderThePointer) {
+    makeProbe(gui, 1, 20, 20, 40, 20);
+    makeProbe(gui, 2, 100, 20, 40, 20);
+    backend.move(30, 30).wheel(2).move(110, 30).wheel(-1, true).move(170, 80).wheel(1);
+    std::vector<std::string> seen;
+    while (!backend.scriptDone()) {
+        eventPass(gui, 1, 0);
+        if (gui->wheelX != 0 || gui->wheelY != 0)
+            seen.push_back(std::to_string(gui->mouseX) + ":" + std::to_string(gui->wheelX) + "," +
+                           std::to_string(gui->wheelY));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"30:0,2", "110:-1,0", "170:0,1"}));
+    EXPECT_EQ(countEvents(1, Wheel), 1);
+    EXPECT_EQ(countEvents(2, Wheel), 1);
+    eventPass(gui, 0, 0);
+    EXPECT_EQ(gui->wheelY, 0);
+}
+
+// A forwarding pass (wait mode -1) leaves the wheel to the pass it runs in.
+TEST_F(EventPass, ForwardingPassesLeaveTheWheelQueued) {
+    backend.move(30, 30).wheel(1);
+    backend.sleepMilliseconds(100);
+    Gui* inner = createGui();
+    eventPass(inner, -1, 0);
+    EXPECT_EQ(inner->wheelY, 0);
+    destroyGui(inner);
+    eventPass(gui, 0, 0);
+    EXPECT_EQ(gui->wheelY, 1);
+}
+
 TEST_F(EventPass, OtherButtonsHavePhasesButDriveNoGadget) {
     makeProbe(gui, 1, 20, 20, 40, 20);
     backend.move(30, 30).press(kRightButton | kMiddleButton);

@@ -1,6 +1,7 @@
 // The modal file dialog on a real directory tree made for each test: listing,
 // navigation by path field, "<DIR> " items and "..", the confirm rule, the
-// access-denied box over greyed gadgets, Cancel, and the current directory
+// access-denied box over greyed gadgets, Cancel and Esc, double clicks, names
+// shown as text and kept by their bytes, and the current directory
 // and screen put back on return.
 #include "gadgets/file_dialog.h"
 
@@ -34,11 +35,9 @@ constexpr int32_t ConfirmX = DX + 350, ConfirmY = DY + 252;
 constexpr int32_t CancelX = DX + 350, CancelY = DY + 281;
 constexpr int32_t UpX = DX + 382, UpY = DY + 36;
 
-// What a field of cols columns shows of text after its cursor was put at the
-// end: the view keeps the cursor cell, behind the text, in the last column.
-std::string fieldShows(const std::string& text, size_t cols) {
-    return text.size() + 1 > cols ? text.substr(text.size() + 1 - cols) : text;
-}
+// What a field of cols columns shows of text while it is not being edited:
+// the text from its first character.
+std::string fieldShows(const std::string& text, size_t cols) { return text.substr(0, cols); }
 
 void touch(const std::string& path) { ASSERT_TRUE(writeWholeFile(path, "x")) << path; }
 
@@ -390,6 +389,64 @@ TEST_F(FileDialogTest, CancelGivesFiveEmptyStringsWhateverWasDone) {
     EXPECT_EQ(r.extension, "");
 }
 
+// Esc is Cancel wherever the focus is; in the access-denied box it answers
+// the box, and the dialog stays.
+TEST_F(FileDialogTest, EscIsCancel) {
+    struct Case {
+        const char* what;
+        std::function<void()> script;
+    };
+    const Case cases[] = {
+        {"typing a name", [&] { typeFileName("abc.ttf"); }},
+        {"nothing focused", [&] { clickRow(5); }},
+        {"after the box", [&] {
+             typeFileName("missing.ttf");
+             backend->click(ConfirmX, ConfirmY).wait(30).type("\x1B").wait(30).call([&] {
+                 EXPECT_TRUE(pathShows(root)) << "the dialog is still open";
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        c.script();
+        backend->wait(30).type("\x1B");
+        FileDialogResult r = run(root, true);
+        EXPECT_EQ(r.path, "") << c.what;
+        EXPECT_EQ(r.fileName, "") << c.what;
+    }
+}
+
+// A double click on a file picks and confirms it; on a folder the first click
+// enters it and the second, landing on a folder of the new listing, does
+// nothing.
+TEST_F(FileDialogTest, DoubleClicksConfirmFilesAndEnterFoldersOnce) {
+    for (bool mustExist : {true, false}) {
+        fresh();
+        // "README"; the dialog ends at the second press, as its confirm acts.
+        backend->click(DX + 100, itemY(5) + 8).press();
+        FileDialogResult r = run(root, mustExist);
+        EXPECT_EQ(r.path, root + "/README");
+        EXPECT_EQ(r.fileName, "README");
+    }
+    ASSERT_TRUE(makeDirectory(root + "/alpha/d0"));
+    ASSERT_TRUE(makeDirectory(root + "/alpha/d1"));
+    fresh();
+    backend->click(DX + 100, itemY(1) + 8).click(DX + 100, itemY(1) + 8);  // "<DIR> alpha", then "<DIR> d1"
+    check([&] {
+        EXPECT_TRUE(pathShows(root + "/alpha"));
+        EXPECT_TRUE(listShows({"<DIR> d0", "<DIR> d1"}));
+        for (int32_t row : {0, 1})  // the selected row's face has a light edge
+            EXPECT_NE(rgb(DX + 6, itemY(row)), 0x97A0C0u) << "row " << row << " highlighted";
+    });
+    // Clicks far enough apart are single clicks again.
+    backend->wait(600);
+    clickRow(1);
+    check([&] { EXPECT_TRUE(pathShows(root + "/alpha/d1")); });
+    typeFileName("x");
+    backend->click(ConfirmX, ConfirmY);
+    EXPECT_EQ(run(root, false).directory, root + "/alpha/d1");
+}
+
 TEST_F(FileDialogTest, RootDirectoryGetsNoSecondSeparator) {
     typeFileName("x.ttf");
     backend->click(ConfirmX, ConfirmY);
@@ -423,7 +480,8 @@ TEST_F(FileDialogTest, DirectoriesRemovedWhileShownAreHandled) {
     });
     // The shown directory itself vanishes: Enter in the path field shows an
     // empty list under the last known name, and ".." still leads out.
-    clickRow(1);  // "<DIR> beta", now that alpha is gone
+    backend->wait(600);  // not a double click
+    clickRow(1);         // "<DIR> beta", now that alpha is gone
     check([&] {
         ASSERT_EQ(currentDirectory(), root + "/beta");
         ASSERT_EQ(unlink((root + "/beta/inner.txt").c_str()), 0);
@@ -445,43 +503,100 @@ TEST_F(FileDialogTest, DirectoriesRemovedWhileShownAreHandled) {
     EXPECT_EQ(r.path, root + "/README");
 }
 
-TEST_F(FileDialogTest, LongAndHighByteNamesListAndSelectCleanly) {
+// Names on disk are UTF-8 and show as code page 437 text: a character code
+// page 437 lacks shows as "?", and a byte that is not UTF-8 is read as
+// Latin-1. Whatever an item shows, it opens and is entered by its exact bytes,
+// even when two names show alike.
+TEST_F(FileDialogTest, NamesShowAsTextAndOpenByTheirExactBytes) {
     const std::string odd = root + "/odd";
     ASSERT_TRUE(makeDirectory(odd));
     const std::string name255 = std::string(251, 'n') + ".ttf";
-    const std::string latin = "caf\xE9.ttf", high = "\xFF\x80z.bin", dirName = "\xC4rger";
     ASSERT_EQ(name255.size(), 255u);
-    ASSERT_TRUE(makeDirectory(odd + "/" + dirName));
-    touch(odd + "/" + name255);
-    touch(odd + "/" + latin);
-    touch(odd + "/" + high);
-    // Byte order: "caf..." < "nnn..." < "\xFF..."; the directory comes first.
-    const std::vector<std::string> items = {"<DIR> " + dirName, latin, name255, high};
+    const std::string utf8Dir = "\xC3\x84rger", latinDir = "\xC4rger";  // both show as "\x8Erger"
+    ASSERT_TRUE(makeDirectory(odd + "/" + utf8Dir));
+    ASSERT_TRUE(makeDirectory(odd + "/" + latinDir));
+    touch(odd + "/" + latinDir + "/in-latin");
     struct Case {
-        int32_t row;
-        std::string name, base, ext;
+        std::string name, shown, base, ext;
     };
-    for (const Case& c : std::vector<Case>{{1, latin, "caf\xE9", "ttf"},
-                                           {2, name255, std::string(251, 'n'), "ttf"},
-                                           {3, high, "\xFF\x80z", "bin"}}) {
+    // In byte order of the names on disk.
+    const std::vector<Case> files = {
+        {"caf\xE9.ttf", "caf\x82.ttf", "caf\xE9", "ttf"},             // Latin-1 e acute
+        {name255, name255, std::string(251, 'n'), "ttf"},
+        {"\xC3\x96l.ttf", "\x99l.ttf", "\xC3\x96l", "ttf"},            // UTF-8 O diaeresis
+        {"\xCE\xA3\xE2\x82\xAC.ttf", "\xE4?.ttf", "\xCE\xA3\xE2\x82\xAC", "ttf"},  // sigma, euro
+        {"\xFF\x80z.bin", "\x98?z.bin", "\xFF\x80z", "bin"},          // Latin-1 y diaeresis, a C1 control
+    };
+    std::vector<std::string> items = {"<DIR> \x8Erger", "<DIR> \x8Erger"};
+    for (const Case& c : files) {
+        touch(odd + "/" + c.name);
+        items.push_back(c.shown);
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        const Case& c = files[i];
         fresh();
         check([&] { EXPECT_TRUE(listShows(items)); });
-        clickRow(c.row);
-        check([&] { EXPECT_TRUE(textAt(FileTextX, FileTextY, fieldShows(c.name, 29), kBlack)); });
+        clickRow(int32_t(i) + 2);
+        check([&] { EXPECT_TRUE(textAt(FileTextX, FileTextY, fieldShows(c.shown, 29), kBlack)); });
         backend->click(ConfirmX, ConfirmY);
         FileDialogResult r = run(odd, true);
-        EXPECT_EQ(r.path, odd + "/" + c.name);
+        EXPECT_EQ(r.path, odd + "/" + c.name) << c.shown;
         EXPECT_EQ(r.fileName, c.name);
         EXPECT_EQ(r.baseName, c.base);
         EXPECT_EQ(r.extension, c.ext);
     }
-    // A directory with a high byte in its name is entered by its item.
+    // Each of the two look-alike folders is entered by its own item.
+    for (int32_t row : {0, 1}) {
+        fresh();
+        clickRow(row);
+        check([&] {
+            EXPECT_TRUE(pathShows(shownName(odd) + "/\x8Erger"));
+            EXPECT_TRUE(listShows(row == 1 ? std::vector<std::string>{"in-latin"}
+                                           : std::vector<std::string>{}));
+        });
+        typeFileName("x");
+        backend->click(ConfirmX, ConfirmY);
+        EXPECT_EQ(run(odd, false).directory, odd + "/" + (row == 0 ? utf8Dir : latinDir));
+    }
+    // A default name and a start folder that show "?" are kept by their bytes
+    // while the fields show them unchanged.
     fresh();
-    clickRow(0);
-    check([&] { EXPECT_TRUE(pathShows(odd + "/" + dirName)); });
+    check([&] { EXPECT_TRUE(textAt(FileTextX, FileTextY, "\xE4?.ttf", kBlack)); });
+    backend->click(ConfirmX, ConfirmY);
+    FileDialogResult r = run(odd, true, "\xCE\xA3\xE2\x82\xAC.ttf");
+    EXPECT_EQ(r.path, odd + "/\xCE\xA3\xE2\x82\xAC.ttf");
+}
+
+// Typed text is code page 437; names typed into the fields reach the file
+// system as UTF-8, and a character code page 437 lacks is not typed at all.
+TEST_F(FileDialogTest, TypedNamesReachTheFileSystemAsUtf8) {
+    ASSERT_TRUE(makeDirectory(root + "/\xC3\x96rdner"));  // UTF-8 "Ordner", O diaeresis
+    struct Case {
+        std::string typed;  // as the keyboard sends it, UTF-8
+        std::string field;  // what the file field then shows, code page 437
+        std::string name;   // the name confirmed
+    };
+    const Case cases[] = {
+        {"Schrift-\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC.bmp", "Schrift-\x84\x94\x81.bmp",
+         "Schrift-\xC3\xA4\xC3\xB6\xC3\xBC.bmp"},
+        {"\xCE\xA3\xC2\xBD \xE2\x96\x91", "\xE4\xAB \xB0", "\xCE\xA3\xC2\xBD \xE2\x96\x91"},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        backend->click(DX + 280, DY + 250).typeText(c.typed);
+        check([&] { EXPECT_TRUE(textAt(FileTextX, FileTextY, c.field, kBlack)); });
+        backend->click(ConfirmX, ConfirmY);
+        FileDialogResult r = run(root, false);
+        EXPECT_EQ(r.fileName, c.name);
+        EXPECT_EQ(r.path, root + "/" + c.name);
+    }
+    // A folder typed into the path field is changed into by its UTF-8 name.
+    fresh();
+    backend->click(DX + 340, DY + 33).key(kKeyEnd).typeText("/\xC3\x96rdner").type("\r");
+    check([&] { EXPECT_TRUE(pathShows(root + "/\x99rdner")); });
     typeFileName("x");
     backend->click(ConfirmX, ConfirmY);
-    EXPECT_EQ(run(odd, false).directory, odd + "/" + dirName);
+    EXPECT_EQ(run(root, false).directory, root + "/\xC3\x96rdner");
 }
 
 TEST_F(FileDialogTest, FillDirectoryListByKind) {

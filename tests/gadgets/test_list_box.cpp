@@ -135,6 +135,55 @@ TEST_F(ListBox, ThirtyItemsInTenRowsScrollFromOneToTwentyOne) {
     EXPECT_TRUE(textAt(53, rowY(0), "item 1", 0));
 }
 
+// Three rows a notch, as far as the scrollbar goes, both ways; the thumb
+// follows, nothing fires, and the wheel outside the box does nothing to it.
+TEST_F(ListBox, TheWheelScrollsThreeRowsANotch) {
+    Gadget* lb = makeList(numbered(30));
+    ASSERT_NE(lb, nullptr);
+    Gadget* sb = lb->children[1];
+    struct Step {
+        int32_t x, notches, first;
+    };
+    const Step steps[] = {{60, 1, 4}, {60, 2, 10}, {BarX, 1, 13}, {60, 5, 21},
+                          {60, -1, 18}, {300, -1, 18}, {60, -9, 1}};
+    for (const Step& st : steps) {
+        backend->move(st.x, 100).wheel(st.notches).wait(5).call([&, st] {
+            EXPECT_EQ(firstLine(lb), st.first) << st.notches << " at x " << st.x;
+            EXPECT_EQ(scrollBarGetValue(sb), st.first);
+            EXPECT_TRUE(textAt(53, rowY(0), "item " + std::to_string(st.first), 0));
+        });
+    }
+    EXPECT_TRUE(run().empty());
+}
+
+// Two presses on an item within 500 ms and 4 pixels are a double click, the
+// list refilled in between or not; a third press starts anew.
+TEST_F(ListBox, DoubleClicksAreTwoNearPressesInHalfASecond) {
+    Gadget* lb = makeList(numbered(5));
+    ASSERT_NE(lb, nullptr);
+    struct Click {
+        int32_t wait, x, y;
+        bool twice;  // the second click of a double click
+    };
+    const Click clicks[] = {
+        {600, 60, rowY(1) + 4, false}, {100, 63, rowY(1) + 8, true},  {100, 63, rowY(1) + 8, false},
+        {450, 64, rowY(1) + 6, true},  {600, 60, rowY(2) + 4, false}, {100, 60, rowY(3) + 4, false},
+        {600, 60, rowY(0) + 4, false}, {520, 60, rowY(0) + 4, false},
+    };
+    std::vector<bool> seen;
+    for (const Click& c : clicks) {
+        backend->wait(c.wait).click(c.x, c.y).wait(5).call([&] { seen.push_back(listBoxDoubleClicked(lb)); });
+    }
+    // A press on the scrollbar between two clicks on an item breaks them up.
+    backend->wait(600).click(60, rowY(4) + 4).click(BarX, DownArrowY).click(60, rowY(4) + 4);
+    backend->wait(5).call([&] { seen.push_back(listBoxDoubleClicked(lb)); });
+    run();
+    std::vector<bool> expected;
+    for (const Click& c : clicks) expected.push_back(c.twice);
+    expected.push_back(false);
+    EXPECT_EQ(seen, expected);
+}
+
 TEST_F(ListBox, PressesOnAShortListAndItsMargins) {
     Gadget* lb = makeList({"alpha", "beta", "gamma"});
     std::vector<int32_t> selected;

@@ -1,10 +1,11 @@
 // The modal message box: its size from the message, its look, the button row
-// of every code, answers by click only, and the screen put back afterwards.
+// of every code, answers by click, Enter and Esc, and the screen put back afterwards.
 #include "gadgets/message_box.h"
 
 #include <string>
 #include <vector>
 
+#include "platform/input.h"
 #include "tests/gadgets/widget_screen.h"
 
 namespace {
@@ -165,6 +166,32 @@ TEST_F(MessageBoxTest, OnlyItsButtonsEndIt) {
     EXPECT_EQ(messageBox(100, 100, "Sure?", "Error", 1), ResultOk);
     EXPECT_EQ(stillOpen, 3);
     EXPECT_EQ(gui->quitRequested, 0) << "the caller's Gui is not touched";
+}
+
+// Enter answers as the first button and Esc as the last, in every row;
+// other keys leave the box open.
+TEST_F(MessageBoxTest, EnterIsTheFirstButtonAndEscTheLast) {
+    struct Case {
+        int32_t code, enter, escape;
+    };
+    const Case cases[] = {
+        {1, ResultOk, ResultOk},         {2, ResultYes, ResultNo},
+        {3, ResultCancel, ResultIgnore}, {4, ResultYes, ResultCancel},
+        {5, ResultRetry, ResultCancel},  {6, ResultYes, ResultCancel},
+    };
+    for (const Case& c : cases) {
+        for (const char* key : {"\r", "\x1B"}) {
+            fresh();
+            paintPattern();
+            const std::vector<uint32_t> before = snapshot();
+            backend->type("a\t").key(kKeyDelete).type(key);
+            EXPECT_EQ(messageBox(100, 100, "Question", "Ask", c.code),
+                      key[0] == '\r' ? c.enter : c.escape)
+                << "code " << c.code << (key[0] == '\r' ? ", Enter" : ", Esc");
+            EXPECT_TRUE(backend->scriptDone()) << "the box ended before its last key";
+            EXPECT_TRUE(snapshot() == before);
+        }
+    }
 }
 
 TEST_F(MessageBoxTest, BoxReachingOutOfTheWindowPutsBackWhatIsInside) {

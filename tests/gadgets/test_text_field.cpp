@@ -158,21 +158,26 @@ TEST_F(TextFieldTest, EnterFiresAndGivesUpOrKeepsTheFocus) {
     }
 }
 
+// A field left alone shows its text from the first character, wherever the
+// cursor went: "1000" in four columns is not "000".
 TEST_F(TextFieldTest, LosingTheFocusResetsTheCursor) {
     struct Case {
+        const char* text;
         int32_t atEnd;
         uint8_t key;  // moves the cursor away while focused
         int32_t column, first;
         const char* shown;
     };
     const Case cases[] = {
-        {1, kKeyHome, 11, 8, "hij"},  // the end of a long text comes into view
-        {0, kKeyEnd, 1, 1, "abcd"},
+        {"abcdefghij", 1, kKeyHome, 11, 1, "abcd"},
+        {"abcdefghij", 0, kKeyEnd, 1, 1, "abcd"},
+        {"1000", 1, kKeyLeft, 5, 1, "1000"},
+        {"12.5", 1, kKeyHome, 5, 1, "12.5"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("cursorAtEnd " + std::to_string(c.atEnd));
+        SCOPED_TRACE(std::string(c.text) + ", cursorAtEnd " + std::to_string(c.atEnd));
         fresh();
-        Gadget* f = makeField(4, "abcdefghij", 0, c.atEnd);
+        Gadget* f = makeField(4, c.text, 0, c.atEnd);
         EXPECT_EQ(firstColumn(f), c.first) << "a new field starts reset";
         Gadget* other = createButton(gui, 300, 300, 50, 20, "OK");
         showGadget(other);
@@ -229,3 +234,54 @@ TEST_F(TextFieldTest, EditingKeysAtTheEndsChangeNothing) {
 }
 
 }  // namespace
+
+TEST_F(TextFieldTest, TypingStopsAtTheMaximumLength) {
+    Gadget* f = makeField(7, "", FilterHex, 0);
+    textFieldSetMaxLength(f, 8);
+    focusByMargin();
+    backend->type("0123456789ABC").call([&] { EXPECT_EQ(textFieldGetText(f), "01234567"); });
+    backend->type("\bF");
+    runScript();
+    EXPECT_EQ(textFieldGetText(f), "0123456F");
+    textFieldSetText(f, "0123456789");  // set, not typed: kept whole
+    EXPECT_EQ(textFieldGetText(f), "0123456789");
+}
+
+// Tab and Shift+Tab walk the Active fields in creation order, round the end;
+// typing then goes to the field reached, and the focus stays there.
+TEST_F(TextFieldTest, TabMovesTheFocusThroughTheUsableFields) {
+    Gadget* fields[5];
+    for (int32_t i = 0; i < 5; ++i) {
+        fields[i] = createTextField(gui, FX, FY + 30 * i, 4, "", 0, 0, 0);
+        ASSERT_NE(fields[i], nullptr);
+        showGadget(fields[i]);
+    }
+    disableGadget(fields[1]);
+    hideGadget(fields[3]);
+    Gadget* button = createButton(gui, 300, 300, 50, 20, "OK");
+    showGadget(button);
+    struct Step {
+        bool shift;
+        int32_t focused;  // index into fields
+    };
+    const Step steps[] = {{false, 0}, {false, 2}, {false, 4}, {false, 0},
+                          {true, 4},  {true, 2},  {true, 0},  {true, 4}};
+    for (const Step& s : steps) {
+        if (s.shift)
+            backend->key(kKeyShiftTab);
+        else
+            backend->type("\t");
+        backend->wait(30).call([&, s] {
+            EXPECT_EQ(gui->focusGadget, fields[s.focused]) << (s.shift ? "Shift+Tab" : "Tab");
+            for (int32_t i = 0; i < 5; ++i)
+                EXPECT_EQ(fields[i]->children[0]->value, i == s.focused ? 1 : 0) << "field " << i;
+        });
+    }
+    // From a field focused by a click, Tab goes on from there; the last
+    // pressed gadget does not pull the focus back at the next poll.
+    backend->click(FX + 10, FY + 8).type("\t").type("x").wait(50);
+    runScript();
+    EXPECT_EQ(gui->focusGadget, fields[2]);
+    EXPECT_EQ(textFieldGetText(fields[2]), "x");
+    EXPECT_EQ(textFieldGetText(fields[0]), "");
+}

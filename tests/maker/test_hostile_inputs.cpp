@@ -4,10 +4,13 @@
 // without losing what was on disk.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,7 +32,7 @@
 #include "gadgets/gui.h"
 #include "gadgets/list_box.h"
 #include "gadgets/theme.h"
-#include "maker/rasteriser.h"
+#include "export/rasteriser.h"
 #include "platform/backend_script.h"
 #include "platform/bmp.h"
 #include "platform/draw.h"
@@ -92,6 +95,19 @@ std::string bdfFace() {
            "20\n50\n88\nF8\n88\n88\nENDCHAR\n"
            "STARTCHAR bar\nENCODING 124\nSWIDTH 500 0\nDWIDTH 3 0\nBBX 1 8 1 -2\nBITMAP\n"
            "80\n80\n80\n80\n80\n80\n80\n80\nENDCHAR\nENDFONT\n";
+}
+
+// Sets or clears an inode flag (chattr +i, +a); false where the file system
+// or the user cannot.
+bool setInodeFlag(const char* path, int flag, bool on) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | flag : flags & ~flag;
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
 }
 
 // Runs body in a forked child under an optional address-space limit and a
@@ -276,6 +292,47 @@ TEST(HostileMemory, HugePointSizeOrDpiGivesNoSheetWithinAMemoryLimit) {
 #endif
 }
 
+// The largest sheet loads only where memory allows its file as well; under
+// a limit that holds the sheet but not the file the load fails cleanly
+// instead of aborting on std::bad_alloc.
+TEST(HostileMemory, LoadingPastTheMemoryLimitFails) {
+#ifdef BFM_UNDER_ASAN
+    GTEST_SKIP() << "RLIMIT_AS cannot hold AddressSanitizer's shadow memory; this row runs in the "
+                    "normal build only";
+#else
+    std::string pattern = (fs::temp_directory_path() / "hostile-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    fs::create_directory(dir / "F");
+    // A 16384 x 16384 sheet (the largest) and a sparse sheet file of its size.
+    ASSERT_TRUE(writeWholeFile((dir / "F/F.descriptor").string(), "16384,16384,1,0,65,65\r\n65,0,1,1,1,0,0\r\n"));
+    Image* corner = createImage(1, 1, 0);
+    std::string header = bytesOf(encodeBmp(corner)).substr(0, 54);
+    destroyImage(corner);
+    for (int i = 0; i < 2; ++i) header.replace(18 + 4 * i, 4, std::string("\x00\x40\x00\x00", 4));
+    const uint32_t data = uint32_t(16384) * 16384 * 4;
+    for (int k = 0; k < 4; ++k) header[34 + k] = static_cast<char>((data >> (8 * k)) & 255);
+    ASSERT_TRUE(writeWholeFile((dir / "F/F.bmp").string(), header));
+    ASSERT_EQ(truncate((dir / "F/F.bmp").c_str(), off_t(54) + data), 0);
+
+    const ChildResult r = inChild(rlim_t(3) << 29, 60, [&] {
+        if (!changeDirectory(dir.string())) return 10;
+        BitmapFont font;
+        initFont(font);
+        std::string name = "F/F.bmp";
+        const bool loaded = loadFont(font, name);
+        // The sheet fits, its file does not: the font keeps its blank sheet.
+        const bool blankSheet = font.sheet != nullptr;
+        destroyFont(font);
+        return loaded ? 1 : blankSheet ? 0 : 2;
+    });
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    EXPECT_EQ(r.status, 0) << "1: loaded; 2: not even the sheet fit; negative: killed by that signal "
+                              "(SIGABRT 6: bad_alloc escaped)";
+#endif
+}
+
 // ---- Descriptors ---------------------------------------------------------------
 
 TEST_F(Hostile, DescriptorsWithAbsurdNumbersAreRefusedOrClipped) {
@@ -297,7 +354,8 @@ TEST_F(Hostile, DescriptorsWithAbsurdNumbersAreRefusedOrClipped) {
         {"4,4,1,0,-1,66\r\n", false, 0, 0, false},
         {"4,4,1,0,65,300\r\n", false, 0, 0, false},
         {"4,4,1,0,-2147483648,2147483647\r\n", false, 0, 0, false},
-        {"1,4,1,0,0,255\r\n", true, 1, 0, false},  // 259 header bytes cannot fit in one row
+        {"4,4,1,0,0,255\r\n", true, 4, 0, false},  // 259 header bytes cannot fit in one row
+        {"5,4,1,0,65,66\r\n", false, 0, 0, false},  // a pair that does not match: reset
         {"4,4,1,0,200,100\r\n", true, 4, 200, true},  // last below first: no metric lines
         {"4,4,7,0,65,66\r\n", true, 4, 65, false},    // no such style
         {"4e0,4.4,1,0,65.5,66.5\r\n", true, 4, 66, true},
@@ -440,20 +498,27 @@ TEST_F(Hostile, LongAndHighByteNamesAreListedAndShownExactly) {
     EXPECT_EQ(fs::path(currentDirectory()).filename().string(), longDir);
     ASSERT_TRUE(changeDirectory(".."));
 
-    // The file dialog's list: directories first, each as "<DIR> " + name.
+    // The file dialog's list: directories first, each as "<DIR> " + name,
+    // shown as text ("?" for what code page 437 lacks, a byte that is not
+    // UTF-8 read as Latin-1) with the exact names kept beside the items.
     setTextGrid(8, 5);
     initTheme(1);
     Gui* gui = createGui();
     Gadget* list = createListBox(gui, 0, 0, 6, 2);
     ASSERT_NE(list, nullptr);
     gadgetClearText(list);
-    fillDirectoryList(list, "D");
-    fillDirectoryList(list, "f");
+    std::vector<std::string> names;
+    fillDirectoryList(list, "D", &names);
+    fillDirectoryList(list, "f", &names);
     std::vector<std::string> shown;
     for (int32_t n = 1; n <= gadgetLineCount(list); ++n) shown.push_back(gadgetGetLine(list, n));
-    std::vector<std::string> expected = {"<DIR> " + longDir, "<DIR> \xD0\x9F"};
-    expected.insert(expected.end(), sortedFiles.begin(), sortedFiles.end());
+    const std::vector<std::string> expected = {
+        "<DIR> " + std::string(254, 'd') + "\x82", "<DIR> ?", "a?z", "caf\x82", longFile,
+        "\x82t\x82", "\x98?"};
     EXPECT_EQ(shown, expected);
+    std::vector<std::string> exact = dirs;
+    exact.insert(exact.end(), sortedFiles.begin(), sortedFiles.end());
+    EXPECT_EQ(names, exact);
     destroyGui(gui);
 }
 
@@ -539,6 +604,164 @@ TEST_F(Hostile, SpecialFilesReadAsMissingWithoutBlocking) {
     }
 }
 
+// A sheet file or descriptor that is huge (sparse, so it costs no disk) or
+// that grows while it is read: loadFont ends at once, within a memory
+// limit, instead of reading it all or forever.
+TEST_F(Hostile, HugeAndGrowingFontFilesEndCleanly) {
+    saveSmallFont("F");
+    const std::string goodBmp = fileBytes("F/F.bmp");
+    const std::string goodDescriptor = fileBytes("F/F.descriptor");
+    struct Row {
+        const char* what;
+        const char* file;
+        bool grows;  // a writer keeps appending while the font loads
+        bool loads;
+    } rows[] = {
+        {"2 GB sparse sheet file", "F/F.bmp", false, false},
+        {"2 GB sparse descriptor", "F/F.descriptor", false, false},
+        {"growing sheet file", "F/F.bmp", true, false},
+        {"growing descriptor", "F/F.descriptor", true, false},  // past the largest descriptor at open
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(writeWholeFile("F/F.bmp", goodBmp));
+        ASSERT_TRUE(writeWholeFile("F/F.descriptor", goodDescriptor));
+        pid_t writer = -1;
+        if (row.grows) {
+            writer = fork();
+            ASSERT_GE(writer, 0);
+            if (writer == 0) {
+                const int fd = open(row.file, O_WRONLY | O_APPEND);
+                const std::string junk(65536, ' ');  // blanks: the descriptor reads the same
+                while (fd >= 0 && write(fd, junk.data(), junk.size()) > 0) {}
+                _exit(0);
+            }
+            while (fs::file_size(row.file) < 1 << 20) std::this_thread::yield();
+        } else {
+            ASSERT_EQ(truncate(row.file, off_t(2) << 30), 0);
+        }
+        const rlim_t limit = kUnderAsan ? 0 : rlim_t(1) << 30;
+        const ChildResult r = inChild(limit, 20, [&] {
+            BitmapFont font;
+            initFont(font);
+            std::string name = "F/F.bmp";
+            const bool loaded = loadFont(font, name);
+            destroyFont(font);
+            name = "F/F.bmp";
+            destroyImage(loadLibraryFont(name));
+            return loaded == row.loads ? 0 : 1;
+        });
+        EXPECT_EQ(r.status, 0) << "1: wrong answer; negative: killed by that signal (SIGALRM 14: it never ended)";
+        if (!kUnderAsan) {
+            EXPECT_LT(r.maxRssKib, 200 * 1024) << "the file was read into memory";
+        }
+        if (row.grows) {
+            // A whole-file read too ends, at the size the file had when opened.
+            EXPECT_EQ(inChild(0, 20, [&] {
+                std::string bytes;
+                return readWholeFile(row.file, bytes) && bytes.size() >= (1u << 20) ? 0 : 1;
+            }).status, 0);
+        }
+        if (writer > 0) {
+            kill(writer, SIGKILL);
+            waitpid(writer, nullptr, 0);
+        }
+    }
+}
+
+// A save writes only under fresh names of its own. Links planted at the
+// names an older save used, at names of the save's own pattern and in place
+// of the folder are never written through; the file they point to stays.
+TEST_F(Hostile, PlantedLinksAreNeverWrittenThrough) {
+    saveSmallFont("Keep");
+    ASSERT_TRUE(writeWholeFile(top_ / "outside", "outside the folder"));
+    const std::string outside = (top_ / "outside").string();
+    const std::vector<std::string> planted = {
+        "Keep/Keep.bmp.tmp",          "Keep/Keep.descriptor.tmp",          // an older save's names
+        "Keep/Keep.bmp~AAAAAAAA",     "Keep/Keep.descriptor~AAAAAAAA",     // the save's own pattern
+        "Keep/Keep.commit~AAAAAAAA-00000001",  "Keep/Keep.bmp~zzzzzzzz",
+    };
+    for (const std::string& p : planted) ASSERT_EQ(symlink(outside.c_str(), p.c_str()), 0) << p;
+    BitmapFont f;
+    initFont(f);
+    ASSERT_TRUE(createSheet(f, 8, 2, 0xFF00FF00u));
+    int64_t size = 0;
+    imageInfo(f.sheet, f.sheetWidth, f.sheetHeight, f.bytesPerPixel, f.sheetPitch, f.sheetPixels, size);
+    f.firstChar = f.lastChar = 65;
+    std::string name = "Keep.bmp";
+    EXPECT_TRUE(saveFont(f, name));
+    EXPECT_EQ(fileBytes(outside), "outside the folder");
+    for (const char* file : {"Keep/Keep.bmp", "Keep/Keep.descriptor"})
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << file;
+    EXPECT_EQ(fileBytes("Keep/Keep.bmp"), bytesOf(encodeBmp(f.sheet)));
+    // Links of the save's own pattern were spent temporaries and are gone
+    // (the links themselves, not what they point to); other names stay.
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator("Keep")) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"Keep.bmp", "Keep.bmp.tmp", "Keep.descriptor", "Keep.descriptor.tmp"}));
+
+    // A link in place of the folder: refused, nothing written where it points.
+    fs::create_directory(top_ / "elsewhere");
+    ASSERT_EQ(symlink((top_ / "elsewhere").c_str(), "Linked"), 0);
+    name = "Linked.bmp";
+    EXPECT_FALSE(saveFont(f, name));
+    EXPECT_TRUE(fs::is_empty(top_ / "elsewhere"));
+    destroyFont(f);
+}
+
+// What a killed save leaves is removed by the next load or save of that
+// font, committed work finished first; the user's files, other fonts'
+// temporaries and directories that only look like ours stay.
+TEST_F(Hostile, StaleTemporariesAreRemovedAndNothingElse) {
+    saveSmallFont("F");
+    const std::string bmp = fileBytes("F/F.bmp");
+    const std::vector<std::string> ours = {"F.bmp~Stale001", "F.descriptor~Stale001", "F.bmp~Stale002",
+                                           "F.commit~Stale003-0000ABCD", "F.commit~Stale001-00000001"};
+    const std::vector<std::string> theirs = {"F.bmp.bak", "F.bmp~short", "F.bmp~Stale00!", "G.bmp~Stale001", "F.commit~Stale001-0000abcd",
+                                             "notes.txt", "F.bmp.tmp"};
+    for (const std::string& n : ours) ASSERT_TRUE(writeWholeFile("F/" + n, "half a save"));
+    for (const std::string& n : theirs) ASSERT_TRUE(writeWholeFile("F/" + n, "the user's"));
+    ASSERT_TRUE(makeDirectory("F/F.bmp~StaleDir"));  // a folder is never ours
+    ASSERT_TRUE(writeWholeFile("F/F.bmp~StaleDir/inside", "kept"));
+
+    std::string name = "F/F.bmp";
+    EXPECT_TRUE(loadFont(font_, name));
+    std::vector<std::string> expected = theirs;
+    expected.insert(expected.end(), {"F.bmp", "F.bmp~StaleDir", "F.bmp~StaleDir/inside", "F.descriptor"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(tree(dir_ / "F"), expected);
+    for (const std::string& n : theirs) EXPECT_EQ(fileBytes("F/" + n), "the user's") << n;
+    EXPECT_EQ(fileBytes("F/F.bmp"), bmp);
+
+    // A committed save killed after its sheet moved in: the descriptor
+    // still waits under its temporary name, and the load finishes the move.
+    saveSmallFont("C");
+    BitmapFont wide;
+    initFont(wide);
+    ASSERT_TRUE(createSheet(wide, 6, 4, 0xFF000000u));
+    int64_t size = 0;
+    imageInfo(wide.sheet, wide.sheetWidth, wide.sheetHeight, wide.bytesPerPixel, wide.sheetPitch,
+              wide.sheetPixels, size);
+    wide.firstChar = wide.lastChar = 65;
+    wide.glyphs[65] = {0, 6, 6, 4, 0, 0};
+    name = "W.bmp";
+    ASSERT_TRUE(saveFont(wide, name));
+    destroyFont(wide);
+    ASSERT_EQ(rename("W/W.bmp", "C/C.bmp"), 0);
+    ASSERT_EQ(rename("W/W.descriptor", "C/C.descriptor~Commit01"), 0);
+    struct stat sheet{};
+    ASSERT_EQ(stat("C/C.bmp", &sheet), 0);
+    char marker[64];
+    std::snprintf(marker, sizeof marker, "C/C.commit~Commit01-%08X", static_cast<unsigned>(sheet.st_ino & 0xFFFFFFFFu));
+    ASSERT_TRUE(writeWholeFile(marker, ""));
+    name = "C/C.bmp";
+    ASSERT_TRUE(loadFont(font_, name));
+    EXPECT_EQ(font_.sheetWidth, 6);
+    EXPECT_EQ(font_.glyphs[65].advance, 6);
+    EXPECT_EQ(tree(dir_ / "C"), (std::vector<std::string>{"C.bmp", "C.descriptor"}));
+}
+
 // ---- Saving: refusals write nothing, failures keep the earlier copy ---------------
 
 TEST_F(Hostile, RefusedSavesWriteNothing) {
@@ -598,18 +821,26 @@ TEST_F(Hostile, FailedSaveKeepsTheEarlierCopyWhole) {
     };
     struct Row {
         const char* what;
-        std::function<void()> before, after;
+        std::function<bool()> before;  // false: the row cannot be set up here
+        std::function<void()> after;
         bool viaChild;  // run the save in a child under a file size limit
     } rows[] = {
-        {"sheet file cannot be made", [] { makeDirectory("Keep/Keep.bmp.tmp"); },
-         [] { fs::remove("Keep/Keep.bmp.tmp"); }, false},
-        {"descriptor cannot be made", [] { makeDirectory("Keep/Keep.descriptor.tmp"); },
-         [] { fs::remove("Keep/Keep.descriptor.tmp"); }, false},
-        {"disk full while writing", [] {}, [] {}, true},
+        // The sheet moves in first; the descriptor then refuses to be
+        // replaced, and the old sheet must come back.
+        {"immutable descriptor", [] { return setInodeFlag("Keep/Keep.descriptor", FS_IMMUTABLE_FL, true); },
+         [] { setInodeFlag("Keep/Keep.descriptor", FS_IMMUTABLE_FL, false); }, false},
+        {"append-only descriptor", [] { return setInodeFlag("Keep/Keep.descriptor", FS_APPEND_FL, true); },
+         [] { setInodeFlag("Keep/Keep.descriptor", FS_APPEND_FL, false); }, false},
+        {"immutable sheet", [] { return setInodeFlag("Keep/Keep.bmp", FS_IMMUTABLE_FL, true); },
+         [] { setInodeFlag("Keep/Keep.bmp", FS_IMMUTABLE_FL, false); }, false},
+        {"disk full while writing", [] { return true; }, [] {}, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        row.before();
+        if (!row.before()) {
+            std::printf("  [ skipped row ] %s: the file system or user cannot set the flag\n", row.what);
+            continue;
+        }
         const std::vector<std::string> entries = tree(dir_);
         if (row.viaChild) {
             const ChildResult r = inChild(rlim_t(0), 20, [&] {

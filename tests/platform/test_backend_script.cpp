@@ -121,6 +121,70 @@ TEST(ScriptBackend, KeysQueueAndComeOnePerPoll) {
     EXPECT_EQ(b.pollKey(), "");
 }
 
+// Typed text as the keyboard sends it becomes code page 437 keys, one per
+// character; what code page 437 lacks gives no key.
+TEST(ScriptBackend, TypedTextComesAsCodePage437Keys) {
+    ScriptBackend b;
+    ASSERT_TRUE(b.open(100, 50, ""));
+    b.setCloseWhenDry(false);
+    b.typeText("\xC3\xA4\xE2\x82\xAC\xC3\x9F!");  // a diaeresis, euro, sharp s, "!"
+    b.sleepMilliseconds(1000);
+    for (const char* k : {"\x84", "\xE1", "!", ""}) EXPECT_EQ(b.pollKey(), k);
+}
+
+// Each wheel step is one poll's worth, at the position of its time; until a
+// wheel poll takes them, notches add up.
+TEST(ScriptBackend, WheelNotchesComeWithTheirPosition) {
+    ScriptBackend b;
+    ASSERT_TRUE(b.open(100, 50, ""));
+    b.setCloseWhenDry(false);
+    b.move(10, 10).wheel(1).move(20, 20).wheel(-2).wheel(3, true).move(30, 30);
+    b.sleepMilliseconds(1000);
+    struct Row { int32_t x, across, down; };
+    const Row rows[] = {{10, 0, 1}, {20, 0, -2}, {20, 3, 0}, {30, 0, 0}};
+    for (const Row& r : rows) {
+        Pointer p = poll(b);
+        int32_t across = 9, down = 9;
+        b.pollWheel(across, down);
+        EXPECT_EQ(p.x, r.x);
+        EXPECT_EQ(across, r.across) << "at " << r.x;
+        EXPECT_EQ(down, r.down) << "at " << r.x;
+    }
+    b.wheel(1).wheel(1);
+    b.sleepMilliseconds(1000);
+    poll(b);
+    poll(b);
+    int32_t across, down;
+    b.pollWheel(across, down);
+    EXPECT_EQ(down, 2) << "notches wait for the wheel poll";
+}
+
+// A button pressed inside, dragged out and back: outside and back in it
+// reads as up until released; one pressed outside never reads as down.
+TEST(ScriptBackend, AButtonHeldOutsideReadsUpUntilReleased) {
+    ScriptBackend b;
+    ASSERT_TRUE(b.open(100, 50, ""));
+    b.setCloseWhenDry(false);
+    // One step every 10 ms, one poll after each.
+    b.move(10, 10).press(1).move(150, 10).move(20, 20).release(1).press(1).release(1);
+    b.move(200, 0).press(2).move(5, 5).release(2);
+    const Pointer expected[] = {
+        {10, 10, 0}, {10, 10, 1}, {-1, -1, 0}, {20, 20, 0}, {20, 20, 0}, {20, 20, 1},
+        {20, 20, 0}, {-1, -1, 0}, {-1, -1, 0}, {5, 5, 0},   {5, 5, 0},
+    };
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        b.sleepMilliseconds(10);
+        Pointer p = poll(b);
+        EXPECT_EQ(p, expected[i]) << "poll " << i << ": " << show(p);
+    }
+    // Out and back in between two polls: the program still sees it go out,
+    // and the press it saw first.
+    b.move(10, 10).press(1).move(150, 10).move(20, 20).release(1);
+    b.sleepMilliseconds(1000);
+    for (const Pointer& p : {Pointer{10, 10, 1}, Pointer{-1, -1, 0}, Pointer{20, 20, 0}})
+        EXPECT_EQ(poll(b), p);
+}
+
 TEST(ScriptBackend, DryCloseWaitsForQueuedInputAndComesOnce) {
     ScriptBackend b;
     ASSERT_TRUE(b.open(100, 50, ""));

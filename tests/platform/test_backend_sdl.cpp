@@ -59,11 +59,25 @@ protected:
         e.window.event = event;
         push(e);
     }
-    static void keyDown(SDL_Keycode sym) {
+    static void keyDown(SDL_Keycode sym, uint16_t mod = KMOD_NONE,
+                        SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN) {
+        key(SDL_KEYDOWN, sym, mod, scancode);
+    }
+    static void key(uint32_t type, SDL_Keycode sym, uint16_t mod, SDL_Scancode scancode) {
         SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.state = SDL_PRESSED;
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        e.key.keysym.scancode = scancode;
+        push(e);
+    }
+    static void wheel(int x, int y, bool flipped = false) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.x = x;
+        e.wheel.y = y;
+        e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
         push(e);
     }
     static void text(const char* utf8) {
@@ -119,13 +133,88 @@ TEST_F(SdlBackendTest, ButtonBitsAndOneChangePerButtonPerPoll) {
     EXPECT_EQ(pointer(), "3,3,2");
 }
 
-TEST_F(SdlBackendTest, TextArrivesAsLatin1Bytes) {
-    text("a\xC3\xA9Z");       // a, e acute, Z
-    text("\xE2\x82\xAC!");    // euro sign (outside Latin-1) is dropped
-    text("\xC3\xBF\xC2\xA0"); // y diaeresis, no-break space
-    const std::string expected[] = {"a", "\xE9", "Z", "!", "\xFF", "\xA0"};
+TEST_F(SdlBackendTest, TextArrivesAsCodePage437Bytes) {
+    text("a\xC3\xA9Z");        // a, e acute, Z
+    text("\xC3\xA4\xE2\x82\xAC!"); // a diaeresis; the euro sign, which code page 437 lacks, is dropped
+    text("\xC3\xBF\xC2\xA0");  // y diaeresis, no-break space
+    text("\xCE\xA3\xE2\x96\x91\xC3\x9F"); // capital sigma, light shade, sharp s
+    // A smiley is code page 437's byte 1, which would read as a control key;
+    // a malformed byte is nothing.
+    text("\xE2\x98\xBA\xFF.");
+    const std::string expected[] = {"a",    "\x82", "Z",    "\x84", "!",    "\x98",
+                                    "\xFF", "\xE4", "\xB0", "\xE1", "."};
     for (const std::string& k : expected) EXPECT_EQ(backend->pollKey(), k);
     EXPECT_EQ(backend->pollKey(), "");
+}
+
+// With NumLock off the keypad gives the main block's codes; with it on its
+// digits come as text, so its key presses give nothing.
+TEST_F(SdlBackendTest, KeypadGivesTheMainBlockCodesWithNumLockOff) {
+    struct Row { SDL_Scancode scancode; SDL_Keycode sym; int code; };
+    const Row rows[] = {
+        {SDL_SCANCODE_KP_8, SDLK_KP_8, 72}, {SDL_SCANCODE_KP_2, SDLK_KP_2, 80},
+        {SDL_SCANCODE_KP_4, SDLK_KP_4, 75}, {SDL_SCANCODE_KP_6, SDLK_KP_6, 77},
+        {SDL_SCANCODE_KP_7, SDLK_KP_7, 71}, {SDL_SCANCODE_KP_1, SDLK_KP_1, 79},
+        {SDL_SCANCODE_KP_9, SDLK_KP_9, 73}, {SDL_SCANCODE_KP_3, SDLK_KP_3, 81},
+        {SDL_SCANCODE_KP_0, SDLK_KP_0, 82}, {SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, 83},
+    };
+    for (const Row& r : rows) {
+        keyDown(r.sym, KMOD_NONE, r.scancode);
+        EXPECT_EQ(backend->pollKey(), ext(r.code)) << SDL_GetScancodeName(r.scancode);
+        keyDown(r.sym, KMOD_NUM, r.scancode);
+        EXPECT_EQ(backend->pollKey(), "") << SDL_GetScancodeName(r.scancode) << " with NumLock";
+    }
+    keyDown(SDLK_KP_5, KMOD_NONE, SDL_SCANCODE_KP_5);
+    EXPECT_EQ(backend->pollKey(), "");
+}
+
+TEST_F(SdlBackendTest, ShiftTabIsASpecialKeyOfItsOwn) {
+    keyDown(SDLK_TAB, KMOD_LSHIFT);
+    keyDown(SDLK_TAB, KMOD_RSHIFT);
+    keyDown(SDLK_TAB, KMOD_LCTRL);
+    EXPECT_EQ(backend->pollKey(), ext(15));
+    EXPECT_EQ(backend->pollKey(), ext(15));
+    EXPECT_EQ(backend->pollKey(), "\t");
+}
+
+// Each wheel event is one poll's worth, seen at the pointer position of its
+// time; down counts towards the user, and Shift held turns it across.
+TEST_F(SdlBackendTest, WheelNotchesQueueAndShiftTurnsThemAcross) {
+    int32_t x, y, b, across, down;
+    motion(5, 6);
+    wheel(0, -1);  // towards the user
+    motion(7, 8);
+    wheel(0, 2);
+    wheel(0, 1, true);  // a flipped wheel counts as the system says
+    key(SDL_KEYDOWN, SDLK_LSHIFT, KMOD_LSHIFT, SDL_SCANCODE_LSHIFT);
+    wheel(0, -1);
+    key(SDL_KEYUP, SDLK_LSHIFT, KMOD_NONE, SDL_SCANCODE_LSHIFT);
+    wheel(3, 0);  // a tilt to the right
+    struct Row { int x, y, across, down; };
+    const Row rows[] = {{5, 6, 0, 1}, {7, 8, 0, -2}, {7, 8, 0, -1}, {7, 8, 1, 0}, {7, 8, 3, 0},
+                        {7, 8, 0, 0}};
+    for (const Row& r : rows) {
+        backend->pollPointer(x, y, b);
+        backend->pollWheel(across, down);
+        EXPECT_EQ(std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(across) + "," +
+                      std::to_string(down),
+                  std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.across) +
+                      "," + std::to_string(r.down));
+    }
+}
+
+// A button dragged out of the window and back reads as up until released.
+TEST_F(SdlBackendTest, AButtonHeldBackIntoTheWindowReadsUpUntilReleased) {
+    button(SDL_BUTTON_LEFT, true, 10, 10);
+    EXPECT_EQ(pointer(), "10,10,1");
+    motion(70, 10);  // out, the button still down
+    motion(20, 20);  // and back within the same poll
+    EXPECT_EQ(pointer(), "-1,-1,0");
+    EXPECT_EQ(pointer(), "20,20,0");
+    button(SDL_BUTTON_LEFT, false, 20, 20);
+    EXPECT_EQ(pointer(), "20,20,0");
+    button(SDL_BUTTON_LEFT, true, 20, 20);  // a new press inside counts
+    EXPECT_EQ(pointer(), "20,20,1");
 }
 
 TEST_F(SdlBackendTest, ControlAndSpecialKeys) {

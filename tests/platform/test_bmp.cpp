@@ -215,3 +215,62 @@ TEST(Bmp, MalformedOrHostileDataIsRefusedAndTargetUnchanged) {
     EXPECT_FALSE(loadBmp(target.get(), std::string(BFM_BINARY_DIR) + "/no such file.bmp"));
     EXPECT_TRUE(allPixels(target.get(), 0x77777777u));
 }
+
+// Images larger than the writer's buffer, one with rows longer than it: the
+// streamed file holds every pixel where the file form puts it.
+TEST(Bmp, StreamedFileOfLargeImagesHoldsEveryPixel) {
+    const struct {
+        int32_t width, height;
+    } sizes[] = {{300, 301}, {70001, 3}, {1, 5}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        ImageHolder image(createImage(size.width, size.height, 0));
+        for (int32_t y = 0; y < size.height; ++y)
+            for (int32_t x = 0; x < size.width; ++x) setPixel(image.get(), x, y, uint32_t(x * 2654435761u) ^ uint32_t(y * 40503u));
+        const std::string path = std::string(BFM_BINARY_DIR) + "/platform_bmp_large.bmp";
+        ASSERT_TRUE(saveBmp(image.get(), path));
+        std::string file;
+        ASSERT_TRUE(readWholeFile(path, file));
+        removeFile(path);
+        const uint64_t pixels = uint64_t(size.width) * size.height;
+        ASSERT_EQ(file.size(), 54 + pixels * 4);
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(bmpSize(reinterpret_cast<const uint8_t*>(file.data()), file.size(), w, h));
+        EXPECT_EQ(w, size.width);
+        EXPECT_EQ(h, size.height);
+        size_t at = 54;
+        for (int32_t y = size.height - 1; y >= 0; --y)
+            for (int32_t x = 0; x < size.width; ++x, at += 4) {
+                const uint32_t p = getPixel(image.get(), x, y);
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_EQ(uint8_t(file[at + k]), uint8_t(p >> (8 * k))) << x << "," << y << " byte " << k;
+            }
+    }
+}
+
+TEST(Bmp, SizeIsReadFromAnyHeaderThatLoads) {
+    ImageHolder image(sampleImage());
+    const std::vector<uint8_t> saved = encodeBmp(image.get());
+    std::vector<uint8_t> topDown = saved;
+    topDown[22] = 0xFE, topDown[23] = topDown[24] = topDown[25] = 0xFF;  // height -2
+    const std::vector<uint8_t> file24 = sample24();
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool read;
+    } rows[] = {
+        {"as saved", saved, true},
+        {"top-down", topDown, true},
+        {"24-bit", file24, true},
+        {"cut short", std::vector<uint8_t>(saved.begin(), saved.end() - 1), false},
+        {"header only", std::vector<uint8_t>(saved.begin(), saved.begin() + 54), false},
+    };
+    for (const auto& row : rows) {
+        int32_t w = 0, h = 0;
+        EXPECT_EQ(bmpSize(row.bytes.data(), row.bytes.size(), w, h), row.read) << row.what;
+        if (row.read) {
+            EXPECT_EQ(w, 3) << row.what;
+            EXPECT_EQ(h, 2) << row.what;
+        }
+    }
+}

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -128,4 +129,79 @@ TEST_F(FilesTest, ReadableTestAndWholeFiles) {
     EXPECT_TRUE(removeFile("data.bin"));
     EXPECT_FALSE(removeFile("data.bin"));
     EXPECT_FALSE(removeFile("folder"));
+}
+
+TEST_F(FilesTest, BoundedReadsStopAtTheLimitAndTheSizeAtOpen) {
+    ASSERT_TRUE(writeWholeFile("ten.bin", "0123456789"));
+    std::string back = "junk";
+    EXPECT_TRUE(readFileAtMost("ten.bin", 10, back));
+    EXPECT_EQ(back, "0123456789");
+    EXPECT_FALSE(readFileAtMost("ten.bin", 9, back));
+    EXPECT_TRUE(back.empty());
+    ASSERT_TRUE(makeDirectory("d"));
+    EXPECT_FALSE(readFileAtMost("d", 100, back));
+}
+
+// Files made in a folder by handle: created only where nothing is, a link
+// never followed, and swapped or replaced in one step.
+TEST_F(FilesTest, FolderFilesAreCreatedAnewAndMovedInOneStep) {
+    ASSERT_TRUE(makeDirectory("f"));
+    ASSERT_TRUE(writeWholeFile("outside", "keep"));
+    ASSERT_EQ(symlink("../outside", "f/link"), 0);
+    ASSERT_EQ(symlink("../nowhere", "f/dangling"), 0);
+    ASSERT_TRUE(writeWholeFile("f/old", "old"));
+    ASSERT_EQ(symlink("f", "linkdir"), 0);
+
+    FolderHandle folder;
+    EXPECT_FALSE(openFolder(folder, "linkdir", true, false));  // a link at the end
+    ASSERT_TRUE(openFolder(folder, "linkdir", false, true));
+    closeFolder(folder);
+    ASSERT_TRUE(openFolder(folder, "f", true, true));
+
+    NewFile file;
+    for (const char* taken : {"link", "dangling", "old"}) EXPECT_FALSE(createNewFile(folder, taken, file)) << taken;
+    EXPECT_FALSE(createNewFile(folder, "../escape", file));
+    std::string back;
+    ASSERT_TRUE(readWholeFile("outside", back));
+    EXPECT_EQ(back, "keep");
+    EXPECT_FALSE(fileReadable("nowhere"));
+
+    ASSERT_TRUE(createNewFile(folder, "new", file));
+    EXPECT_NE(file.fileId, 0u);
+    EXPECT_TRUE(writeNewFile(file, "new", 3));
+    EXPECT_TRUE(finishNewFile(file, true));
+    EXPECT_EQ(folderEntry(folder, "new").fileId, file.fileId);
+    EXPECT_TRUE(folderEntry(folder, "new").regularFile);
+    EXPECT_FALSE(folderEntry(folder, "link").regularFile);  // the link itself
+    EXPECT_TRUE(folderEntry(folder, "link").exists);
+
+    // Over an existing file: swapped where the file system can, so the old
+    // file waits under the other name.
+    bool exchanged = false;
+    ASSERT_TRUE(moveEntry(folder, "new", "old", exchanged));
+    ASSERT_TRUE(readWholeFile("f/old", back));
+    EXPECT_EQ(back, "new");
+    if (exchanged) {
+        ASSERT_TRUE(readWholeFile("f/new", back));
+        EXPECT_EQ(back, "old");
+        EXPECT_TRUE(swapEntries(folder, "new", "old"));
+        ASSERT_TRUE(readWholeFile("f/old", back));
+        EXPECT_EQ(back, "old");
+        EXPECT_TRUE(removeEntry(folder, "new"));
+    }
+    ASSERT_TRUE(moveEntry(folder, "old", "fresh", exchanged));  // nothing to swap with
+    EXPECT_FALSE(exchanged);
+    EXPECT_FALSE(moveEntry(folder, "old", "fresh", exchanged));
+
+    ASSERT_TRUE(makeDirectory("f/sub"));
+    EXPECT_FALSE(removeEntry(folder, "sub"));
+    EXPECT_TRUE(removeEntry(folder, "link"));
+    ASSERT_TRUE(readWholeFile("outside", back));
+    EXPECT_EQ(back, "keep");
+    EXPECT_TRUE(syncFolder(folder));
+    std::vector<std::string> names = folderEntries(folder);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Names{"dangling", "fresh", "sub"}));
+    closeFolder(folder);
+    EXPECT_TRUE(folderEntries(folder).empty());
 }

@@ -3,7 +3,9 @@
 //   realwindow_maker_steps FRAMEDIR
 //       runs runMaker on the scripted backend in the current folder through
 //       the same steps the script drives with xdotool (open DejaVuSans, render,
-//       save) and writes the screen after each step as FRAMEDIR/frame-N.ppm.
+//       save; a keypad edit, render, the wheel, a double click into the saved
+//       folder and a name beyond ASCII typed and saved) and writes the screen
+//       after each step as FRAMEDIR/frame-N.ppm.
 //   realwindow_maker_steps --compare SHOT.ppm FRAME.ppm
 //       exit 0 when the two agree in every RGB pixel, else 1 with the first
 //       differences.
@@ -77,8 +79,24 @@ int main(int argc, char** argv) {
     frame();                                  // 5: the save dialog
     b.click(450, 483);                        // "Save BMP" with the default name
     frame();                                  // 6: saved
+    // The keypad's Right and Delete (NumLock off) in "Font Height": 30 -> 3 -> 36.
+    b.click(180, 70).key(kKeyRight).key(kKeyDelete).type("6");
+    frame();                                  // 7: the field edited
+    b.click(300, 265);                        // "Render"
+    frame();                                  // 8: the 36 point preview
+    b.move(300, 400).wheel(1, true).wheel(1, true);
+    frame();                                  // 9: two notches across with Shift
+    b.click(300, 515);                        // "Save Bitmap Font"
+    frame();                                  // 10: the save dialog in the run folder
+    b.click(200, 295).click(200, 295);        // a double click on "<DIR> DejaVuSans"
+    frame();                                  // 11: entered once, nothing picked
+    b.click(170, 480).key(kKeyEnd).type(std::string(30, '\b'));
+    b.typeText("Schrift-\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC.bmp");  // a, o, u diaeresis, euro
+    frame();                                  // 12: the name typed, without the euro sign
+    b.type("\r");
+    frame();                                  // 13: saved under DejaVuSans/
     const int32_t status = runMaker(b);
-    if (status != 0 || taken != 7) {
+    if (status != 0 || taken != 14) {
         std::printf("the headless maker ended with status %d after %d frames\n", status, taken);
         return 2;
     }

@@ -101,6 +101,9 @@ int run(const char* logPath) {
             lastY = y;
             lastButtons = buttons;
         }
+        int32_t across, down;
+        backend->pollWheel(across, down);
+        if (across != 0 || down != 0) std::fprintf(log, "wheel %d %d\n", across, down);
         std::string key = backend->pollKey();
         if (!key.empty()) {
             std::fprintf(log, "key");

@@ -5,10 +5,10 @@
 # equals the headless frame, then that the saved files are the same, and that
 # the window's close request ends it with status 0. Leaves the screenshot
 # after the render as after-render.png in WORKDIR.
-# Usage: run_maker.sh MAKER STEPS_TOOL WMCLOSE WORKDIR. Exit 77 (skipped)
+# Usage: run_maker.sh MAKER STEPS_TOOL WMCLOSE BINDKEYS WORKDIR. Exit 77 (skipped)
 # only when Xvfb is missing.
 set -uo pipefail
-maker=$1 steps=$2 wmclose=$3 work=$4
+maker=$1 steps=$2 wmclose=$3 bindkeys=$4 work=$5
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 
 source "$(dirname "$0")/xvfb_session.sh"
@@ -72,6 +72,36 @@ for f in DejaVuSans.bmp DejaVuSans.descriptor; do
   cmp "DejaVuSans/$f" "$work/headless-saved/$f" || fail "$f differs from the headless save"
 done
 echo "ok: the saved files equal the headless ones"
+
+# The keypad with NumLock off edits like the main block: 30 -> 3 -> 36.
+click 180 70
+xdotool key --delay 40 KP_Right KP_Delete 6
+expect_frame 7 "the keypad's Right and Delete in Font Height"
+click 300 265
+expect_frame 8 "Render at 36 points"
+xdotool mousemove --window "$wid" 300 400
+xdotool keydown shift click 5 click 5 keyup shift
+expect_frame 9 "two wheel notches across with Shift"
+click 300 515
+expect_frame 10 "Save Bitmap Font again"
+click 200 295
+click 200 295
+expect_frame 11 "a double click on the saved folder: entered once"
+# The letters beyond ASCII get keys of their own first (see run.sh).
+"$bindkeys" adiaeresis odiaeresis udiaeresis EuroSign || fail "could not bind the umlauts and EuroSign"
+click 170 480
+xdotool key End
+xdotool key --delay 5 --repeat 30 BackSpace
+LC_ALL=C.UTF-8 xdotool type --delay 40 'Schrift-äöü€.bmp'  # in any locale
+expect_frame 12 "a name beyond ASCII typed, the euro sign left out"
+xdotool key Return
+expect_frame 13 "saved under that name"
+name=$(printf 'Schrift-\xc3\xa4\xc3\xb6\xc3\xbc')  # the UTF-8 bytes expected on disk
+for f in "$name.bmp" "$name.descriptor"; do
+  [ -f "DejaVuSans/$name/$f" ] || fail "DejaVuSans/$name/$f (UTF-8) not saved: $(ls DejaVuSans)"
+  cmp "DejaVuSans/$name/$f" "$work/headless-saved/$name/$f" || fail "$f differs from the headless save"
+done
+echo "ok: the name typed is saved as UTF-8, like the headless one"
 
 "$wmclose" "$wid" || fail "could not send WM_DELETE_WINDOW"
 expect_exit_0 "$maker_pid" "the maker, after the close request," "$work/maker.out"

@@ -13,7 +13,7 @@
 #include FT_FREETYPE_H
 
 #include "fontlib/bitmap_font.h"
-#include "maker/rasteriser.h"
+#include "export/rasteriser.h"
 #include "platform/backend_script.h"
 #include "platform/draw.h"
 #include "platform/screen.h"

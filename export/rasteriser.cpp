@@ -1,6 +1,6 @@
 // renderBitmapFont: measure every glyph, align on a common baseline, lay the
 // cells out in the chosen style, then render again and colour the sheet.
-#include "maker/rasteriser.h"
+#include "export/rasteriser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <new>
 #include <vector>
 
-#include "maker/glyph_coverage.h"
+#include "export/glyph_coverage.h"
 #include "platform/draw.h"
 
 // FT_Load_Char presets the size of the bitmap its renderer would make from

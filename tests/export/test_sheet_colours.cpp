@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "maker/sheet_colours.h"
+#include "export/sheet_colours.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "maker/glyph_coverage.h"
+#include "export/glyph_coverage.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "maker/glyph_coverage.h"
+#include "export/glyph_coverage.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "maker/sheet_colours.h"
+#include "export/sheet_colours.h"
 
 namespace {
 constexpr size_t kMaxBlock = size_t{16} << 20;

@@ -1,6 +1,6 @@
 // Glyph bitmaps that are not 8-bit grey, and settings whose sheet cannot
 // exist.
-#include "tests/maker/test_rasteriser_support.h"
+#include "tests/export/test_rasteriser_support.h"
 
 #include <cstring>
 #include <iterator>

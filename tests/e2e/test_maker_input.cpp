@@ -1,0 +1,141 @@
+// The maker driven as users do beyond clicks: the mouse wheel over the
+// preview, names with characters beyond ASCII opened and saved, colour
+// fields capped at eight digits and fields read from their first character.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "gadgets/scroll_bar.h"
+#include "gadgets/text_field.h"
+#include "platform/files.h"
+#include "tests/e2e/maker_script.h"
+
+using namespace maker_script;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kBlack = 0x000000, kFieldBackground = 0xF4F4F4;
+
+class MakerInput : public testing::Test {
+protected:
+    void SetUp() override {
+        home = currentDirectory();
+        std::string pattern = fs::temp_directory_path().string() + "/bfm_maker_input_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = fs::canonical(pattern).string();
+    }
+    void TearDown() override {
+        changeDirectory(home);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::set<std::string> entries(const std::string& sub = "") const {
+        std::set<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir + sub)) out.insert(e.path().filename().string());
+        return out;
+    }
+    std::string home, dir;
+};
+
+// 32 pixels a notch, down and up; across with Shift; as far as the
+// scrollbars go; nothing outside the preview and its scrollbars.
+TEST_F(MakerInput, TheWheelScrollsThePreview32PixelsANotch) {
+    RenderSettings s;
+    s.pointSize = 200;
+    Reference ref{s};
+    const int32_t lastX = ref.font.sheetWidth - kPreviewWidth;
+    const int32_t lastY = ref.font.sheetHeight - kPreviewHeight;
+    ASSERT_GT(lastY, 96);
+    ScriptBackend b;
+    openFont(b);
+    setField(b, FontHeight, "200");
+    clickAt(b, Render);
+    struct Step {
+        int32_t x, y, notches;
+        bool shift;
+        int32_t viewX, viewY;
+    };
+    const Step steps[] = {
+        {300, 400, 1, false, 0, 32},    {300, 400, 2, false, 0, 96},
+        {572, 400, -1, false, 0, 64},   // over the vertical scrollbar
+        {300, 457, 1, true, 32, 64},    // over the horizontal one, with Shift
+        {300, 400, 3, true, 128, 64},   {300, 400, -1, true, 96, 64},
+        {300, 300, 5, false, 96, 64},   // over the info line: nothing
+        {300, 400, 1000, false, 96, lastY}, {300, 400, 100000, true, lastX, lastY},
+        {300, 400, -100000, false, lastX, 0},
+    };
+    for (const Step& st : steps) {
+        b.move(st.x, st.y).wheel(st.notches, st.shift).wait(20).call([&, st] {
+            MakerWindow& w = win();
+            SCOPED_TRACE(std::to_string(st.notches) + (st.shift ? " with Shift" : ""));
+            EXPECT_EQ(w.viewX, st.viewX);
+            EXPECT_EQ(w.viewY, st.viewY);
+            EXPECT_EQ(scrollBarGetValue(w.previewHScrollBar), st.viewX);
+            EXPECT_EQ(scrollBarGetValue(w.previewVScrollBar), st.viewY);
+            EXPECT_TRUE(previewShows(ref.font, st.viewX, st.viewY));
+        });
+    }
+    runToEnd(b);
+}
+
+// A font file named in UTF-8 shows its name as text; the save dialog offers
+// that name and saves under its exact bytes; a name typed with characters
+// beyond ASCII is saved as UTF-8, the one code page 437 lacks left out.
+TEST_F(MakerInput, NamesBeyondAsciiOpenAndSaveAsUtf8) {
+    const std::string fontName = "Schrift-\xC3\xA4\xC3\xB6\xC3\xBC";  // a, o, u diaeresis
+    fs::copy_file(kDejaVuDir + "/" + kDejaVuFile, dir + "/" + fontName + ".ttf");
+    Reference ref{RenderSettings{}, dir + "/" + fontName + ".ttf"};
+    ScriptBackend b;
+    b.gap(2);
+    openFont(b, dir, "Schrift-\x84\x94\x81.ttf");  // typed as code page 437 keys
+    clickAt(b, Render);
+    b.wait(10).call([&] {
+        EXPECT_TRUE(textShows(23, 23, "Schrift-\x84\x94\x81.ttf", 0x969696, kAnyColour));
+        EXPECT_EQ(win().infoLine.substr(0, 12), "Schrift-\x84\x94\x81/");
+    });
+    // The offered name, confirmed as it is, in dir.
+    clickAt(b, Save);
+    setField(b, dialogPath(SaveDialogY), dir, 300);
+    b.type("\r");
+    b.wait(10).call([&] {
+        EXPECT_TRUE(textShows(165, SaveDialogY + 245, "Schrift-\x84\x94\x81.bmp", kBlack, kFieldBackground));
+    });
+    clickAt(b, {450, SaveDialogY + 253});
+    // A typed name, as the keyboard sends it; the euro sign is not typed.
+    clickAt(b, Save);
+    setField(b, dialogFile(SaveDialogY), "", 80);
+    b.typeText("Neu-\xC3\x9F\xE2\x82\xAC.bmp");  // sharp s, euro
+    b.wait(10).call([&] {
+        EXPECT_TRUE(textShows(165, SaveDialogY + 245, "Neu-\xE1.bmp", kBlack, kAnyColour));
+    });
+    b.type("\r");
+    runToEnd(b);
+    EXPECT_EQ(entries(), (std::set<std::string>{fontName + ".ttf", fontName, "Neu-\xC3\x9F"}));
+    EXPECT_EQ(entries("/" + fontName), (std::set<std::string>{fontName + ".bmp", fontName + ".descriptor"}));
+    EXPECT_EQ(entries("/Neu-\xC3\x9F"), (std::set<std::string>{"Neu-\xC3\x9F.bmp", "Neu-\xC3\x9F.descriptor"}));
+}
+
+// Typing stops at eight hexadecimal digits; every field left alone shows
+// its text from the first character.
+TEST_F(MakerInput, ColourFieldsTakeEightDigitsAndFieldsShowTheirStart) {
+    ScriptBackend b;
+    openFont(b);
+    setField(b, Pen, "123456789AB");
+    setField(b, FontHeight, "1000");
+    setField(b, Resolution, "12.5");
+    clickAt(b, {300, 20});  // nowhere: the last field keeps the focus...
+    setField(b, Background, "ABCDEF01");
+    b.wait(10).call([&] {
+        MakerWindow& w = win();
+        EXPECT_EQ(textFieldGetText(w.penField), "12345678");
+        EXPECT_TRUE(textShows(453, 153, "1234567", kBlack, kFieldBackground));
+        EXPECT_TRUE(textShows(173, 63, "1000", kBlack, kFieldBackground));
+        EXPECT_TRUE(textShows(173, 93, "12.5", kBlack, kFieldBackground));
+    });
+    runToEnd(b);
+}
+
+}  // namespace
