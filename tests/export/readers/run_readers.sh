@@ -10,6 +10,7 @@ exporter=$1 prefix=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../realwindow/xvfb_session.sh"
 command -v node >/dev/null || { echo "SKIP: node is not installed"; exit 77; }
+[ -f "$prefix/unreachable" ] && { echo "SKIP: the npm registry could not be reached to install the readers"; exit 77; }
 [ -d "$prefix/node_modules/parse-bmfont-ascii" ] || fail "the readers are not installed in $prefix"
 
 rm -rf "$work"
