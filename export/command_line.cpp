@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kVersion = "bitmapfont-export 1.0";
 constexpr int32_t kMaxPixels = 2048;   // a glyph still fits a 4096 page
 constexpr int32_t kMaxPageSide = 16384;
+constexpr int32_t kMinSpread = 2, kMaxSpread = 32;  // what FreeType's distance field renderer takes
 
 bool parseInt(const std::string& s, int64_t lo, int64_t hi, int32_t& out) {
     if (s.empty() || s.size() > 12) return false;
@@ -156,6 +157,16 @@ std::string usageText() {
            "  --background RRGGBB  opaque page background (default: transparent pages)\n"
            "  --output DIR/NAME    writes DIR/NAME.fnt (.json for json) and DIR/NAME_0.png,\n"
            "                       NAME_1.png, ...; DIR must exist (required)\n"
+           "  --kerning            kerning pairs between characters of the same font, as\n"
+           "                       the font's shaping applies them (GPOS or kern table)\n"
+           "  --mono               no anti-aliasing: FreeType's monochrome glyphs,\n"
+           "                       coverage 0 or 255; info smooth=0\n"
+           "  --sdf SPREAD         signed distance field glyphs (FreeType's), SPREAD 2 to\n"
+           "                       32 pixels; each rectangle grows by SPREAD on every side.\n"
+           "                       The distance (128 on the outline, more inside) lies\n"
+           "                       where coverage would: in alpha (alphaChnl=0), or with\n"
+           "                       --background as grey in red, green and blue (redChnl=0\n"
+           "                       etc., alphaChnl=4; the colours are then not used)\n"
            "  --workers N          render threads (default: one per core)\n"
            "  --preview TEXT FILE  also draws TEXT (UTF-8; a line feed or \\n starts a new\n"
            "                       line) from the pages into the PNG picture FILE\n"
@@ -191,11 +202,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         auto flag = [&](const char* name) {
             return arg == name;
         };
-        if (flag("--help") || flag("--version") || flag("--quiet")) {
+        if (flag("--help") || flag("--version") || flag("--quiet") || flag("--kerning") || flag("--mono")) {
             if (inlineValue) return usage(arg + " takes no value");
             if (flag("--help")) cl.action = CommandLine::Action::Help;
             else if (flag("--version")) cl.action = CommandLine::Action::Version;
+            else if (flag("--kerning")) o.kerning = true;
+            else if (flag("--mono")) o.mono = true;
             else cl.quiet = true;
+            if (flag("--kerning") || flag("--mono")) bmfontOnly = arg;
             if (cl.action != CommandLine::Action::Run) return cl;
             continue;
         }
@@ -207,7 +221,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         static const char* const kWithValue[] = {"--font", "--size", "--pt", "--dpi", "--chars", "--chars-file",
                                                  "--format", "--page", "--padding", "--spacing", "--colour",
                                                  "--background", "--output", "--workers", "--style",
-                                                 "--space", "--pen"};
+                                                 "--space", "--pen", "--sdf"};
         bool known = false;
         for (const char* name : kWithValue) known = known || arg == name;
         if (!known) return usage(arg + ": unknown option");
@@ -216,7 +230,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             value = argv[++i];
         }
         if (flag("--size") || flag("--page") || flag("--padding") || flag("--spacing") || flag("--colour") ||
-            flag("--chars-file") || flag("--workers"))
+            flag("--chars-file") || flag("--workers") || flag("--sdf"))
             bmfontOnly = arg;
         if (flag("--style") || flag("--space") || flag("--pen")) folderOnly = arg;
         if (flag("--font")) {
@@ -268,6 +282,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         } else if (flag("--output")) {
             if (value.empty()) return usage("--output needs DIR/NAME");
             o.output = value;
+        } else if (flag("--sdf")) {
+            if (!parseInt(value, -1000000000, 1000000000, o.sdfSpread) || o.sdfSpread < kMinSpread ||
+                o.sdfSpread > kMaxSpread) {
+                return usage("--sdf " + value + ": give a spread of " + std::to_string(kMinSpread) + " to " +
+                             std::to_string(kMaxSpread) + " pixels");
+            }
         } else if (flag("--workers")) {
             if (!parseInt(value, 1, 256, o.workers)) return usage("--workers " + value + ": give a number from 1 to 256");
         } else if (flag("--style")) {
@@ -296,6 +316,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     if (sizeGiven && ptGiven) return usage("--size and --pt: give one of them");
     if (dpiGiven && !ptGiven) return usage("--dpi goes with --pt");
     if (o.format == ExportFormat::C && o.pageWidth > 0) return usage("--page: --format c writes no pages");
+    if (o.mono && o.sdfSpread != 0) return usage("--mono and --sdf: give one of them");
     if (ptGiven) {
         o.usePoints = true;
         const double px = o.points * o.dpi / 72.0;
@@ -348,6 +369,7 @@ int runExportProgram(int argc, const char* const* argv, bool stderrIsTerminal) {
                                           : runExport(cl.options, showProgress ? &progress : nullptr);
     if (line.drawn) std::fputs("\n", stderr);
     if (!result.missing.empty()) std::fprintf(stderr, "%s\n", missingLine(result.missing).c_str());
+    for (const std::string& w : result.warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
     if (!result.ok) {
         std::fprintf(stderr, "bitmapfont-export: %s\n", result.error.c_str());
         return kExitFailed;

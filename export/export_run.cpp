@@ -11,6 +11,7 @@
 
 #include "export/bmfont_model.h"
 #include "export/charset.h"
+#include "export/export_kerning.h"
 #include "export/glyphs.h"
 #include "export/packing.h"
 #include "export/pages.h"
@@ -223,6 +224,34 @@ void exportCHeader(const ExportOptions& options, const std::string& folder, cons
     if (!staged.write(file, header, result.error)) return;
     result.ok = commitWithPreview(preview, staged, result);
 }
+
+// The rendering mode the options ask for; false with error for a spread
+// FreeType does not take or both modes at once.
+bool setGlyphMode(const ExportOptions& options, GlyphSizing& sizing, std::string& error) {
+    if (options.mono && options.sdfSpread != 0) {
+        error = "monochrome and distance field glyphs: choose one";
+        return false;
+    }
+    if (options.sdfSpread != 0) {
+        if (options.sdfSpread < 2 || options.sdfSpread > 32) {
+            error = "a distance field spread of " + std::to_string(options.sdfSpread) + " pixels: give 2 to 32";
+            return false;
+        }
+        sizing.mode = GlyphMode::Sdf;
+        sizing.sdfSpread = options.sdfSpread;
+    } else if (options.mono) {
+        sizing.mode = GlyphMode::Mono;
+    }
+    return true;
+}
+
+// What the descriptor says about the rendering mode: monochrome glyphs are
+// not smoothed; a distance field is smooth and lies where the coverage
+// would (alpha on transparent pages, red, green and blue on opaque ones).
+void setModeFields(const ExportOptions& options, BmFont& font) {
+    if (options.mono && options.sdfSpread == 0) font.info.smooth = 0;
+}
+
 }  // namespace
 
 std::string missingLine(const std::vector<uint32_t>& missing) {
@@ -265,6 +294,7 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
     sizing.pixels = options.pixels;
     sizing.points64 = static_cast<int32_t>(std::nearbyint(options.points * 64));
     sizing.dpi = options.dpi;
+    if (!setGlyphMode(options, sizing, error)) return result;
     FaceMetrics metrics;
     OpenFonts opened;  // the calling thread renders with these
     if (!checkFonts(fonts, sizing, metrics, error, &opened)) return result;
@@ -354,6 +384,8 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
         c.xadvance = static_cast<int32_t>((g.advance + 32) >> 6);
         font.chars.push_back(c);
     }
+    setModeFields(options, font);
+    if (options.kerning) font.kernings = kerningOfExport(fonts, metrics.emScales, glyphs, options.workers, result.warnings);
     if (options.format == ExportFormat::C) {
         exportCHeader(options, folder, name, font, layout, glyphs, result);
         return result;
@@ -373,6 +405,7 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
     // is complete.
     StagedFiles staged(folder);
     PageStyle style{options.colour, options.opaque, options.background};
+    if (options.sdfSpread > 0 && options.opaque) style = PageStyle{0xFFFFFF, true, 0};  // the distance as grey
     const std::string descriptorName = name + (options.format == ExportFormat::Json ? ".json" : ".fnt");
     StagedFiles preview(previewFolder(options));
     std::vector<std::string> outputs{folder + "/" + descriptorName};

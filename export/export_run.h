@@ -26,7 +26,7 @@ struct ExportOptions {
     int32_t workers = 0;                    // render threads, 0: one per core
     bool kerning = false;                   // kerning pairs from the font's shaping
     bool mono = false;                      // no anti-aliasing: coverage 0 or 255
-    int32_t sdfSpread = 0;                  // > 0: signed distance field glyphs, spread in pixels
+    int32_t sdfSpread = 0;                  // > 0: signed distance field glyphs, spread in pixels (2..32)
     std::string previewText;                // UTF-8, "\n" for new lines ("" = no preview)
     std::string previewFile;                // the preview picture (PNG)
 };
@@ -42,6 +42,7 @@ struct ExportResult {
     bool ok = false;
     std::string error;               // one line naming the file or character and the cause
     std::vector<uint32_t> missing;   // characters no font has (left out; still ok)
+    std::vector<std::string> warnings;  // "FILE: cause" lines, such as damaged kerning tables (still ok)
     std::vector<std::string> files;  // what was written, descriptor last
     int32_t pages = 0, pageWidth = 0, pageHeight = 0;
     int64_t glyphArea = 0;           // pixels inside glyph rectangles, all pages

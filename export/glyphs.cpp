@@ -5,6 +5,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 
 #include <algorithm>
 #include <atomic>
@@ -15,10 +16,13 @@
 #include <mutex>
 #include <thread>
 
+#include "export/kerning.h"
+
 // A FreeType library with every font opened at the export size.
 struct Faces {
     FT_Library library = nullptr;
     std::vector<FT_Face> faces;
+    GlyphMode mode = GlyphMode::Coverage;
     Faces() = default;
     Faces(const Faces&) = delete;
     Faces& operator=(const Faces&) = delete;
@@ -40,12 +44,48 @@ bool setSize(FT_Face face, const GlyphSizing& sizing) {
                              : FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(sizing.pixels))) == 0;
 }
 
+// Readies the library's renderers for the mode: the distance field
+// renderers (outlines and bitmap strikes) take their spread from the library.
+bool setUpRendering(FT_Library library, const GlyphSizing& sizing, std::string& error) {
+    if (sizing.mode != GlyphMode::Sdf) return true;
+    const FT_Int spread = sizing.sdfSpread;
+    if (FT_Property_Set(library, "sdf", "spread", &spread) != 0 ||
+        FT_Property_Set(library, "bsdf", "spread", &spread) != 0) {
+        error = "FreeType cannot render distance fields with a spread of " + std::to_string(spread);
+        return false;
+    }
+    return true;
+}
+
+// Loads glyph index of face and renders it in the mode: FT_LOAD_RENDER for
+// coverage, with the monochrome target for mono, and the SDF renderer on
+// the default-hinted outline for distance fields.
+bool loadRendered(FT_Face face, FT_UInt index, GlyphMode mode) {
+    switch (mode) {
+        case GlyphMode::Coverage: return FT_Load_Glyph(face, index, FT_LOAD_RENDER) == 0;
+        case GlyphMode::Mono: return FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) == 0;
+        case GlyphMode::Sdf:
+            if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0 ||
+                FT_Render_Glyph(face->glyph, FT_RENDER_MODE_SDF) != 0) {
+                return false;
+            }
+            // FreeType says 255 levels, but the bytes are distances (128 on
+            // the outline), not grey levels to stretch: they are taken as
+            // they are.
+            if (face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) face->glyph->bitmap.num_grays = 256;
+            return true;
+    }
+    return false;
+}
+
 bool openFaces(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, Faces& out, std::string& error) {
     if (FT_Init_FreeType(&out.library) != 0) {
         out.library = nullptr;
         error = "FreeType cannot start";
         return false;
     }
+    out.mode = sizing.mode;
+    if (!setUpRendering(out.library, sizing, error)) return false;
     for (const FontBytes& font : fonts) {
         FT_Face face = nullptr;
         const FT_Error opened =
@@ -73,7 +113,7 @@ Outcome renderOne(const Faces& faces, uint32_t code, GlyphBitmap& out) {
         FT_Face face = faces.faces[f];
         const FT_UInt index = FT_Get_Char_Index(face, code);
         if (index == 0) continue;
-        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) return Outcome::Failed;
+        if (!loadRendered(face, index, faces.mode)) return Outcome::Failed;
         const FT_GlyphSlot slot = face->glyph;
         const FT_Bitmap& bm = slot->bitmap;
         // A broken font can claim a bitmap it has no bytes for.
@@ -130,6 +170,8 @@ bool checkFonts(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, 
     metrics.pixelSize = first->size->metrics.y_ppem;
     metrics.base = static_cast<int32_t>((first->size->metrics.ascender + 63) >> 6);
     metrics.lineHeight = static_cast<int32_t>((first->size->metrics.height + 32) >> 6);
+    metrics.emScales.clear();
+    for (FT_Face face : faces->faces) metrics.emScales.push_back(kerningScale(face));
     if (keep != nullptr) keep->faces = std::move(faces);
     return true;
 }

@@ -20,13 +20,24 @@ struct FontBytes {
     bool openByPath = false;
 };
 
+// How FreeType renders the glyphs: its default anti-aliased coverage, its
+// monochrome target (hinted for it, FT_RENDER_MODE_MONO, coverage 0 or 255),
+// or its signed distance field renderer (FT_RENDER_MODE_SDF on the
+// default-hinted outline): bytes 128 on the outline, more inside, less
+// outside, the bitmap grown by the spread on every side (bitmap_left and
+// bitmap_top moved out with it, so the glyph keeps its place).
+enum class GlyphMode : uint8_t { Coverage, Mono, Sdf };
+
 // The em size: pixels (FT_Set_Pixel_Sizes(face, 0, pixels)), or points at a
-// resolution (FT_Set_Char_Size(face, 0, points64, dpi, dpi)).
+// resolution (FT_Set_Char_Size(face, 0, points64, dpi, dpi)); and the
+// rendering mode.
 struct GlyphSizing {
     bool usePoints = false;
     int32_t pixels = 32;
     int32_t points64 = 0;  // points in 1/64
     int32_t dpi = 96;
+    GlyphMode mode = GlyphMode::Coverage;
+    int32_t sdfSpread = 8;  // pixels, 2..32 (FreeType's range), for GlyphMode::Sdf
 };
 
 // What the first font says about the whole set, in whole pixels.
@@ -35,11 +46,14 @@ struct FaceMetrics {
     int32_t pixelSize = 0;   // pixels per em (y_ppem)
     int32_t base = 0;        // (size ascender + 63) >> 6
     int32_t lineHeight = 0;  // (size height + 32) >> 6
+    // Per font, in font order: the em in 26.6 pixels that FreeType renders
+    // it at (kerningScale), the scale its kerning is computed at.
+    std::vector<int32_t> emScales;
 };
 
-// One character as FreeType renders it with FT_LOAD_RENDER: coverage rows
+// One character as FreeType renders it in the sizing's mode: coverage rows
 // top-down, width bytes each, 0 = empty and 255 = full (monochrome bitmaps
-// become 0/255). left/top are bitmap_left/bitmap_top, advance is advance.x
+// become 0/255; distance fields are FreeType's bytes as they are). left/top are bitmap_left/bitmap_top, advance is advance.x
 // in 1/64 pixels, font the index of the font it came from.
 struct GlyphBitmap {
     uint32_t code = 0;

@@ -290,83 +290,89 @@ TEST_F(CHeader, EmptySetsCompile) {
 }
 
 // The program's --format c against its own PNG export of the same font and
-// characters: every glyph's metrics and pixels equal the descriptor and the
+// characters, with coverage and with --mono (one bit a pixel against the
+// page's 0 or 255): every glyph's metrics and pixels equal the descriptor and the
 // page's alpha, and a string drawn from the header equals the same string
 // drawn from the descriptor and the page.
 TEST_F(CHeader, HeaderDrawsWhatThePngShows) {
-    std::filesystem::create_directory(path("out"));
-    const std::vector<std::string> common = {"--font", kSans, "--font", kSerif, "--size", "21",
-                                             "--chars", "32-126,0xE9,0x20AC,0x4E00", "--padding", "1,0,2,3"};
-    std::vector<std::string> args = common;
-    args.insert(args.end(), {"--format", "c", "--output", path("out/demo-font")});
-    RunResult run = runProgram(args, dir_.string());
-    ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(run.err, "missing 1 character: U+4E00\n");
-    EXPECT_EQ(listing("out"), std::vector<std::string>{"demo-font.h"}) << "the header alone, no pages";
-    args = common;
-    args.insert(args.end(), {"--output", path("ref")});
-    run = runProgram(args, dir_.string());
-    ASSERT_EQ(run.code, 0) << run.err;
+    for (bool mono : {false, true}) {
+        SCOPED_TRACE(mono ? "--mono" : "coverage");
+        std::filesystem::remove_all(path("out"));
+        std::filesystem::create_directory(path("out"));
+        std::vector<std::string> common = {"--font", kSans, "--font", kSerif, "--size", "21",
+                                           "--chars", "32-126,0xE9,0x20AC,0x4E00", "--padding", "1,0,2,3"};
+        if (mono) common.push_back("--mono");
+        std::vector<std::string> args = common;
+        args.insert(args.end(), {"--format", "c", "--output", path("out/demo-font")});
+        RunResult run = runProgram(args, dir_.string());
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.err, "missing 1 character: U+4E00\n");
+        EXPECT_EQ(listing("out"), std::vector<std::string>{"demo-font.h"}) << "the header alone, no pages";
+        args = common;
+        args.insert(args.end(), {"--output", path("ref")});
+        run = runProgram(args, dir_.string());
+        ASSERT_EQ(run.code, 0) << run.err;
 
-    // The reference: descriptor metrics, pixels from the page's alpha.
-    const std::vector<Tag> tags = readTextDescriptor(readBytes(path("ref.fnt")));
-    std::vector<Rgba> pages;
-    std::vector<Glyph> want;
-    int lineHeight = 0, base = 0;
-    for (const Tag& t : tags) {
-        if (t.name == "common") lineHeight = t.num("lineHeight"), base = t.num("base");
-        if (t.name == "page") {
-            pages.emplace_back();
-            ASSERT_TRUE(decodePng(readBytes(path(t.values.at("file"))), pages.back()));
-        }
-        if (t.name != "char") continue;
-        Glyph g{static_cast<uint32_t>(t.num("id")), t.num("width"), t.num("height"), t.num("xoffset"),
-                t.num("yoffset"), t.num("xadvance"), {}};
-        const Rgba& page = pages.at(static_cast<size_t>(t.num("page")));
-        for (int y = 0; y < g.height; ++y) {
-            std::vector<int> row;
-            for (int x = 0; x < g.width; ++x) row.push_back(page.at(t.num("x") + x, t.num("y") + y)[3]);
-            g.pixels.push_back(row);
-        }
-        want.push_back(g);
-    }
-    ASSERT_EQ(want.size(), 97u);
-
-    std::vector<uint32_t> text;
-    for (char c : std::string("Hello, World! j")) text.push_back(static_cast<uint8_t>(c));
-    text.insert(text.end(), {0xE9, 't', 0x20AC, '_', 'A', 'V', 'A'});
-    text.push_back(0x4E00);  // not in the font: skipped
-    const Readout r = compileAndRead("out/demo-font.h", "demo_font", text, {0x4E00, 0x7F, 31});
-    EXPECT_EQ(r.line, lineHeight);
-    EXPECT_EQ(r.base, base);
-    EXPECT_EQ(r.bits, 8);
-    EXPECT_EQ(r.glyphs, want);
-    std::vector<std::string> lookups(want.size(), "found");
-    lookups.insert(lookups.end(), 3, "none");
-    EXPECT_EQ(r.lookups, lookups);
-
-    // The same string drawn from the descriptor and the page.
-    ASSERT_EQ(r.canvasW, 700);
-    ASSERT_EQ(r.canvasH, lineHeight + 16);
-    std::vector<int> canvas(static_cast<size_t>(r.canvasW * r.canvasH), 0);
-    int pen = 8, drawn = 0;
-    for (uint32_t code : text) {
-        const Glyph* g = nullptr;
-        for (const Glyph& w : want) g = w.id == code ? &w : g;
-        if (g == nullptr) continue;
-        for (int y = 0; y < g->height; ++y) {
-            for (int x = 0; x < g->width; ++x) {
-                const int cx = pen + g->xoffset + x, cy = 8 + g->yoffset + y;
-                if (cx < 0 || cy < 0 || cx >= r.canvasW || cy >= r.canvasH) continue;
-                int& px = canvas[static_cast<size_t>(cy * r.canvasW + cx)];
-                px = std::max(px, g->pixels[static_cast<size_t>(y)][static_cast<size_t>(x)]);
-                drawn += px > 0;
+        // The reference: descriptor metrics, pixels from the page's alpha.
+        const std::vector<Tag> tags = readTextDescriptor(readBytes(path("ref.fnt")));
+        std::vector<Rgba> pages;
+        std::vector<Glyph> want;
+        int lineHeight = 0, base = 0;
+        for (const Tag& t : tags) {
+            if (t.name == "common") lineHeight = t.num("lineHeight"), base = t.num("base");
+            if (t.name == "page") {
+                pages.emplace_back();
+                ASSERT_TRUE(decodePng(readBytes(path(t.values.at("file"))), pages.back()));
             }
+            if (t.name != "char") continue;
+            Glyph g{static_cast<uint32_t>(t.num("id")), t.num("width"), t.num("height"), t.num("xoffset"),
+                    t.num("yoffset"), t.num("xadvance"), {}};
+            const Rgba& page = pages.at(static_cast<size_t>(t.num("page")));
+            for (int y = 0; y < g.height; ++y) {
+                std::vector<int> row;
+                for (int x = 0; x < g.width; ++x) row.push_back(page.at(t.num("x") + x, t.num("y") + y)[3]);
+                g.pixels.push_back(row);
+            }
+            want.push_back(g);
         }
-        pen += g->xadvance;
+        ASSERT_EQ(want.size(), 97u);
+
+        std::vector<uint32_t> text;
+        for (char c : std::string("Hello, World! j")) text.push_back(static_cast<uint8_t>(c));
+        text.insert(text.end(), {0xE9, 't', 0x20AC, '_', 'A', 'V', 'A'});
+        text.push_back(0x4E00);  // not in the font: skipped
+        const Readout r = compileAndRead("out/demo-font.h", "demo_font", text, {0x4E00, 0x7F, 31});
+        EXPECT_EQ(r.line, lineHeight);
+        EXPECT_EQ(r.base, base);
+        EXPECT_EQ(r.bits, mono ? 1 : 8);
+        EXPECT_EQ(r.glyphs, want);
+        std::vector<std::string> lookups(want.size(), "found");
+        lookups.insert(lookups.end(), 3, "none");
+        EXPECT_EQ(r.lookups, lookups);
+
+        // The same string drawn from the descriptor and the page.
+        ASSERT_EQ(r.canvasW, 700);
+        ASSERT_EQ(r.canvasH, lineHeight + 16);
+        std::vector<int> canvas(static_cast<size_t>(r.canvasW * r.canvasH), 0);
+        int pen = 8, drawn = 0;
+        for (uint32_t code : text) {
+            const Glyph* g = nullptr;
+            for (const Glyph& w : want) g = w.id == code ? &w : g;
+            if (g == nullptr) continue;
+            for (int y = 0; y < g->height; ++y) {
+                for (int x = 0; x < g->width; ++x) {
+                    const int cx = pen + g->xoffset + x, cy = 8 + g->yoffset + y;
+                    if (cx < 0 || cy < 0 || cx >= r.canvasW || cy >= r.canvasH) continue;
+                    int& px = canvas[static_cast<size_t>(cy * r.canvasW + cx)];
+                    px = std::max(px, g->pixels[static_cast<size_t>(y)][static_cast<size_t>(x)]);
+                    drawn += px > 0;
+                }
+            }
+            pen += g->xadvance;
+        }
+        EXPECT_GT(drawn, 500);
+        EXPECT_EQ(r.canvas, canvas);
     }
-    EXPECT_GT(drawn, 500);
-    EXPECT_EQ(r.canvas, canvas);
 }
 
 }  // namespace

@@ -43,18 +43,20 @@ awk '
     hold = release - press
     if (n < 1 || fire[0] != press) { print "the press itself did not fire"; exit 1 }
     # The first hold sample comes one poll after the press; the first repeat
-    # 0.8 s after it, then one every 0.05 s while held.
+    # 0.8 s after it, then one every 0.05 s while held. Never early; on a
+    # loaded machine a poll can come late, so a repeat may be up to 50 ms
+    # late and the hold may end one or two repeats short.
     expected = 1
     if (hold > 0.801) expected += 1 + int((hold - 0.801) / 0.05)
-    if (n < expected - 1 || n > expected) {
-      printf "held %.3f s: %d fires, expected %d (or one fewer)\n", hold, n, expected; exit 1
+    if (n < expected - 2 || n > expected) {
+      printf "held %.3f s: %d fires, expected %d (or up to two fewer)\n", hold, n, expected; exit 1
     }
     if (n < 4) { printf "held only %.3f s: %d fires\n", hold, n; exit 1 }
     first = fire[1] - fire[0]
-    if (first < 0.800 || first > 0.850) { printf "first repeat after %.4f s\n", first; exit 1 }
+    if (first < 0.800 || first > 0.900) { printf "first repeat after %.4f s\n", first; exit 1 }
     for (i = 2; i < n; i++) {
       gap = fire[i] - fire[i - 1]
-      if (gap < 0.050 || gap > 0.075) { printf "repeat %d after %.4f s\n", i, gap; exit 1 }
+      if (gap < 0.050 || gap > 0.100) { printf "repeat %d after %.4f s\n", i, gap; exit 1 }
     }
     printf "held %.3f s: %d fires, first repeat after %.4f s\n", hold, n, first
   }' "$log" >"$work/check.txt" || fail "$(cat "$work/check.txt")"

@@ -1,5 +1,6 @@
 -- Loads font.fnt from the game folder with LÖVE's own BMFont reader and
--- prints the metrics it draws with, in the lines read_all.js prints.
+-- prints the metrics it draws with, in the lines read_all.js prints:
+-- advances of the characters in ids.txt, kerning of the pairs in pairs.txt.
 local utf8 = require("utf8")
 
 -- An error ends the run with a message instead of LÖVE's error screen.
@@ -19,6 +20,12 @@ function love.load()
   for line in love.filesystem.lines("ids.txt") do
     local id = tonumber(line)
     table.insert(out, "advance " .. id .. " " .. font:getWidth(utf8.char(id)))
+  end
+  for line in love.filesystem.lines("pairs.txt") do
+    local first, second = line:match("^(%d+) (%d+)$")
+    first, second = tonumber(first), tonumber(second)
+    table.insert(out, "kerning " .. first .. " " .. second .. " " ..
+      font:getKerning(utf8.char(first), utf8.char(second)))
   end
   io.write(table.concat(out, "\n") .. "\n")
   io.flush()

@@ -1,7 +1,7 @@
 // Reads one export in its four encodings with the readers web engines use
 // and fails unless all four give the same fields. Prints the metrics a
-// renderer draws with (line height, base, each character's advance) as
-// lines that the LÖVE run is compared with.
+// renderer draws with (line height, base, each character's advance, each
+// kerning pair) as lines that the LÖVE run is compared with.
 //   node read_all.js TEXT.fnt XML.fnt BINARY.fnt JSON.json
 'use strict';
 const fs = require('fs');
@@ -43,4 +43,5 @@ for (const name of ['xml', 'binary', 'json']) {
 }
 const lines = [`lineHeight ${base.common.lineHeight}`, `base ${base.common.base}`];
 for (const c of base.chars) lines.push(`advance ${c.id} ${c.xadvance}`);
+for (const k of base.kernings || []) lines.push(`kerning ${k.first} ${k.second} ${k.amount}`);
 process.stdout.write(lines.join('\n') + '\n');

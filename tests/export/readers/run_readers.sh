@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The four encodings of one export, read by engines' readers: the npm BMFont
 # parsers under node must all give the same fields, and LÖVE, loading the
-# text form under Xvfb, must draw with the same line height, base and
-# advances.
+# text form under Xvfb, must draw with the same line height, base, advances
+# and kerning; the pairs of DejaVu Sans at 32 px that every reader must see
+# kerned tighter: AV, To, LT.
 #   run_readers.sh EXPORTER NODE_PREFIX WORKDIR
 set -uo pipefail
 exporter=$1 prefix=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../realwindow/xvfb_session.sh"
 command -v node >/dev/null || { echo "SKIP: node is not installed"; exit 77; }
+[ -f "$prefix/unreachable" ] && { echo "SKIP: the npm registry could not be reached to install the readers"; exit 77; }
 [ -d "$prefix/node_modules/parse-bmfont-ascii" ] || fail "the readers are not installed in $prefix"
 
 rm -rf "$work"
@@ -17,7 +19,7 @@ mkdir -p "$work"/{txt,xml,bin,json}
 # Latin-1, so that every field has something to say.
 common=(--font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
   --font /usr/share/fonts/truetype/wqy/wqy-zenhei.ttc --size 20
-  --chars 32-126,0xA0-0xFF,0x4E00-0x4E20,0x20AC --page 128x128 --padding 1,2,0,3 --spacing 2,1 --quiet)
+  --chars 32-126,0xA0-0xFF,0x4E00-0x4E20,0x20AC --page 128x128 --padding 1,2,0,3 --spacing 2,1 --kerning --quiet)
 for f in txt xml bin json; do
   "$exporter" "${common[@]}" --format "$f" --output "$work/$f/font" || fail "export in $f failed"
 done
@@ -25,12 +27,26 @@ grep -q '^common .* pages=[2-9]' "$work/txt/font.fnt" || fail "expected several 
 
 NODE_PATH="$prefix/node_modules" node "$here/read_all.js" "$work/txt/font.fnt" "$work/xml/font.fnt" \
   "$work/bin/font.fnt" "$work/json/font.json" >"$work/node.txt" || fail "the npm readers disagree"
-echo "npm readers agree on $(grep -c '^advance' "$work/node.txt") characters"
+echo "npm readers agree on $(grep -c '^advance' "$work/node.txt") characters and $(grep -c '^kerning' "$work/node.txt") kerning pairs"
+grep -q '^kerning' "$work/node.txt" || fail "no kerning pairs read"
+
+# DejaVu Sans at 32 px in every encoding: AV, To and LT kerned tighter.
+mkdir -p "$work"/k32/{txt,xml,bin,json}
+for f in txt xml bin json; do
+  "$exporter" --font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf --size 32 --kerning --quiet --format "$f" \
+    --output "$work/k32/$f/font" || fail "kerning export in $f failed"
+done
+NODE_PATH="$prefix/node_modules" node "$here/read_all.js" "$work/k32/txt/font.fnt" "$work/k32/xml/font.fnt" \
+  "$work/k32/bin/font.fnt" "$work/k32/json/font.json" >"$work/k32.txt" || fail "the npm readers disagree on kerning"
+for pair in "65 86" "84 111" "76 84"; do
+  grep -q "^kerning $pair -[1-9]" "$work/k32.txt" || fail "pair $pair is not kerned tighter in what the readers read"
+done
 
 # The metrics against the descriptor itself.
 {
   sed -n 's/^common lineHeight=\([0-9]*\) base=\([0-9]*\) .*/lineHeight \1\nbase \2/p' "$work/txt/font.fnt"
   sed -n 's/^char id=\([0-9]*\) .* xadvance=\([-0-9]*\) .*/advance \1 \2/p' "$work/txt/font.fnt"
+  sed -n 's/^kerning first=\([0-9]*\) second=\([0-9]*\) amount=\([-0-9]*\)$/kerning \1 \2 \3/p' "$work/txt/font.fnt"
 } >"$work/descriptor.txt"
 diff "$work/descriptor.txt" "$work/node.txt" || fail "the npm readers read other metrics than written"
 
@@ -39,7 +55,8 @@ require_tools love
 mkdir -p "$work/game"
 cp "$here/main.lua" "$here/conf.lua" "$work/txt/font.fnt" "$work/txt"/font_*.png "$work/game/"
 sed -n 's/^advance \([0-9]*\) .*/\1/p' "$work/node.txt" >"$work/game/ids.txt"
+sed -n 's/^kerning \([0-9]*\) \([0-9]*\) .*/\1 \2/p' "$work/node.txt" >"$work/game/pairs.txt"
 start_xvfb "$work"
 timeout 60 love "$work/game" >"$work/love.txt" 2>"$work/love.err" || fail "LÖVE failed: $(cat "$work/love.err")"
 diff "$work/descriptor.txt" "$work/love.txt" || fail "LÖVE draws with other metrics than written"
-echo "LÖVE agrees on $(grep -c '^advance' "$work/love.txt") characters"
+echo "LÖVE agrees on $(grep -c '^advance' "$work/love.txt") characters and $(grep -c '^kerning' "$work/love.txt") kerning pairs"
