@@ -335,11 +335,13 @@ bool makePagePngs(const PageLayout& layout, const std::vector<GlyphBitmap>& glyp
             return false;
         }
         writing = std::move(png);
+        if (p + 1 == layout.pages) {  // nothing left to make meanwhile
+            sinkOk = sink(p, writing, sinkError);
+            if (sinkOk) reportProgress(pagesDone, p + 1, layout.pages);
+            break;
+        }
         writer = std::thread([&, p] { sinkOk = sink(p, writing, sinkError); });
     }
-    if (!waitForWriter(layout.pages - 1)) {
-        error = sinkError;
-        return false;
-    }
-    return true;
+    if (!sinkOk) error = sinkError;
+    return sinkOk;
 }

@@ -72,7 +72,8 @@ bool encodePng(const PageImage& image, int32_t workers, std::string& png, std::s
 
 // Where finished page files go: called with page p's PNG bytes, for every
 // page in order, one call at a time, on a thread of its own while the next
-// page is painted and encoded; false with error stops the run.
+// page is painted and encoded (the last one on the calling thread); false
+// with error stops the run.
 using PageSink = std::function<bool(int32_t page, std::string& png, std::string& error)>;
 
 // Every page of the layout as PNG bytes handed to sink, painted one after
