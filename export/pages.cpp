@@ -19,7 +19,7 @@ uint8_t blend(uint32_t colour, uint32_t background, uint32_t a) {
 
 // Each thread is given at least this many bytes of work: starting a thread
 // costs about as much as filtering and compressing that many.
-constexpr size_t kBytesPerThread = size_t{128} << 10;
+constexpr size_t kBytesPerThread = size_t{64} << 10;
 
 // Threads for `units` pieces of work over `bytes` bytes.
 size_t threadCount(int32_t workers, size_t units, size_t bytes) {
