@@ -2,7 +2,10 @@
 // itself with more threads and more glyphs.
 //   BM_BareRenderPass/BM_WholeExport: 32..126 at 32 px, one FT_Load_Char
 //     (FT_LOAD_RENDER) pass over a face opened beforehand, against the whole
-//     export (fonts read and opened, render, pack, PNG, descriptor written).
+//     export (fonts opened, render, pack, PNG, descriptor written).
+//   BM_WholeExportSynced: the same export, then its files and folder
+//     flushed to the disk (fdatasync, fsync), which the exporter does not
+//     do: what durability would cost.
 //   BM_CjkExport/glyphs/workers: the CJK set of fonts-wqy-zenhei at 32 px;
 //     1 against 4 workers, and 5,000 / 10,000 / 20,000 glyphs for growth.
 //     Each row reports the peak resident memory and the pages' bytes.
@@ -12,7 +15,9 @@
 //   build/bench/bench_export --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -100,6 +105,28 @@ void BM_WholeExport(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeExport)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+bool flushToDisk(const std::string& path, bool folder) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = (folder ? fsync(fd) : fdatasync(fd)) == 0;
+    close(fd);
+    return ok;
+}
+
+void BM_WholeExportSynced(benchmark::State& state) {
+    ExportOptions o;
+    o.fonts = {kLatin};
+    o.chars = range(32, 126);
+    o.output = outputFolder() + "/ascii";
+    timed(state, "synced", [&] {
+        const ExportResult r = runExport(o);
+        bool ok = r.ok;
+        for (const std::string& f : r.files) ok = flushToDisk(f, false) && ok;
+        if (!ok || !flushToDisk(outputFolder(), true)) state.SkipWithError("export or flush failed");
+    });
+}
+BENCHMARK(BM_WholeExportSynced)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 int64_t peakResidentBytes() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -164,6 +191,7 @@ int main(int argc, char** argv) {
         if (f.count(a) && f.count(b)) std::printf("%s: %.2f\n", what, f[a] / f[b]);
     };
     ratio("whole export / bare render pass (target <= 3)", "whole", "bare");
+    ratio("whole export with its files flushed to disk / without", "synced", "whole");
     ratio("CJK 20,000: 1 worker / 4 workers (target >= 3)", "cjk/20000/1", "cjk/20000/4");
     ratio("CJK 4 workers: 10,000 / 5,000 glyphs (linear: 2)", "cjk/10000/4", "cjk/5000/4");
     ratio("CJK 4 workers: 20,000 / 10,000 glyphs (linear: 2)", "cjk/20000/4", "cjk/10000/4");

@@ -296,7 +296,8 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
     sizing.dpi = options.dpi;
     if (!setGlyphMode(options, sizing, error)) return result;
     FaceMetrics metrics;
-    if (!checkFonts(fonts, sizing, metrics, error)) return result;
+    OpenFonts opened;  // the calling thread renders with these
+    if (!checkFonts(fonts, sizing, metrics, error, &opened)) return result;
 
     // Characters.
     std::vector<uint32_t> codes = options.chars;
@@ -318,9 +319,11 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
     std::vector<GlyphBitmap> glyphs;
     GlyphProgress gp{progress};
     const Progress glyphReport{glyphProgress, &gp};
-    if (!renderGlyphs(fonts, sizing, codes, options.workers, &glyphReport, glyphs, result.missing, error)) {
+    if (!renderGlyphs(fonts, sizing, codes, options.workers, &glyphReport, glyphs, result.missing, error,
+                      &opened)) {
         return result;
     }
+    opened.close();  // the fonts are not needed for the pages
     const int32_t* pad = options.padding;
 
     // Rectangles on pages.
@@ -409,19 +412,29 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
     for (const std::string& page : font.pageFiles) outputs.push_back(folder + "/" + page);
     if (!stagePreview(options, font, layout, glyphs, style, outputs, preview, error)) return result;
     report(progress, static_cast<int64_t>(codes.size()), static_cast<int64_t>(codes.size()), 0, layout.pages);
-    std::vector<std::string> pngs;
+    // Each page file is written while the next page is made; a failed
+    // write leaves its message in error.
+    const PageSink writePage = [&](int32_t page, std::string& png, std::string&) {
+        const bool written = staged.write(font.pageFiles[static_cast<size_t>(page)], png, error);
+        std::string().swap(png);
+        return written;
+    };
+    struct PagesProgress {
+        const ExportProgress* progress;
+        int64_t glyphs;
+    } pagesProgress{progress, static_cast<int64_t>(codes.size())};
+    const Progress pagesDone{[](void* context, int64_t done, int64_t total) {
+                                 const auto* pp = static_cast<const PagesProgress*>(context);
+                                 report(pp->progress, pp->glyphs, pp->glyphs, static_cast<int32_t>(done),
+                                        static_cast<int32_t>(total));
+                             },
+                             &pagesProgress};
     std::string why;
-    if (!makePagePngs(layout, glyphs, pad, style, options.workers, pngs, why)) {
-        error = options.output + ": " + why;
+    if (!makePagePngs(layout, glyphs, pad, style, options.workers, writePage, &pagesDone, why)) {
+        if (error.empty()) error = options.output + ": " + why;
         return result;
     }
     glyphs = std::vector<GlyphBitmap>();  // the coverage is in the pages now
-    for (int32_t p = 0; p < layout.pages; ++p) {
-        if (!staged.write(font.pageFiles[static_cast<size_t>(p)], pngs[static_cast<size_t>(p)], error)) return result;
-        std::string().swap(pngs[static_cast<size_t>(p)]);
-        report(progress, static_cast<int64_t>(codes.size()), static_cast<int64_t>(codes.size()), p + 1,
-               layout.pages);
-    }
     if (!staged.write(descriptorName, descriptor, error)) return result;
     if (!commitWithPreview(preview, staged, result)) return result;
     result.ok = true;

@@ -11,13 +11,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <cstdio>
 #include <mutex>
 #include <thread>
 
 #include "export/kerning.h"
-
-namespace {
 
 // A FreeType library with every font opened at the export size.
 struct Faces {
@@ -32,6 +31,12 @@ struct Faces {
         if (library != nullptr) FT_Done_FreeType(library);
     }
 };
+
+OpenFonts::OpenFonts() = default;
+OpenFonts::~OpenFonts() = default;
+void OpenFonts::close() { faces.reset(); }
+
+namespace {
 
 bool setSize(FT_Face face, const GlyphSizing& sizing) {
     return (sizing.usePoints ? FT_Set_Char_Size(face, 0, sizing.points64, static_cast<FT_UInt>(sizing.dpi),
@@ -120,19 +125,22 @@ Outcome renderOne(const Faces& faces, uint32_t code, GlyphBitmap& out) {
         out.left = slot->bitmap_left;
         out.top = slot->bitmap_top;
         out.advance = slot->advance.x;
-        out.coverage.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.rows), 0);
+        const size_t w = static_cast<size_t>(out.width);
+        if (w > 0 && out.rows > 0 && bm.pixel_mode != FT_PIXEL_MODE_MONO && bm.pixel_mode != FT_PIXEL_MODE_GRAY) {
+            return Outcome::Failed;  // colour or LCD bitmaps
+        }
+        const bool stretch = bm.pixel_mode == FT_PIXEL_MODE_GRAY && bm.num_grays != 256 && bm.num_grays >= 2;
+        out.coverage.resize(w * static_cast<size_t>(out.rows));
         for (int32_t y = 0; y < out.rows; ++y) {
             const unsigned char* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
-            uint8_t* dst = out.coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width);
-            for (int32_t x = 0; x < out.width; ++x) {
-                switch (bm.pixel_mode) {
-                    case FT_PIXEL_MODE_MONO: dst[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0; break;
-                    case FT_PIXEL_MODE_GRAY:
-                        dst[x] = bm.num_grays == 256 || bm.num_grays < 2
-                                     ? row[x]
-                                     : static_cast<uint8_t>((row[x] * 255 + (bm.num_grays - 1) / 2) / (bm.num_grays - 1));
-                        break;
-                    default: return Outcome::Failed;
+            uint8_t* dst = out.coverage.data() + static_cast<size_t>(y) * w;
+            if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
+                for (size_t x = 0; x < w; ++x) dst[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+            } else if (!stretch) {
+                std::memcpy(dst, row, w);
+            } else {
+                for (size_t x = 0; x < w; ++x) {
+                    dst[x] = static_cast<uint8_t>((row[x] * 255 + (bm.num_grays - 1) / 2) / (bm.num_grays - 1));
                 }
             }
         }
@@ -150,26 +158,28 @@ std::string codePointName(uint32_t code) {
 }
 
 bool checkFonts(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, FaceMetrics& metrics,
-                std::string& error) {
-    Faces faces;
+                std::string& error, OpenFonts* keep) {
     if (fonts.empty()) {
         error = "no font given";
         return false;
     }
-    if (!openFaces(fonts, sizing, faces, error)) return false;
-    const FT_Face first = faces.faces[0];
+    auto faces = std::make_unique<Faces>();
+    if (!openFaces(fonts, sizing, *faces, error)) return false;
+    const FT_Face first = faces->faces[0];
     metrics.family = first->family_name != nullptr ? first->family_name : "";
     metrics.pixelSize = first->size->metrics.y_ppem;
     metrics.base = static_cast<int32_t>((first->size->metrics.ascender + 63) >> 6);
     metrics.lineHeight = static_cast<int32_t>((first->size->metrics.height + 32) >> 6);
     metrics.emScales.clear();
-    for (FT_Face face : faces.faces) metrics.emScales.push_back(kerningScale(face));
+    for (FT_Face face : faces->faces) metrics.emScales.push_back(kerningScale(face));
+    if (keep != nullptr) keep->faces = std::move(faces);
     return true;
 }
 
 bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing,
                   const std::vector<uint32_t>& codes, int32_t workers, const Progress* progress,
-                  std::vector<GlyphBitmap>& glyphs, std::vector<uint32_t>& missing, std::string& error) {
+                  std::vector<GlyphBitmap>& glyphs, std::vector<uint32_t>& missing, std::string& error,
+                  OpenFonts* opened) {
     glyphs.clear();
     missing.clear();
     const size_t n = codes.size();
@@ -191,18 +201,28 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
     std::condition_variable finished;
     size_t running = count;
 
+    // Worker `id` renders chunks until none are left; the calling thread
+    // (id 0) also reports progress between its chunks.
     auto work = [&](size_t id) {
-        Faces faces;
-        if (openFaces(fonts, sizing, faces, openErrors[id])) {
+        Faces own;
+        const bool mine = id != 0 || opened == nullptr || opened->faces == nullptr;
+        const Faces* faces = mine ? &own : opened->faces.get();
+        auto lastReport = std::chrono::steady_clock::now();
+        if (!mine || openFaces(fonts, sizing, own, openErrors[id])) {
             while (!stop.load(std::memory_order_relaxed)) {
                 const size_t start = next.fetch_add(kChunk);
                 if (start >= n) break;
                 const size_t end = std::min(n, start + kChunk);
                 for (size_t i = start; i < end; ++i) {
-                    outcomes[i] = renderOne(faces, codes[i], slots[i]);
+                    outcomes[i] = renderOne(*faces, codes[i], slots[i]);
                     if (outcomes[i] == Outcome::Failed) stop = true;
                 }
                 done.fetch_add(end - start, std::memory_order_relaxed);
+                const auto now = std::chrono::steady_clock::now();
+                if (id == 0 && now - lastReport >= std::chrono::milliseconds(50)) {
+                    lastReport = now;
+                    reportProgress(progress, static_cast<int64_t>(done.load()), static_cast<int64_t>(n));
+                }
             }
         } else {
             stop = true;
@@ -213,8 +233,9 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
     };
 
     std::vector<std::thread> threads;
-    threads.reserve(count);
-    for (size_t id = 0; id < count; ++id) threads.emplace_back(work, id);
+    threads.reserve(count - 1);
+    for (size_t id = 1; id < count; ++id) threads.emplace_back(work, id);
+    work(0);
     {
         std::unique_lock<std::mutex> lock(mutex);
         while (!finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return running == 0; })) {

@@ -3,6 +3,7 @@
 // that has it), spread over worker threads.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,21 +64,38 @@ struct GlyphBitmap {
     std::vector<uint8_t> coverage;
 };
 
-// Opens every font at the given size and reads the first one's metrics.
-// False with error "NAME: cause" for bytes FreeType cannot read as a font
-// or a font that has no such size (bitmap fonts have only their strikes).
-bool checkFonts(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, FaceMetrics& metrics,
-                std::string& error);
+// A FreeType library with every font opened at the export size, kept from
+// checkFonts for renderGlyphs's calling thread, so that a small set opens
+// its fonts once.
+struct Faces;
+struct OpenFonts {
+    OpenFonts();
+    ~OpenFonts();
+    OpenFonts(const OpenFonts&) = delete;
+    OpenFonts& operator=(const OpenFonts&) = delete;
+    void close();  // the fonts are closed (also on destruction)
+    std::unique_ptr<Faces> faces;
+};
 
-// Renders codes (in the given order) on `workers` threads (0: one per core),
-// each with its own FreeType library and faces. glyphs gets the rendered
+// Opens every font at the given size and reads the first one's metrics;
+// with keep, the opened fonts are kept there. False with error "NAME:
+// cause" for bytes FreeType cannot read as a font or a font that has no
+// such size (bitmap fonts have only their strikes).
+bool checkFonts(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, FaceMetrics& metrics,
+                std::string& error, OpenFonts* keep = nullptr);
+
+// Renders codes (in the given order) on `workers` threads (0: one per core;
+// small sets take one), the calling thread among them, each with its own
+// FreeType library and faces; the calling thread uses `opened` (from
+// checkFonts with the same fonts and sizing) when given. glyphs gets the rendered
 // characters in the order of codes, missing the ones no font has; the
 // result is the same whatever the number of workers. progress (called on
 // the calling thread only) counts characters done. False with error for a
 // font that cannot be opened or a glyph FreeType fails to render.
 bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing,
                   const std::vector<uint32_t>& codes, int32_t workers, const Progress* progress,
-                  std::vector<GlyphBitmap>& glyphs, std::vector<uint32_t>& missing, std::string& error);
+                  std::vector<GlyphBitmap>& glyphs, std::vector<uint32_t>& missing, std::string& error,
+                  OpenFonts* opened = nullptr);
 
 // "U+0041", the way characters are named in messages.
 std::string codePointName(uint32_t code);

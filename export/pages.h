@@ -1,15 +1,20 @@
 // Page images: glyph coverage painted into their rectangles, and PNG
-// encoding (32-bit RGBA, straight alpha) with zlib, strips of rows
-// compressed in parallel: a 4096x4096 page is 64 MB, and one deflate
-// stream over it would take longer than rendering all its glyphs.
+// encoding with zlib, strips of rows compressed in parallel: a 4096x4096
+// page is 64 MB as RGBA, and one deflate stream over it would take longer
+// than rendering all its glyphs. Every page pixel is a function of one
+// coverage value: pages are painted as one byte of coverage per pixel and
+// turned into 32-bit RGBA rows only as each strip is compressed, so a
+// page's memory is a quarter of its picture's.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "export/glyphs.h"
 #include "export/packing.h"
+#include "platform/progress.h"
 
 // Colours as 0xRRGGBB. Transparent pages: every pixel has the glyph colour,
 // alpha = coverage inside a rectangle and 0 elsewhere, so filtering never
@@ -29,20 +34,52 @@ struct PageImage {
     std::unique_ptr<uint8_t[]> rgba;
 };
 
-// Paints page `page` on up to `workers` threads (0: one per core): glyph
-// i's coverage goes into spots[i], inset by the left and top padding
-// (padding = up, right, down, left). False when the page's memory cannot
-// be had.
+// One byte of coverage per pixel, rows top-down, width * height of them.
+struct CoveragePlane {
+    int32_t width = 0, height = 0;
+    std::unique_ptr<uint8_t[]> bytes;
+};
+
+// The page's RGBA colour of each coverage value.
+struct PagePalette {
+    uint8_t rgba[256][4];
+};
+PagePalette pagePalette(const PageStyle& style);
+
+// Paints page `page`'s coverage on up to `workers` threads (0: one per
+// core; small pages take one): glyph i's coverage goes into spots[i], inset
+// by the left and top padding (padding = up, right, down, left), 0
+// elsewhere. A plane of the right size is reused. False when the page's
+// memory cannot be had.
+bool paintCoverage(const PageLayout& layout, int32_t page, const std::vector<GlyphBitmap>& glyphs,
+                   const int32_t padding[4], int32_t workers, CoveragePlane& plane);
+
+// The coverage in the palette's colours as a PNG file's bytes (32-bit
+// RGBA), compressed as encodePng does; the same bytes as encodePng of the
+// painted RGBA page.
+bool encodePagePng(const CoveragePlane& plane, const PagePalette& palette, int32_t workers, std::string& png,
+                      std::string& error);
+
+// The page as RGBA (its coverage through the palette), for pictures drawn
+// from pages. False when the page's memory cannot be had.
 bool paintPage(const PageLayout& layout, int32_t page, const std::vector<GlyphBitmap>& glyphs,
                const int32_t padding[4], const PageStyle& style, int32_t workers, PageImage& image);
 
-// The page as a PNG file's bytes, compressed on up to `workers` threads
+// An RGBA image as a PNG file's bytes (32-bit RGBA), compressed on up to `workers` threads
 // (0: one per core); the bytes do not depend on the number of threads.
 // False with error for an empty image or a compressor failure.
 bool encodePng(const PageImage& image, int32_t workers, std::string& png, std::string& error);
 
-// Every page of the layout as PNG bytes, pngs[p] for page p, painted one
-// after another (one page image in memory at a time), each encoded on up to
-// `workers` threads. False with error "page N: cause".
+// Where finished page files go: called with page p's PNG bytes, for every
+// page in order, one call at a time, on a thread of its own while the next
+// page is painted and encoded (the last one on the calling thread); false
+// with error stops the run.
+using PageSink = std::function<bool(int32_t page, std::string& png, std::string& error)>;
+
+// Every page of the layout as PNG bytes handed to sink, painted one after
+// another (one page in memory at a time), each encoded on up to `workers`
+// threads. pagesDone (called on the calling thread) counts pages the sink
+// has taken. False with error "page N: cause", or the sink's error.
 bool makePagePngs(const PageLayout& layout, const std::vector<GlyphBitmap>& glyphs, const int32_t padding[4],
-                  const PageStyle& style, int32_t workers, std::vector<std::string>& pngs, std::string& error);
+                  const PageStyle& style, int32_t workers, const PageSink& sink, const Progress* pagesDone,
+                  std::string& error);
