@@ -11,7 +11,7 @@
 namespace {
 
 constexpr const char* kVersion = "bitmapfont-export 1.0";
-constexpr int32_t kMaxPixels = 2048;   // a glyph still fits a 4096 page
+constexpr int32_t kMaxPixels = kMaxEmPixels;
 constexpr int32_t kMaxPageSide = 16384;
 constexpr int32_t kMinSpread = 2, kMaxSpread = 32;  // what FreeType's distance field renderer takes
 
@@ -245,7 +245,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             if (!parseReal(value, o.points) || o.points <= 0) return usage("--pt " + value + ": give a positive number of points");
             ptGiven = true;
         } else if (flag("--dpi")) {
-            if (!parseInt(value, 1, 10000, o.dpi)) return usage("--dpi " + value + ": give a whole number from 1 to 10000");
+            if (!parseInt(value, 1, kMaxDpi, o.dpi)) return usage("--dpi " + value + ": give a whole number from 1 to " + std::to_string(kMaxDpi));
             dpiGiven = true;
         } else if (flag("--chars")) {
             std::string why;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -102,7 +103,7 @@ std::vector<std::string> pageNames(const std::string& name, int32_t pages, bool 
     return names;
 }
 
-void report(const ExportProgress* progress, int64_t glyphsDone, int64_t glyphsTotal, int32_t pagesDone,
+void tellProgress(const ExportProgress* progress, int64_t glyphsDone, int64_t glyphsTotal, int32_t pagesDone,
             int32_t pagesTotal) {
     if (progress != nullptr && progress->report != nullptr) {
         progress->report(progress->context, glyphsDone, glyphsTotal, pagesDone, pagesTotal);
@@ -113,7 +114,7 @@ struct GlyphProgress {
     const ExportProgress* progress;
 };
 void glyphProgress(void* context, int64_t done, int64_t total) {
-    report(static_cast<GlyphProgress*>(context)->progress, done, total, 0, 0);
+    tellProgress(static_cast<GlyphProgress*>(context)->progress, done, total, 0, 0);
 }
 
 
@@ -261,9 +262,27 @@ std::string missingLine(const std::vector<uint32_t>& missing) {
     return line;
 }
 
+std::string exportSizeProblem(const ExportOptions& options) {
+    if (!options.usePoints) {
+        if (options.pixels >= 1 && options.pixels <= kMaxEmPixels) return "";
+        return "the em of " + std::to_string(options.pixels) + " pixels: give 1 to " + std::to_string(kMaxEmPixels);
+    }
+    if (options.dpi < 1 || options.dpi > kMaxDpi)
+        return "resolution " + std::to_string(options.dpi) + " dpi: give 1 to " + std::to_string(kMaxDpi);
+    if (!(options.points * 64 >= 0.5) || options.points * options.dpi / 72.0 > kMaxEmPixels) {
+        char points[32];
+        std::snprintf(points, sizeof points, "%g", options.points);
+        return std::string("the em of ") + points + " pt at " + std::to_string(options.dpi) + " dpi is " +
+               (options.points * 64 >= 0.5 ? "past " + std::to_string(kMaxEmPixels) + " pixels" : "below one pixel");
+    }
+    return "";
+}
+
 ExportResult runExport(const ExportOptions& options, const ExportProgress* progress) {
     ExportResult result;
     std::string& error = result.error;
+    error = exportSizeProblem(options);
+    if (!error.empty()) return result;
 
     // Where the files go.
     const size_t slash = options.output.rfind('/');
@@ -411,7 +430,7 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
     std::vector<std::string> outputs{folder + "/" + descriptorName};
     for (const std::string& page : font.pageFiles) outputs.push_back(folder + "/" + page);
     if (!stagePreview(options, font, layout, glyphs, style, outputs, preview, error)) return result;
-    report(progress, static_cast<int64_t>(codes.size()), static_cast<int64_t>(codes.size()), 0, layout.pages);
+    tellProgress(progress, static_cast<int64_t>(codes.size()), static_cast<int64_t>(codes.size()), 0, layout.pages);
     // Each page file is written while the next page is made; a failed
     // write leaves its message in error.
     const PageSink writePage = [&](int32_t page, std::string& png, std::string&) {
@@ -425,7 +444,7 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
     } pagesProgress{progress, static_cast<int64_t>(codes.size())};
     const Progress pagesDone{[](void* context, int64_t done, int64_t total) {
                                  const auto* pp = static_cast<const PagesProgress*>(context);
-                                 report(pp->progress, pp->glyphs, pp->glyphs, static_cast<int32_t>(done),
+                                 tellProgress(pp->progress, pp->glyphs, pp->glyphs, static_cast<int32_t>(done),
                                         static_cast<int32_t>(total));
                              },
                              &pagesProgress};

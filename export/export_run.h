@@ -48,6 +48,15 @@ struct ExportResult {
     int64_t glyphArea = 0;           // pixels inside glyph rectangles, all pages
 };
 
+// The sizes an export takes: an em of 1 to kMaxEmPixels pixels, so that a
+// glyph still fits a 4096 page, and 1 to kMaxDpi dots per inch.
+constexpr int32_t kMaxEmPixels = 2048;
+constexpr int32_t kMaxDpi = 10000;
+
+// Why the size options cannot be exported, in a few words ("resolution 0
+// dpi: give 1 to 10000"), or "" when they can. runExport refuses them too.
+std::string exportSizeProblem(const ExportOptions& options);
+
 // Runs the export. On failure nothing new is left in DIR: every file is
 // written under a temporary name first and renamed into place only when all
 // are complete.

@@ -15,11 +15,6 @@
 
 namespace {
 
-// The sizes bitmapfont-export takes: an em of at most 2048 pixels, so that a
-// glyph still fits a 4096 page, and a resolution of 1 to 10000 dpi.
-constexpr double kMostEmPixels = 2048;
-constexpr int32_t kMostDpi = 10000;
-
 enum class FontExport { Exported, Kept, Failed };
 
 // The export's settings as the window shows them: the open font file, the
@@ -84,15 +79,6 @@ FontExport exportFont(MakerWindow& w, const std::string& folder, const std::stri
     }
 
     const ExportOptions options = windowExportOptions(w, output);
-    if (options.dpi < 1 || options.dpi > kMostDpi) {
-        cause = "resolution " + decimalText(options.dpi) + " dpi: give 1 to " + decimalText(kMostDpi);
-        return FontExport::Failed;
-    }
-    if (options.points * options.dpi / 72.0 > kMostEmPixels) {
-        cause = "the em of " + decimalText(static_cast<int32_t>(options.points)) + " pt at " +
-                decimalText(options.dpi) + " dpi is past 2048 pixels";
-        return FontExport::Failed;
-    }
     ProgressLine line;
     startProgressLine(line, w, "Exporting", false);
     const ExportProgress progress{exportProgress, &line};
