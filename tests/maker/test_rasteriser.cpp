@@ -49,6 +49,15 @@ TEST_F(RasteriserTest, SheetMatchesReferenceRendering) {
         // Slanted glyph boxes overlap their neighbours: blank pixels of one
         // glyph lie over ink of the one before and must leave it alone.
         {"style 2, oblique", settings(2, 80, 'A', 'Z', 1, 0x00FF0000, 0x000000FF), kDejaVuOblique},
+        // Other outlines and hinting, small sizes (where hinting moves the
+        // most) to large: every glyph's coverage as FreeType's own renderer
+        // gives it.
+        {"serif bold, small", settings(1, 7, 0, 255, 1), kFontDir "DejaVuSerif-Bold.ttf"},
+        {"mono, style 3", settings(3, 17, 32, 255, 0, 0x00203040, 0x00FFFFFF), kFontDir "DejaVuSansMono.ttf"},
+        {"extra light, all codes", settings(2, 33, 0, 255, 1), kFontDir "DejaVuSans-ExtraLight.ttf"},
+        {"condensed bold italic", settings(2, 61, 32, 127, 1), kFontDir "DejaVuSerifCondensed-BoldItalic.ttf"},
+        {"blackletter", settings(1, 45, 32, 255, 2, 0x00000000, 0x00FFFFFF), kBlankenburg},
+        {"blackletter, huge sheet", settings(2, 150, 'A', 'z', 1, 0x00FF0000, 0x000000FF), kBlankenburg},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
