@@ -39,13 +39,16 @@ struct Box {
 // Pixels per 64-byte line.
 constexpr int64_t kLinePixels = 16;
 
-// A sheet held in the caches, from a row of combined coverage; boxes in
-// drawing order.
-void drawByLines(uint8_t* pixels, int64_t pitch, int64_t width, int64_t height,
-                 const std::vector<PlacedGlyph>& glyphs, std::vector<Box> boxes, const uint32_t* colourOf) {
-    // Boxes are ordered by their left edges nearly always, so the scan for
-    // overlaps stops early.
-    std::vector<Box*> byLeft;
+// A streamed sheet's band of coverage: at most this many bytes (but one row
+// at least) and this many rows.
+constexpr int64_t kBandBytes = int64_t{256} << 10;
+constexpr int64_t kMaxBandRows = 16;
+
+// Sets overlaps on every box that shares pixels with another. Boxes are
+// ordered by their left edges nearly always, so the scan stops early; byLeft
+// holds them so ordered afterwards.
+void markOverlaps(std::vector<Box>& boxes, std::vector<Box*>& byLeft) {
+    byLeft.clear();
     for (Box& b : boxes) byLeft.push_back(&b);
     std::stable_sort(byLeft.begin(), byLeft.end(), [](const Box* a, const Box* b) { return a->left < b->left; });
     for (size_t i = 0; i < byLeft.size(); ++i) {
@@ -55,23 +58,35 @@ void drawByLines(uint8_t* pixels, int64_t pitch, int64_t width, int64_t height,
             if (a.top < b.bottom && b.top < a.bottom) a.overlaps = b.overlaps = true;
         }
     }
+}
+
+// Row y of box b's coverage into dest (the sheet's column 0): copied whole
+// when no other box shares its pixels, otherwise only its ink.
+void copyCoverageRow(const Box& b, const PlacedGlyph& g, int64_t y, uint8_t* dest) {
+    const uint8_t* src = g.coverage + (y - g.y) * g.stride + (b.left - g.x);
+    dest += b.left;
+    const int64_t n = b.right - b.left;
+    if (!b.overlaps) {
+        std::memcpy(dest, src, static_cast<size_t>(n));
+    } else {
+        for (int64_t x = 0; x < n; ++x)
+            if (src[x] != 0) dest[x] = src[x];
+    }
+}
+
+// A sheet held in the caches, from a row of combined coverage; boxes in
+// drawing order.
+void drawByLines(uint8_t* pixels, int64_t pitch, int64_t width, int64_t height,
+                 const std::vector<PlacedGlyph>& glyphs, std::vector<Box> boxes, const SheetPalette& palette) {
+    const uint32_t* colourOf = palette.colourOf;
+    std::vector<Box*> byLeft;
+    markOverlaps(boxes, byLeft);
 
     std::vector<uint8_t> coverage(static_cast<size_t>(width), 0);  // blank between rows
     for (int64_t y = 0; y < height; ++y) {
         uint32_t* row = reinterpret_cast<uint32_t*>(pixels + y * pitch);
-        for (const Box& b : boxes) {
-            if (y < b.top || y >= b.bottom) continue;
-            const PlacedGlyph& g = glyphs[b.order];
-            const uint8_t* src = g.coverage + (y - g.y) * g.stride + (b.left - g.x);
-            uint8_t* dest = coverage.data() + b.left;
-            const int64_t n = b.right - b.left;
-            if (!b.overlaps) {
-                std::memcpy(dest, src, static_cast<size_t>(n));
-            } else {
-                for (int64_t x = 0; x < n; ++x)
-                    if (src[x] != 0) dest[x] = src[x];
-            }
-        }
+        for (const Box& b : boxes)
+            if (b.top <= y && y < b.bottom) copyCoverageRow(b, glyphs[b.order], y, coverage.data());
         // Runs of whole lines that hold ink, by left edge; the row's first
         // line starts wherever the row does.
         const int64_t lead = static_cast<int64_t>((reinterpret_cast<uintptr_t>(row) & 63) / 4);
@@ -84,7 +99,7 @@ void drawByLines(uint8_t* pixels, int64_t pitch, int64_t width, int64_t height,
         auto flush = [&] {
             if (runLeft < 0) return;
             fillColourRun(row + done, runLeft - done, colourOf[0], false);
-            colourRow(row + runLeft, coverage.data() + runLeft, runRight - runLeft, colourOf, false);
+            colourRow(row + runLeft, coverage.data() + runLeft, runRight - runLeft, palette, false);
             std::memset(coverage.data() + runLeft, 0, static_cast<size_t>(runRight - runLeft));
             done = runRight;
         };
@@ -114,10 +129,12 @@ void drawByLines(uint8_t* pixels, int64_t pitch, int64_t width, int64_t height,
 //   reaches are coloured from it in one call per run of such lines and the
 //   lines between are filled with the background. Small glyphs need one
 //   call per run of glyphs rather than per glyph.
-// - In a streamed sheet each glyph's row is coloured straight from its
-//   coverage and the gaps between glyphs are filled: large glyphs are not
-//   copied once more. Only where boxes overlap (bearings in the FreeType
-//   layout) are their rows first combined in a small buffer.
+// - A streamed sheet is put together a band of rows at a time: each glyph's
+//   rows in the band, a few kilobytes that lie together, are copied into a
+//   band of coverage that stays in the caches, and every row of the band is
+//   coloured whole from it. Read row by row instead, the coverage of a row
+//   lies in as many places as glyphs cross it, more than the processor
+//   fetches ahead, and the sheet would wait on those reads.
 // Either way, where boxes overlap a later glyph's ink replaces earlier ink
 // and its blank pixels leave it.
 void drawGlyphSheet(uint8_t* pixels, int64_t pitch, int64_t width, int64_t height,
@@ -130,63 +147,23 @@ void drawGlyphSheet(uint8_t* pixels, int64_t pitch, int64_t width, int64_t heigh
                     std::min(g.y + g.height, height), k, false};
         if (b.left < b.right && b.top < b.bottom) boxes.push_back(b);
     }
-    if (!aroundCaches) return drawByLines(pixels, pitch, width, height, glyphs, std::move(boxes), colourOf);
-    std::stable_sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.left < b.left; });
+    const SheetPalette palette(colourOf);
+    if (!aroundCaches) return drawByLines(pixels, pitch, width, height, glyphs, std::move(boxes), palette);
 
-    std::vector<uint8_t> combined;     // the coverage of overlapping boxes in one row
-    std::vector<const Box*> crossing;  // the boxes that cross the row, by left edge
-    std::vector<const Box*> group;
-    // Which boxes cross a row changes only where one starts or ends; most
-    // glyphs share those rows (baseline, x-height, cap height).
-    std::vector<int64_t> changes;
-    for (const Box& b : boxes) {
-        changes.push_back(b.top);
-        changes.push_back(b.bottom);
-    }
-    std::sort(changes.begin(), changes.end());
-    size_t nextChange = 0;
-    for (int64_t y = 0; y < height; ++y) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(pixels + y * pitch);
-        if (nextChange < changes.size() && changes[nextChange] <= y) {
-            while (nextChange < changes.size() && changes[nextChange] <= y) ++nextChange;
-            crossing.clear();
-            for (const Box& b : boxes)
-                if (b.top <= y && y < b.bottom) crossing.push_back(&b);
+    std::vector<Box*> byLeft;
+    markOverlaps(boxes, byLeft);
+    const int64_t bandRows = std::clamp<int64_t>(kBandBytes / std::max<int64_t>(width, 1), 1, kMaxBandRows);
+    std::vector<uint8_t> band(static_cast<size_t>(std::min(bandRows, height) * width), 0);
+    for (int64_t top = 0; top < height; top += bandRows) {
+        const int64_t bottom = std::min(height, top + bandRows);
+        auto bandRow = [&](int64_t y) { return band.data() + (y - top) * width; };
+        for (const Box& b : boxes) {
+            const int64_t from = std::max(b.top, top), to = std::min(b.bottom, bottom);
+            for (int64_t y = from; y < to; ++y) copyCoverageRow(b, glyphs[b.order], y, bandRow(y));
         }
-        auto source = [&](const Box* b) {
-            const PlacedGlyph& g = glyphs[b->order];
-            return g.coverage + (y - g.y) * g.stride + (b->left - g.x);
-        };
-
-        int64_t done = 0;  // columns of this row written
-        for (size_t i = 0; i < crossing.size();) {
-            // A group of boxes whose spans overlap one another.
-            const int64_t left = crossing[i]->left;
-            int64_t right = crossing[i]->right;
-            size_t end = i + 1;
-            for (; end < crossing.size() && crossing[end]->left < right; ++end)
-                right = std::max(right, crossing[end]->right);
-
-            fillColourRun(row + done, left - done, colourOf[0], aroundCaches);
-            if (end == i + 1) {
-                colourRow(row + left, source(crossing[i]), right - left, colourOf, aroundCaches);
-            } else {
-                group.assign(crossing.begin() + static_cast<std::ptrdiff_t>(i),
-                             crossing.begin() + static_cast<std::ptrdiff_t>(end));
-                std::sort(group.begin(), group.end(), [](const Box* a, const Box* b) { return a->order < b->order; });
-                combined.assign(static_cast<size_t>(right - left), 0);
-                for (const Box* b : group) {
-                    const uint8_t* src = source(b);
-                    uint8_t* dest = combined.data() + (b->left - left);
-                    for (int64_t x = 0; x < b->right - b->left; ++x)
-                        if (src[x] != 0) dest[x] = src[x];
-                }
-                colourRow(row + left, combined.data(), right - left, colourOf, aroundCaches);
-            }
-            done = right;
-            i = end;
-        }
-        fillColourRun(row + done, width - done, colourOf[0], aroundCaches);
+        for (int64_t y = top; y < bottom; ++y)
+            colourRow(reinterpret_cast<uint32_t*>(pixels + y * pitch), bandRow(y), width, palette, true);
+        std::memset(band.data(), 0, static_cast<size_t>((bottom - top) * width));
     }
-    if (aroundCaches) endStreaming();
+    endStreaming();
 }

@@ -10,6 +10,9 @@
 #include <new>
 #include <vector>
 
+#include FT_BITMAP_H
+#include FT_OUTLINE_H
+
 #include "export/glyph_coverage.h"
 #include "platform/draw.h"
 
@@ -120,6 +123,46 @@ const uint8_t* keepCoverage(CoverageArena& arena, const FT_Bitmap& bitmap, int64
     }
     *stride = static_cast<int64_t>(width);
     return kept;
+}
+
+// Renders the outline in the slot straight into the arena, as FreeType's
+// smooth renderer does in the normal mode (FT_Render_Glyph): the bitmap box
+// FT_Load_Char preset, the outline shifted so that the box's bottom-left
+// corner is the origin, drawn with anti-aliasing into zeroed rows of the
+// box's width. No copy of a bitmap of FreeType's own, no allocation for it.
+// Outlines marked as overlapping are drawn by that renderer with extra
+// samples, so these are left to FT_Render_Glyph (false, nothing changed), as
+// is any outline FreeType does not render this way. The slot's outline is
+// left shifted.
+bool renderIntoArena(FT_GlyphSlot slot, CoverageArena& arena, Layout& m) {
+    if ((slot->outline.flags & FT_OUTLINE_OVERLAP) != 0) return false;
+    const uint32_t width = slot->bitmap.width, rows = slot->bitmap.rows;
+    m.stride = width;
+    m.coverage = nullptr;
+    if (width == 0 || rows == 0) return true;
+    uint8_t* const coverage = arena.append(static_cast<size_t>(width) * rows);
+    std::memset(coverage, 0, static_cast<size_t>(width) * rows);
+    FT_Bitmap target;
+    FT_Bitmap_Init(&target);
+    target.width = width;
+    target.rows = rows;
+    target.pitch = static_cast<int>(width);
+    target.buffer = coverage;
+    target.pixel_mode = FT_PIXEL_MODE_GRAY;
+    target.num_grays = 256;
+    const FT_Pos dx = -64 * static_cast<FT_Pos>(slot->bitmap_left);
+    const FT_Pos dy = 64 * (static_cast<FT_Pos>(rows) - slot->bitmap_top);
+    FT_Outline_Translate(&slot->outline, dx, dy);
+    FT_Raster_Params params{};
+    params.target = &target;
+    params.source = &slot->outline;
+    params.flags = FT_RASTER_FLAG_AA;
+    if (FT_Outline_Render(slot->library, &slot->outline, &params) != 0) {
+        FT_Outline_Translate(&slot->outline, -dx, -dy);
+        return false;
+    }
+    m.coverage = coverage;
+    return true;
 }
 
 // Cell layout of one loaded glyph from the slot: what it adds to the sheet
@@ -290,7 +333,15 @@ bool render(FT_Face face, RenderSettings& settings, BitmapFont& font, const Prog
                 trial.add(cellWidth(m, style), m.height, m.offsetY);
                 if (pastLimit(trial.width, trial.height())) rendering = false;
             }
-            if (rendering && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
+            if (rendering && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+                try {
+                    m.kept = renderIntoArena(slot, arena, m);
+                } catch (const std::bad_alloc&) {
+                    rendering = false;  // no memory for the coverage: measure the rest, no sheet
+                    arena.release();
+                }
+            }
+            if (rendering && !m.kept && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
                 m = Layout{};
                 running.add(0, 0, 0);
                 continue;
@@ -305,7 +356,7 @@ bool render(FT_Face face, RenderSettings& settings, BitmapFont& font, const Prog
         m.sheetX = running.width;
         running.add(cellWidth(m, style), m.height, m.offsetY);
         if (rendering && pastLimit(running.width, running.height())) rendering = false;
-        if (rendering && slot->format == FT_GLYPH_FORMAT_BITMAP) {
+        if (rendering && !m.kept && slot->format == FT_GLYPH_FORMAT_BITMAP) {
             try {
                 m.coverage = keepCoverage(arena, slot->bitmap, &m.stride);
                 m.kept = true;
@@ -352,6 +403,8 @@ bool render(FT_Face face, RenderSettings& settings, BitmapFont& font, const Prog
         arena.release();
         for (int32_t c = first; c <= last; ++c) {
             Layout& m = layout[c];
+            m.kept = false;  // what the first pass kept went with the arena
+            m.coverage = nullptr;
             if (!m.loaded || !loadGlyph(face, c)) continue;
             const FT_Bitmap& bitmap = face->glyph->bitmap;
             if (bitmap.width != m.width || bitmap.rows != m.height) continue;

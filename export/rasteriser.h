@@ -28,8 +28,9 @@ void clampSettings(RenderSettings& settings);
 
 // Resets font, clamps settings, sets face to pointSize at dpi and measures
 // every code of the range, rendering each glyph once (the outline loaded
-// with FT_Load_Char, then FT_Render_Glyph in the normal mode: the same
-// bitmap as FT_LOAD_RENDER) and drawing the sheet from the coverage it kept.
+// with FT_Load_Char, then drawn by FreeType's renderer in the normal mode
+// straight into the coverage kept for the sheet: the same bitmap as
+// FT_LOAD_RENDER) and drawing the sheet from that coverage.
 // Returns false only when FreeType refuses the size (font then holds the
 // clamped range, style and colours, no sheet, no metrics). When the sheet
 // would be empty (nothing loads, only blank glyphs) or cannot exist (more

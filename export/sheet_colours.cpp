@@ -105,6 +105,9 @@ void storeOne(uint32_t* dest, uint32_t colour, bool) { *dest = colour; }
 VectorUnit findWidestUnit() {
 #ifdef SHEET_COLOURS_X86
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi"))
+        return VectorUnit::Avx512;
     if (__builtin_cpu_supports("avx2")) return VectorUnit::Avx2;
     return VectorUnit::Sse2;
 #else
@@ -119,9 +122,16 @@ VectorUnit widestVectorUnit() {
     return widest;
 }
 
-void colourRow(uint32_t* dest, const uint8_t* coverage, int64_t count, const uint32_t* colourOf,
+SheetPalette::SheetPalette(const uint32_t* colours) {
+    for (int v = 0; v < 256; ++v) {
+        colourOf[v] = colours[v];
+        for (int k = 0; k < 4; ++k) channel[k][v] = static_cast<uint8_t>(colours[v] >> (8 * k));
+    }
+}
+
+void colourRow(uint32_t* dest, const uint8_t* coverage, int64_t count, const SheetPalette& palette,
                bool aroundCaches) {
-    colourRowWith(widestVectorUnit(), dest, coverage, count, colourOf, aroundCaches);
+    colourRowWith(widestVectorUnit(), dest, coverage, count, palette, aroundCaches);
 }
 
 #ifdef SHEET_COLOURS_X86
@@ -137,16 +147,83 @@ __attribute__((target("avx2"))) int64_t colourEightAvx2(uint32_t* dest, const ui
     return 8;
 }
 
-// The vector part of a row: from a 16-byte aligned dest, a vector of four to
+#define SHEET_COLOURS_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// One byte of the colours of 64 coverage values: two permutes over the
+// table's halves, chosen by each value's top bit.
+inline SHEET_COLOURS_AVX512 __attribute__((always_inline)) __m512i channelOf(const __m512i* table, __m512i coverage,
+                                                                             __mmask64 upper) {
+    const __m512i low = _mm512_permutex2var_epi8(table[0], coverage, table[1]);
+    const __m512i high = _mm512_permutex2var_epi8(table[2], coverage, table[3]);
+    return _mm512_mask_blend_epi8(upper, low, high);
+}
+
+struct UnpackOrder {
+    alignas(64) uint8_t bytes[64];
+    constexpr UnpackOrder() : bytes() {
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k)
+                for (int i = 0; i < 4; ++i) bytes[16 * j + 4 * k + i] = static_cast<uint8_t>(16 * k + 4 * j + i);
+    }
+};
+constexpr UnpackOrder kUnpackOrder;
+
+// Groups of 64 pixels from a 64-byte aligned dest: the four bytes of their
+// colours are looked up apart and interleaved into pixels. The interleaving
+// works within 16-byte lanes, so the coverage is first reordered to come out
+// in place: vector k, lane j of the result takes pixels 16k + 4j .. + 3,
+// which the unpacks draw from coverage bytes 16j + 4k .. + 3.
+template <bool Streaming>
+SHEET_COLOURS_AVX512 int64_t colourGroupsAvx512(uint32_t* dest, const uint8_t* src, int64_t count,
+                                                const SheetPalette& palette) {
+    __m512i table[4][4];
+    for (int k = 0; k < 4; ++k)
+        for (int q = 0; q < 4; ++q) table[k][q] = _mm512_load_si512(palette.channel[k] + 64 * q);
+    const __m512i reorder = _mm512_load_si512(kUnpackOrder.bytes);
+    int64_t i = 0;
+    for (; i + 64 <= count; i += 64) {
+        // Two sources that are the same (the one-source permute leaves a
+        // register undefined, which the compiler warns about).
+        const __m512i loaded = _mm512_loadu_si512(src + i);
+        const __m512i coverage = _mm512_permutex2var_epi8(loaded, reorder, loaded);
+        const __mmask64 upper = _mm512_movepi8_mask(coverage);
+        const __m512i c0 = channelOf(table[0], coverage, upper), c1 = channelOf(table[1], coverage, upper);
+        const __m512i c2 = channelOf(table[2], coverage, upper), c3 = channelOf(table[3], coverage, upper);
+        const __m512i low01 = _mm512_unpacklo_epi8(c0, c1), high01 = _mm512_unpackhi_epi8(c0, c1);
+        const __m512i low23 = _mm512_unpacklo_epi8(c2, c3), high23 = _mm512_unpackhi_epi8(c2, c3);
+        const __m512i pixels[4] = {_mm512_unpacklo_epi16(low01, low23), _mm512_unpackhi_epi16(low01, low23),
+                                   _mm512_unpacklo_epi16(high01, high23), _mm512_unpackhi_epi16(high01, high23)};
+        for (int k = 0; k < 4; ++k) {
+            if constexpr (Streaming) {
+                _mm512_stream_si512(reinterpret_cast<__m512i*>(dest + i + 16 * k), pixels[k]);
+            } else {
+                _mm512_store_si512(reinterpret_cast<__m512i*>(dest + i + 16 * k), pixels[k]);
+            }
+        }
+    }
+    return i;
+}
+
+// The vector part of a row: from a 16-byte aligned dest, vectors of four to
 // reach the unit's alignment, whole groups, then a vector of eight and one
 // of four while they fit. Answers how many pixels it did.
 template <bool Streaming>
-int64_t colourVectors(VectorUnit unit, uint32_t* dest, const uint8_t* src, int64_t count, const uint32_t* colourOf) {
+int64_t colourVectors(VectorUnit unit, uint32_t* dest, const uint8_t* src, int64_t count, const SheetPalette& palette) {
+    const uint32_t* colourOf = palette.colourOf;
     int64_t i = 0;
+    if (unit == VectorUnit::Avx512) {
+        // Vectors of four up to a 64-byte boundary, whole groups of 64, and
+        // the rest as the AVX2 unit does it.
+        for (; count - i >= 4 && (reinterpret_cast<uintptr_t>(dest + i) & 63) != 0; i += 4)
+            store128<Streaming>(dest + i, fourColours(src + i, colourOf));
+        if ((reinterpret_cast<uintptr_t>(dest + i) & 63) == 0)
+            i += colourGroupsAvx512<Streaming>(dest + i, src + i, count - i, palette);
+        unit = VectorUnit::Avx2;
+    }
     if (unit == VectorUnit::Avx2) {
-        if ((reinterpret_cast<uintptr_t>(dest) & 31) != 0 && count >= 4) {
-            store128<Streaming>(dest, fourColours(src, colourOf));
-            i = 4;
+        if ((reinterpret_cast<uintptr_t>(dest + i) & 31) != 0 && count - i >= 4) {
+            store128<Streaming>(dest + i, fourColours(src + i, colourOf));
+            i += 4;
         }
         if ((reinterpret_cast<uintptr_t>(dest + i) & 31) != 0) return i;
         i += colourGroupsAvx2<Streaming>(dest + i, src + i, count - i, colourOf);
@@ -161,7 +238,8 @@ int64_t colourVectors(VectorUnit unit, uint32_t* dest, const uint8_t* src, int64
 #endif
 
 void colourRowWith(VectorUnit unit, uint32_t* dest, const uint8_t* coverage, int64_t count,
-                   const uint32_t* colourOf, bool aroundCaches) {
+                   const SheetPalette& palette, bool aroundCaches) {
+    const uint32_t* colourOf = palette.colourOf;
     if (static_cast<int>(unit) > static_cast<int>(widestVectorUnit())) unit = widestVectorUnit();
     int64_t i = 0;
 #ifdef SHEET_COLOURS_X86
@@ -170,8 +248,8 @@ void colourRowWith(VectorUnit unit, uint32_t* dest, const uint8_t* coverage, int
         // vectors, then the last few pixels one by one below.
         for (; i < count && (reinterpret_cast<uintptr_t>(dest + i) & 15) != 0; ++i)
             storeOne(dest + i, colourOf[coverage[i]], aroundCaches);
-        i += aroundCaches ? colourVectors<true>(unit, dest + i, coverage + i, count - i, colourOf)
-                          : colourVectors<false>(unit, dest + i, coverage + i, count - i, colourOf);
+        i += aroundCaches ? colourVectors<true>(unit, dest + i, coverage + i, count - i, palette)
+                          : colourVectors<false>(unit, dest + i, coverage + i, count - i, palette);
     }
 #endif
     for (; i < count; ++i) storeOne(dest + i, colourOf[coverage[i]], aroundCaches);

@@ -18,6 +18,9 @@ struct Image {
 // Returns null for a width or height below 1 or when memory runs out
 // (sizes are computed in 64 bits; never throws). A buffer above 1 GiB counts
 // as running out: nothing needs one, and the kernel would grant it lazily.
+// The pixels start on a 64-byte line; a buffer of 2 MiB or more starts on a
+// 2 MiB page and is rounded up to whole such pages (capacity says so), which
+// the system is asked to back with huge pages.
 Image* createImage(int32_t width, int32_t height, uint32_t fill = kMaskColour);
 
 // Gives image the geometry of a new width x height image (pitch width * 4)

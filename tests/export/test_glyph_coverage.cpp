@@ -1,8 +1,9 @@
 // drawGlyphSheet against a sheet composed pixel by pixel: glyph boxes that
 // overlap, reach back before the glyph before, stick out of the sheet or
 // touch give the same colours, in sheets held in the caches and streamed
-// ones, whatever the alignment of the rows; nothing outside the sheet is
-// written.
+// ones (put together a few rows at a time, so boxes also cross from one
+// band of rows into the next), whatever the alignment of the rows; nothing
+// outside the sheet is written.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 namespace {
 
 TEST(GlyphSheet, ColoursEveryPixelAsGlyphsDrawnOneAfterTheOther) {
-    constexpr int64_t kWidth = 203, kHeight = 9;  // odd: rows start at every alignment
+    constexpr int64_t kWidth = 203, kHeight = 41;  // odd: rows start at every alignment
     uint32_t colourOf[256];
     for (uint32_t v = 0; v < 256; ++v) colourOf[v] = 0xA0000000u + v * 0x010203u;
 
@@ -24,7 +25,8 @@ TEST(GlyphSheet, ColoursEveryPixelAsGlyphsDrawnOneAfterTheOther) {
     const Box boxes[] = {
         {-4, 11, 2, 5},  {5, 12, 0, 9},   {20, 3, 4, 1},   {18, 40, 1, 7},  {30, 2, 0, 9},    {60, 90, 0, 9},
         {149, 1, 3, 3},  {140, 30, 2, 6}, {171, 1, 0, 9},  {172, 31, 5, 4}, {200, 3, -2, 20}, {201, 9, 0, 2},
-        {100, 4, 9, 3},  {120, 0, 0, 9},
+        {100, 4, 9, 3},  {120, 0, 0, 9},  {10, 50, 12, 10}, {80, 30, 6, 30}, {75, 20, 20, 21}, {150, 40, 30, 11},
+        {190, 20, 33, 10}, {0, 203, 0, 41}, {3, 7, 15, 2},
     };
     CoverageArena arena;
     std::vector<PlacedGlyph> glyphs;

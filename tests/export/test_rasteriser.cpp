@@ -49,6 +49,15 @@ TEST_F(RasteriserTest, SheetMatchesReferenceRendering) {
         // Slanted glyph boxes overlap their neighbours: blank pixels of one
         // glyph lie over ink of the one before and must leave it alone.
         {"style 2, oblique", settings(2, 80, 'A', 'Z', 1, 0x00FF0000, 0x000000FF), kDejaVuOblique},
+        // Other outlines and hinting, small sizes (where hinting moves the
+        // most) to large: every glyph's coverage as FreeType's own renderer
+        // gives it.
+        {"serif bold, small", settings(1, 7, 0, 255, 1), kFontDir "DejaVuSerif-Bold.ttf"},
+        {"mono, style 3", settings(3, 17, 32, 255, 0, 0x00203040, 0x00FFFFFF), kFontDir "DejaVuSansMono.ttf"},
+        {"extra light, all codes", settings(2, 33, 0, 255, 1), kFontDir "DejaVuSans-ExtraLight.ttf"},
+        {"condensed bold italic", settings(2, 61, 32, 127, 1), kFontDir "DejaVuSerifCondensed-BoldItalic.ttf"},
+        {"blackletter", settings(1, 45, 32, 255, 2, 0x00000000, 0x00FFFFFF), kBlankenburg},
+        {"blackletter, huge sheet", settings(2, 150, 'A', 'z', 1, 0x00FF0000, 0x000000FF), kBlankenburg},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,28 +287,92 @@ TEST_F(RasteriserTest, OpaqueBackgroundGivesAlphaEverywhereAndInkCarriesItsCover
     EXPECT_GT(ink, 0);
 }
 
-// DejaVuSans with one glyph's outline made unreadable, so that FT_Load_Char
-// fails for that code alone.
-std::string dejaVuWithBrokenGlyph(FT_UInt glyph) {
+// DejaVuSans's bytes, and where a glyph's outline starts in them (0 when
+// the tables are not found).
+std::string dejaVuBytes() {
     std::ifstream in(kDejaVuSans, std::ios::binary);
-    std::string ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto u16 = [&](size_t at) { return uint32_t(uint8_t(ttf[at])) << 8 | uint8_t(ttf[at + 1]); };
-    auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+uint32_t u16At(const std::string& ttf, size_t at) { return uint32_t(uint8_t(ttf[at])) << 8 | uint8_t(ttf[at + 1]); }
+size_t glyphStart(const std::string& ttf, FT_UInt glyph) {
+    auto u32 = [&](size_t at) { return u16At(ttf, at) << 16 | u16At(ttf, at + 2); };
     size_t head = 0, loca = 0, glyf = 0;
-    for (uint32_t i = 0, n = u16(4); i < n; ++i) {
+    for (uint32_t i = 0, n = u16At(ttf, 4); i < n; ++i) {
         const size_t rec = 12 + 16 * i;
         const std::string tag = ttf.substr(rec, 4);
         if (tag == "head") head = u32(rec + 8);
         if (tag == "loca") loca = u32(rec + 8);
         if (tag == "glyf") glyf = u32(rec + 8);
     }
-    if (!head || !loca || !glyf) return {};
-    const bool longOffsets = u16(head + 50) != 0;
-    const size_t start = glyf + (longOffsets ? u32(loca + 4 * glyph) : 2 * u16(loca + 2 * glyph));
+    if (!head || !loca || !glyf) return 0;
+    const bool longOffsets = u16At(ttf, head + 50) != 0;
+    return glyf + (longOffsets ? u32(loca + 4 * glyph) : 2 * u16At(ttf, loca + 2 * glyph));
+}
+
+// DejaVuSans with one glyph's outline made unreadable, so that FT_Load_Char
+// fails for that code alone.
+std::string dejaVuWithBrokenGlyph(FT_UInt glyph) {
+    std::string ttf = dejaVuBytes();
+    const size_t start = glyphStart(ttf, glyph);
+    if (start == 0) return {};
     // A contour count far beyond the glyph's data is refused by the loader.
     ttf[start] = 0x7F;
     ttf[start + 1] = static_cast<char>(0xF0);
     return ttf;
+}
+
+// DejaVuSans with the simple glyphs given marked as made of overlapping
+// contours (bit 6 of the first point's flags), which FreeType's renderer
+// draws with extra samples.
+std::string dejaVuWithOverlappingGlyphs(const std::vector<FT_UInt>& glyphs) {
+    std::string ttf = dejaVuBytes();
+    for (FT_UInt glyph : glyphs) {
+        const size_t start = glyphStart(ttf, glyph);
+        if (start == 0) return {};
+        const uint32_t contours = u16At(ttf, start);
+        if (contours == 0 || contours >= 0x8000) return {};  // empty or composite
+        const size_t instructions = start + 10 + 2 * contours;
+        const size_t flags = instructions + 2 + u16At(ttf, instructions);
+        ttf[flags] = static_cast<char>(ttf[flags] | 0x40);
+    }
+    return ttf;
+}
+
+TEST_F(RasteriserTest, GlyphsMarkedAsOverlappingAreRenderedAsFreeTypeRendersThem) {
+    std::vector<FT_UInt> marked;
+    std::vector<std::vector<uint8_t>> plainBitmaps;
+    {
+        Face plain(kDejaVuSans);
+        ASSERT_NE(plain.face, nullptr);
+        ASSERT_EQ(FT_Set_Char_Size(plain.face, 0, 40 * 64, 96, 96), 0);
+        for (char c : {'B', 'O', 'e'}) {
+            marked.push_back(FT_Get_Char_Index(plain.face, static_cast<FT_ULong>(c)));
+            ASSERT_EQ(FT_Load_Char(plain.face, static_cast<FT_ULong>(c), FT_LOAD_RENDER), 0);
+            const FT_Bitmap& b = plain.face->glyph->bitmap;
+            plainBitmaps.emplace_back(b.buffer, b.buffer + static_cast<size_t>(b.pitch) * b.rows);
+        }
+    }
+    Face f(dejaVuWithOverlappingGlyphs(marked), true);
+    ASSERT_NE(f.face, nullptr);
+    ASSERT_EQ(FT_Set_Char_Size(f.face, 0, 40 * 64, 96, 96), 0);
+    // The marking takes, and it changes the coverage: a renderer that
+    // ignored it would not give these bitmaps.
+    int changed = 0;
+    for (size_t i = 0; i < marked.size(); ++i) {
+        ASSERT_EQ(FT_Load_Glyph(f.face, marked[i], FT_LOAD_DEFAULT), 0);
+        ASSERT_NE(f.face->glyph->outline.flags & FT_OUTLINE_OVERLAP, 0);
+        ASSERT_EQ(FT_Render_Glyph(f.face->glyph, FT_RENDER_MODE_NORMAL), 0);
+        const FT_Bitmap& b = f.face->glyph->bitmap;
+        changed += std::vector<uint8_t>(b.buffer, b.buffer + static_cast<size_t>(b.pitch) * b.rows) != plainBitmaps[i];
+    }
+    ASSERT_GT(changed, 0);
+
+    for (int32_t style = 1; style <= 3; ++style) {
+        SCOPED_TRACE(testing::Message() << "style " << style);
+        RenderSettings s = settings(style, 40, 'A', 'z');
+        ASSERT_TRUE(renderBitmapFont(f.face, s, font));
+        expectMatches(font, referenceRender(f.face, s), s);
+    }
 }
 
 TEST_F(RasteriserTest, CodeThatFailsToLoadIsLeftOut) {

@@ -20,6 +20,8 @@
 
 inline const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 inline const char* kDejaVuOblique = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf";
+#define kFontDir "/usr/share/fonts/truetype/dejavu/"
+inline const char* kBlankenburg = "/usr/share/fonts/truetype/blankenburg/Blankenburg_UNZ1A.ttf";
 
 inline FT_Library freetype() {
     static FT_Library library = [] {

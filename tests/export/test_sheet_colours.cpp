@@ -24,8 +24,9 @@ TEST(SheetColours, EveryUnitColoursEachPixelAndNothingElse) {
         coverage[i] = run == 0 ? 0 : run == 1 ? 255 : static_cast<uint8_t>(random());
     }
 
-    const VectorUnit units[] = {VectorUnit::Scalar, VectorUnit::Sse2, VectorUnit::Avx2};
-    const int64_t counts[] = {0, 1, 3, 7, 8, 15, 16, 17, 31, 33, 100, 1000, 1999};
+    const SheetPalette palette(colourOf);
+    const VectorUnit units[] = {VectorUnit::Scalar, VectorUnit::Sse2, VectorUnit::Avx2, VectorUnit::Avx512};
+    const int64_t counts[] = {0, 1, 3, 7, 8, 15, 16, 17, 31, 33, 63, 64, 65, 100, 127, 1000, 1999};
     constexpr int64_t kGuard = 16;
     constexpr uint32_t kUntouched = 0xDEADBEEF;
     for (VectorUnit unit : units) {
@@ -36,7 +37,7 @@ TEST(SheetColours, EveryUnitColoursEachPixelAndNothingElse) {
                     for (int64_t from = 0; from < 3; ++from) {     // coverage alignment
                         std::vector<uint32_t> out(static_cast<size_t>(count + 2 * kGuard + 8), kUntouched);
                         uint32_t* dest = out.data() + kGuard + shift;
-                        colourRowWith(unit, dest, coverage.data() + from, count, colourOf, aroundCaches);
+                        colourRowWith(unit, dest, coverage.data() + from, count, palette, aroundCaches);
                         endStreaming();
                         int64_t wrong = 0;
                         for (int64_t i = 0; i < count; ++i) wrong += dest[i] != colourOf[coverage[from + i]];
