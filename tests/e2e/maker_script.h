@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <stdlib.h>  // mkdtemp
+#include <filesystem>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 
 #include "maker/maker_window.h"
 #include "platform/backend_script.h"
+#include "platform/files.h"
 #include "platform/draw.h"
 #include "platform/input.h"
 #include "platform/screen.h"
@@ -84,6 +88,30 @@ inline std::vector<uint32_t> snapshotScreen() {
         for (int32_t x = 0; x < kMakerWidth; ++x) out.push_back(px(x, y));
     return out;
 }
+
+// A fresh folder for a test's files (dir, as the dialogs report it), removed
+// afterwards; the current directory is put back as it was.
+class MakerFolderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        home = currentDirectory();
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/bfm_maker_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = std::filesystem::canonical(pattern).string();
+    }
+    void TearDown() override {
+        changeDirectory(home);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    // The names in dir + sub.
+    std::set<std::string> entries(const std::string& sub = "") const {
+        std::set<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(dir + sub)) out.insert(e.path().filename().string());
+        return out;
+    }
+    std::string home, dir;
+};
 
 // The running window; every script callback runs inside runMaker.
 inline MakerWindow& win() {

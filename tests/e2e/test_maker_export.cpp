@@ -25,26 +25,7 @@ namespace {
 
 constexpr uint32_t kWindow = 0xC8C8C8, kBlack = 0x000000;
 
-class MakerExport : public testing::Test {
-protected:
-    void SetUp() override {
-        home = currentDirectory();
-        std::string pattern = fs::temp_directory_path().string() + "/bfm_maker_export_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = fs::canonical(pattern).string();  // as the dialog reports it
-    }
-    void TearDown() override {
-        changeDirectory(home);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    std::set<std::string> entries(const std::string& sub = "") const {
-        std::set<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir + sub)) out.insert(e.path().filename().string());
-        return out;
-    }
-    std::string home, dir;
-};
+class MakerExport : public MakerFolderTest {};
 
 const Tag* firstTag(const std::vector<Tag>& tags, const std::string& name) {
     for (const Tag& t : tags)

@@ -19,26 +19,7 @@ namespace {
 
 constexpr uint32_t kBlack = 0x000000, kFieldBackground = 0xF4F4F4;
 
-class MakerInput : public testing::Test {
-protected:
-    void SetUp() override {
-        home = currentDirectory();
-        std::string pattern = fs::temp_directory_path().string() + "/bfm_maker_input_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = fs::canonical(pattern).string();
-    }
-    void TearDown() override {
-        changeDirectory(home);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    std::set<std::string> entries(const std::string& sub = "") const {
-        std::set<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir + sub)) out.insert(e.path().filename().string());
-        return out;
-    }
-    std::string home, dir;
-};
+class MakerInput : public MakerFolderTest {};
 
 // 32 pixels a notch, down and up; across with Shift; as far as the
 // scrollbars go; nothing outside the preview and its scrollbars.

@@ -22,26 +22,7 @@ namespace {
 constexpr uint32_t kWindow = 0xC8C8C8, kBlack = 0x000000;
 constexpr Point HTroughEnd{545, 457};
 
-class MakerSave : public testing::Test {
-protected:
-    void SetUp() override {
-        home = currentDirectory();
-        std::string pattern = fs::temp_directory_path().string() + "/bfm_maker_save_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = fs::canonical(pattern).string();  // as the dialog reports it
-    }
-    void TearDown() override {
-        changeDirectory(home);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    std::set<std::string> entries(const std::string& sub = "") const {
-        std::set<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir + sub)) out.insert(e.path().filename().string());
-        return out;
-    }
-    std::string home, dir;
-};
+class MakerSave : public MakerFolderTest {};
 
 // The saved folder B/B.bmp + B/B.descriptor under dir, loaded back, against
 // the reference rendering: geometry, metrics and every sheet byte.
