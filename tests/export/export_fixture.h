@@ -3,6 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <png.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -13,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "export/export_run.h"
 
 constexpr const char* kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
@@ -41,6 +45,24 @@ protected:
     }
     std::filesystem::path dir_;
 };
+
+// Each font of the export opened in lib at the export's size, in order; a
+// font that does not open fails the test.
+inline std::vector<FT_Face> openExportFaces(FT_Library lib, const ExportOptions& o) {
+    std::vector<FT_Face> faces;
+    for (const std::string& f : o.fonts) {
+        FT_Face face = nullptr;
+        EXPECT_EQ(FT_New_Face(lib, f.c_str(), 0, &face), 0) << f;
+        if (o.usePoints) {
+            FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(o.points * 64), static_cast<FT_UInt>(o.dpi),
+                             static_cast<FT_UInt>(o.dpi));
+        } else {
+            FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(o.pixels));
+        }
+        faces.push_back(face);
+    }
+    return faces;
+}
 
 inline std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

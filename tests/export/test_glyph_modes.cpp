@@ -32,17 +32,7 @@ public:
         if (mode == Mode::Sdf) {
             EXPECT_EQ(FT_Property_Set(lib_, "sdf", "spread", &s), 0);
         }
-        for (const std::string& f : o.fonts) {
-            FT_Face face = nullptr;
-            EXPECT_EQ(FT_New_Face(lib_, f.c_str(), 0, &face), 0) << f;
-            if (o.usePoints) {
-                FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(o.points * 64), static_cast<FT_UInt>(o.dpi),
-                                 static_cast<FT_UInt>(o.dpi));
-            } else {
-                FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(o.pixels));
-            }
-            faces_.push_back(face);
-        }
+        faces_ = openExportFaces(lib_, o);
     }
     ~Reference() {
         for (FT_Face f : faces_) FT_Done_Face(f);
