@@ -10,8 +10,9 @@
 #include "export/pages.h"
 #include "tests/fuzz/fuzz_support.h"
 
-// Settings bytes: pixel size, first code (two bytes), count, padding,
-// spacing, page side (0 = automatic); the face follows.
+// Settings bytes: pixel size, first code (two bytes), count, padding (its
+// higher bits: the rendering mode and a distance field's spread), spacing,
+// page side (0 = automatic); the face follows.
 constexpr size_t kSettingsBytes = 7;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -21,7 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sizing.pixels = 1 + in.u8() % 48;
     const uint32_t first = in.u16();
     const uint32_t count = in.u8() % 48;
-    const int32_t pad = in.u8() % 4, gap = in.u8() % 4, side = in.u8() % 128;
+    const uint8_t padByte = in.u8();
+    const int32_t pad = padByte % 4, gap = in.u8() % 4, side = in.u8() % 128;
+    sizing.mode = static_cast<GlyphMode>((padByte >> 2) % 3);
+    sizing.sdfSpread = 2 + (padByte >> 4) % 8;
     const std::vector<FontBytes> fonts = {{"input", in.rest()}};
 
     FaceMetrics metrics;

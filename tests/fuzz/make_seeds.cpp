@@ -346,6 +346,8 @@ int main(int argc, char** argv) {
     for (const auto& [name, face] : {std::pair{"bdf8", &face8}, {"bdf12", &face12}}) {
         seed("fuzz_export_font", name + std::string("auto"), std::string("\x08\x20\x00\x2F\x01\x01\x00", 7) + *face);
         seed("fuzz_export_font", name + std::string("paged"), std::string("\x0C\x41\x00\x04\x00\x02\x10", 7) + *face);
+        seed("fuzz_export_font", name + std::string("mono"), std::string("\x08\x20\x00\x2F\x05\x01\x00", 7) + *face);
+        seed("fuzz_export_font", name + std::string("sdf"), std::string("\x0C\x41\x00\x08\x19\x01\x00", 7) + *face);
     }
     seed("fuzz_export_chars", "list", "\x01" "32-126,0x4E00-0x4E0F,169,0x10FFFF-0x10FFFE");
     seed("fuzz_export_chars", "text", "\x00" "Az\r\n\xC3\xA9\xE4\xB8\x80\xF0\x9F\x98\x80\n");
