@@ -113,6 +113,8 @@ const uint8_t* keepCoverage(CoverageArena& arena, const FT_Bitmap& bitmap, int64
         return kept;
     }
     uint8_t* const kept = arena.append(width * rows);
+    *stride = static_cast<int64_t>(width);
+    if (kept == nullptr) return nullptr;  // no columns or no rows: nothing to keep
     uint8_t* dest = kept;
     for (uint32_t row = 0; row < rows; ++row, dest += width) {
         if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
@@ -121,7 +123,6 @@ const uint8_t* keepCoverage(CoverageArena& arena, const FT_Bitmap& bitmap, int64
             for (uint32_t col = 0; col < width; ++col) dest[col] = glyphCoverage(bitmap, row, col);
         }
     }
-    *stride = static_cast<int64_t>(width);
     return kept;
 }
 

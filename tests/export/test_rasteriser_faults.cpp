@@ -146,6 +146,35 @@ std::string makeBdf(int bpp, const std::vector<BdfGlyph>& glyphs = {std::begin(k
     return s + "ENDFONT\n";
 }
 
+// A glyph of rows but no columns (BBX 0 5) has nothing to keep or draw: the
+// sheet holds 'A' alone, at every depth.
+TEST_F(RasteriserTest, GlyphWithRowsButNoColumnsDrawsNothing) {
+    for (int bpp : {1, 2, 4, 8}) {
+        SCOPED_TRACE(testing::Message() << bpp << " bits");
+        Face f(makeBdf(bpp, {kGlyphs[0], {'B', 3, 0, 0, {"", "", "", "", ""}}}), true);
+        ASSERT_NE(f.face, nullptr);
+        ASSERT_EQ(FT_Set_Char_Size(f.face, 0, 8 * 64, 72, 72), 0);
+        ASSERT_EQ(FT_Load_Char(f.face, 'B', FT_LOAD_RENDER), 0);
+        ASSERT_EQ(f.face->glyph->bitmap.width, 0u);
+        ASSERT_GT(f.face->glyph->bitmap.rows, 0u);  // the fixture must really give such a glyph
+        RenderSettings s;
+        s.pointSize = 8;
+        s.dpi = 72;
+        s.firstChar = 'A';
+        s.lastChar = 'B';
+        s.style = 3;
+        s.penColour = 0x00000000;
+        s.backgroundColour = 0x00FFFFFF;
+        ASSERT_TRUE(renderBitmapFont(f.face, s, font));
+        ASSERT_NE(font.sheet, nullptr);
+        EXPECT_EQ(font.glyphs['B'].width, 0);
+        int64_t inked = 0;
+        for (int32_t y = 0; y < font.sheetHeight; ++y)
+            for (int32_t x = 10; x < font.sheetWidth; ++x) inked += getPixel(font.sheet, x, y) != 0x00FFFFFFu;
+        EXPECT_EQ(inked, 0) << "ink right of 'A'";
+    }
+}
+
 TEST_F(RasteriserTest, BitmapOnlyFacesRenderTheirExactPixels) {
     const struct {
         int bpp;
