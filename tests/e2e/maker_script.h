@@ -123,6 +123,16 @@ inline MakerWindow& win() {
     return *w;
 }
 
+// The usual start of a script: steps 2 ms apart, DejaVuSans opened and
+// rendered at the default settings; line gets the info line once the
+// script has run that far.
+inline void openAndRender(ScriptBackend& b, std::string& line) {
+    b.gap(2);
+    openFont(b);
+    clickAt(b, Render);
+    b.wait(10).call([&line] { line = win().infoLine; });
+}
+
 // Runs the maker over the whole script: status 0 and every step applied, so
 // no check in a callback was skipped.
 inline void runToEnd(ScriptBackend& b) {

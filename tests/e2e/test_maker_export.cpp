@@ -134,10 +134,7 @@ TEST_F(MakerExport, CancelKeepsTheWindowTypedNamesGetTheirExtensionAndAnExportIs
         {"Typed", "Typed"}, {"Upper.FNT", "Upper"}, {"font.fn", "font.fn"}};
     std::string line;
     ScriptBackend b;
-    b.gap(2);
-    openFont(b);
-    clickAt(b, Render);
-    b.wait(10).call([&] { line = win().infoLine; });
+    openAndRender(b, line);
     std::vector<uint32_t> before;
     b.wait(10).call([&] { before = snapshotScreen(); });
     clickAt(b, Export);
@@ -200,10 +197,7 @@ TEST_F(MakerExport, FailedExportSaysWhyAndLeavesNothingBehind) {
     };
     std::string line;
     ScriptBackend b;
-    b.gap(2);
-    openFont(b);
-    clickAt(b, Render);
-    b.wait(10).call([&] { line = win().infoLine; });
+    openAndRender(b, line);
     for (const auto& c : cases) {
         exportAs(b, dir, c.typed);
         b.wait(20).call([&] {

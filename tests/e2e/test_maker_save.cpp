@@ -60,10 +60,7 @@ TEST_F(MakerSave, SavedFolderLoadsBackToTheRenderedFontAndEachSaveIsNoted) {
     Reference ref{RenderSettings{}};
     std::string line;
     ScriptBackend b;
-    b.gap(2);
-    openFont(b);
-    clickAt(b, Render);
-    b.wait(10).call([&] { line = win().infoLine; });
+    openAndRender(b, line);
     saveAs(b, dir, "DejaVuSans.bmp");
     b.wait(10).call([&] {
         EXPECT_EQ(textFieldGetText(win().infoField), line + "...saved");
@@ -97,10 +94,7 @@ TEST_F(MakerSave, TypedNameGetsItsExtensionAndAPathItsFolder) {
         SCOPED_TRACE(c.typed);
         std::string line;
         ScriptBackend b;
-        b.gap(2);
-        openFont(b);
-        clickAt(b, Render);
-        b.wait(10).call([&] { line = win().infoLine; });
+        openAndRender(b, line);
         saveAs(b, dir, c.typed);
         b.wait(10).call([&] { EXPECT_EQ(win().infoLine, line + "...saved"); });
         runToEnd(b);
@@ -121,10 +115,7 @@ TEST_F(MakerSave, SavingOverAFontAsksFirstAndNoWritesNothing) {
         ASSERT_TRUE(writeWholeFile(dir + "/Big300/Big300.descriptor", "old metrics"));
         std::string line;
         ScriptBackend b;
-        b.gap(2);
-        openFont(b);
-        clickAt(b, Render);
-        b.wait(10).call([&] { line = win().infoLine; });
+        openAndRender(b, line);
         saveAs(b, dir, "Big300.bmp");
         b.wait(20).call([] {
             EXPECT_TRUE(textShows(105, 103, "Save Bitmap Font", kBlack, kAnyColour));
@@ -157,10 +148,7 @@ TEST_F(MakerSave, FailedSaveSaysWhyAndLeavesNothingBehind) {
     };
     std::string line;
     ScriptBackend b;
-    b.gap(2);
-    openFont(b);
-    clickAt(b, Render);
-    b.wait(10).call([&] { line = win().infoLine; });
+    openAndRender(b, line);
     for (const auto& c : cases) {
         saveAs(b, dir, c.typed);
         b.wait(20).call([&] {
