@@ -23,6 +23,13 @@ constexpr const char* kSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf
 constexpr const char* kCjk = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
 inline const std::string kProgram = std::string(BFM_BINARY_DIR) + "/export/bitmapfont-export";
 
+// The code points a..b.
+inline std::vector<uint32_t> range(uint32_t a, uint32_t b) {
+    std::vector<uint32_t> v;
+    for (uint32_t c = a; c <= b; ++c) v.push_back(c);
+    return v;
+}
+
 class InTempDir : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -36,6 +43,16 @@ protected:
         std::filesystem::remove_all(dir_, ec);
     }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    // A case of its own in the new folder sub: DejaVu Sans, 32..126, written
+    // as sub/font.
+    ExportOptions caseOptions(const std::string& sub) const {
+        std::filesystem::create_directory(dir_ / sub);
+        ExportOptions o;
+        o.fonts = {kSans};
+        o.chars = range(32, 126);
+        o.output = path(sub) + "/font";
+        return o;
+    }
     // Names in the folder, sorted.
     std::vector<std::string> listing(const std::string& sub = "") const {
         std::vector<std::string> names;

@@ -211,12 +211,6 @@ void checkExport(const ExportOptions& o, const std::string& dir, const std::vect
     }
 }
 
-std::vector<uint32_t> range(uint32_t a, uint32_t b) {
-    std::vector<uint32_t> v;
-    for (uint32_t c = a; c <= b; ++c) v.push_back(c);
-    return v;
-}
-
 class AgainstFreeType : public InTempDir {};
 
 TEST_F(AgainstFreeType, EveryMetricAndPixelOfEachCase) {
@@ -272,12 +266,8 @@ TEST_F(AgainstFreeType, EveryMetricAndPixelOfEachCase) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string dir = path(std::to_string(&c - cases.data()));
-        std::filesystem::create_directory(dir);
-        ExportOptions o;
-        o.fonts = {kSans};
-        o.chars = range(32, 126);
-        o.output = dir + "/font";
+        const std::string sub = std::to_string(&c - cases.data()), dir = path(sub);
+        ExportOptions o = caseOptions(sub);
         c.set(o);
         const ExportResult r = runExport(o);
         ASSERT_TRUE(r.ok) << r.error;

@@ -17,12 +17,6 @@ namespace {
 constexpr const char* kBlankenburg = "/usr/share/fonts/truetype/blankenburg/Blankenburg_UNZ1A.ttf";
 constexpr const char* kSansMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
-std::vector<uint32_t> range(uint32_t a, uint32_t b) {
-    std::vector<uint32_t> v;
-    for (uint32_t c = a; c <= b; ++c) v.push_back(c);
-    return v;
-}
-
 // The kerning lines of a text descriptor.
 std::vector<KerningPair> textPairs(const std::string& descriptor) {
     std::vector<KerningPair> pairs;

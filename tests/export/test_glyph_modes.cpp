@@ -88,12 +88,6 @@ uint8_t mix(uint32_t colour, uint32_t background, int shift, int a) {
     return static_cast<uint8_t>((c * a + b * (255 - a) + 127) / 255);
 }
 
-std::vector<uint32_t> range(uint32_t a, uint32_t b) {
-    std::vector<uint32_t> v;
-    for (uint32_t c = a; c <= b; ++c) v.push_back(c);
-    return v;
-}
-
 struct Case {
     const char* name;
     Mode mode;
@@ -243,12 +237,8 @@ TEST_F(GlyphModes, PixelsAndMetricsAreFreeTypesMonochromeAndDistanceFieldGlyphs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string dir = path(std::to_string(&c - cases.data()));
-        std::filesystem::create_directory(dir);
-        ExportOptions o;
-        o.fonts = {kSans};
-        o.chars = range(32, 126);
-        o.output = dir + "/font";
+        const std::string sub = std::to_string(&c - cases.data()), dir = path(sub);
+        ExportOptions o = caseOptions(sub);
         c.set(o);
         o.mono = c.mode == Mode::Mono;
         o.sdfSpread = c.mode == Mode::Sdf ? c.spread : 0;
