@@ -48,6 +48,39 @@ struct BmFont {
     std::vector<BmKerning> kernings;
 };
 
+// The numeric fields of a common, char or kerning tag, in the order every
+// encoding writes them: f(name, value) for each. The text, XML and JSON
+// writers share these lists, so their fields cannot drift apart.
+template <class F> void commonFields(const BmCommon& c, F&& f) {
+    f("lineHeight", c.lineHeight);
+    f("base", c.base);
+    f("scaleW", c.scaleW);
+    f("scaleH", c.scaleH);
+    f("pages", c.pages);
+    f("packed", c.packed);
+    f("alphaChnl", c.alphaChnl);
+    f("redChnl", c.redChnl);
+    f("greenChnl", c.greenChnl);
+    f("blueChnl", c.blueChnl);
+}
+template <class F> void charFields(const BmChar& ch, F&& f) {
+    f("id", static_cast<int64_t>(ch.id));
+    f("x", ch.x);
+    f("y", ch.y);
+    f("width", ch.width);
+    f("height", ch.height);
+    f("xoffset", ch.xoffset);
+    f("yoffset", ch.yoffset);
+    f("xadvance", ch.xadvance);
+    f("page", ch.page);
+    f("chnl", ch.chnl);
+}
+template <class F> void kerningFields(const BmKerning& k, F&& f) {
+    f("first", static_cast<int64_t>(k.first));
+    f("second", static_cast<int64_t>(k.second));
+    f("amount", k.amount);
+}
+
 // The text form: one tag per line, key=value pairs, "\n" line ends.
 std::string writeBmfontText(const BmFont& font);
 // The XML form, <font> root, attributes as in the text form.

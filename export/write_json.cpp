@@ -52,16 +52,7 @@ std::string writeBmfontJson(const BmFont& font) {
         const BmChar& ch = font.chars[n];
         out += n > 0 ? ",\n{" : "\n{";
         bool first = true;
-        field(out, first, "id", ch.id);
-        field(out, first, "x", ch.x);
-        field(out, first, "y", ch.y);
-        field(out, first, "width", ch.width);
-        field(out, first, "height", ch.height);
-        field(out, first, "xoffset", ch.xoffset);
-        field(out, first, "yoffset", ch.yoffset);
-        field(out, first, "xadvance", ch.xadvance);
-        field(out, first, "page", ch.page);
-        field(out, first, "chnl", ch.chnl);
+        charFields(ch, [&](const char* key, int64_t value) { field(out, first, key, value); });
         out += '}';
     }
     out += "],\n\"info\":{";
@@ -82,24 +73,13 @@ std::string writeBmfontJson(const BmFont& font) {
     field(out, first, "outline", i.outline);
     out += "},\n\"common\":{";
     first = true;
-    field(out, first, "lineHeight", c.lineHeight);
-    field(out, first, "base", c.base);
-    field(out, first, "scaleW", c.scaleW);
-    field(out, first, "scaleH", c.scaleH);
-    field(out, first, "pages", c.pages);
-    field(out, first, "packed", c.packed);
-    field(out, first, "alphaChnl", c.alphaChnl);
-    field(out, first, "redChnl", c.redChnl);
-    field(out, first, "greenChnl", c.greenChnl);
-    field(out, first, "blueChnl", c.blueChnl);
+    commonFields(c, [&](const char* key, int64_t value) { field(out, first, key, value); });
     out += "},\n\"kernings\":[";
     for (size_t n = 0; n < font.kernings.size(); ++n) {
         const BmKerning& k = font.kernings[n];
         out += n > 0 ? ",{" : "{";
         bool f = true;
-        field(out, f, "first", k.first);
-        field(out, f, "second", k.second);
-        field(out, f, "amount", k.amount);
+        kerningFields(k, [&](const char* key, int64_t value) { field(out, f, key, value); });
         out += '}';
     }
     return out + "]}\n";

@@ -39,16 +39,7 @@ std::string writeBmfontText(const BmFont& font) {
     out += " spacing=" + std::to_string(i.spacing[0]) + "," + std::to_string(i.spacing[1]);
     pair(out, "outline", i.outline);
     out += "\ncommon";
-    pair(out, "lineHeight", c.lineHeight);
-    pair(out, "base", c.base);
-    pair(out, "scaleW", c.scaleW);
-    pair(out, "scaleH", c.scaleH);
-    pair(out, "pages", c.pages);
-    pair(out, "packed", c.packed);
-    pair(out, "alphaChnl", c.alphaChnl);
-    pair(out, "redChnl", c.redChnl);
-    pair(out, "greenChnl", c.greenChnl);
-    pair(out, "blueChnl", c.blueChnl);
+    commonFields(c, [&](const char* key, int64_t value) { pair(out, key, value); });
     out += '\n';
     for (size_t p = 0; p < font.pageFiles.size(); ++p) {
         out += "page id=" + std::to_string(p) + " file=" + quoted(font.pageFiles[p]) + "\n";
@@ -56,25 +47,14 @@ std::string writeBmfontText(const BmFont& font) {
     out += "chars count=" + std::to_string(font.chars.size()) + "\n";
     for (const BmChar& ch : font.chars) {
         out += "char";
-        pair(out, "id", ch.id);
-        pair(out, "x", ch.x);
-        pair(out, "y", ch.y);
-        pair(out, "width", ch.width);
-        pair(out, "height", ch.height);
-        pair(out, "xoffset", ch.xoffset);
-        pair(out, "yoffset", ch.yoffset);
-        pair(out, "xadvance", ch.xadvance);
-        pair(out, "page", ch.page);
-        pair(out, "chnl", ch.chnl);
+        charFields(ch, [&](const char* key, int64_t value) { pair(out, key, value); });
         out += '\n';
     }
     if (!font.kernings.empty()) {
         out += "kernings count=" + std::to_string(font.kernings.size()) + "\n";
         for (const BmKerning& k : font.kernings) {
             out += "kerning";
-            pair(out, "first", k.first);
-            pair(out, "second", k.second);
-            pair(out, "amount", k.amount);
+            kerningFields(k, [&](const char* key, int64_t value) { pair(out, key, value); });
             out += '\n';
         }
     }

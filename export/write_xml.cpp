@@ -48,16 +48,7 @@ std::string writeBmfontXml(const BmFont& font) {
     attr(out, "spacing", std::to_string(i.spacing[0]) + "," + std::to_string(i.spacing[1]));
     attr(out, "outline", i.outline);
     out += "/>\n  <common";
-    attr(out, "lineHeight", c.lineHeight);
-    attr(out, "base", c.base);
-    attr(out, "scaleW", c.scaleW);
-    attr(out, "scaleH", c.scaleH);
-    attr(out, "pages", c.pages);
-    attr(out, "packed", c.packed);
-    attr(out, "alphaChnl", c.alphaChnl);
-    attr(out, "redChnl", c.redChnl);
-    attr(out, "greenChnl", c.greenChnl);
-    attr(out, "blueChnl", c.blueChnl);
+    commonFields(c, [&](const char* key, int64_t value) { attr(out, key, value); });
     out += "/>\n  <pages>\n";
     for (size_t p = 0; p < font.pageFiles.size(); ++p) {
         out += "    <page";
@@ -68,16 +59,7 @@ std::string writeBmfontXml(const BmFont& font) {
     out += "  </pages>\n  <chars count=\"" + std::to_string(font.chars.size()) + "\">\n";
     for (const BmChar& ch : font.chars) {
         out += "    <char";
-        attr(out, "id", ch.id);
-        attr(out, "x", ch.x);
-        attr(out, "y", ch.y);
-        attr(out, "width", ch.width);
-        attr(out, "height", ch.height);
-        attr(out, "xoffset", ch.xoffset);
-        attr(out, "yoffset", ch.yoffset);
-        attr(out, "xadvance", ch.xadvance);
-        attr(out, "page", ch.page);
-        attr(out, "chnl", ch.chnl);
+        charFields(ch, [&](const char* key, int64_t value) { attr(out, key, value); });
         out += "/>\n";
     }
     out += "  </chars>\n";
@@ -85,9 +67,7 @@ std::string writeBmfontXml(const BmFont& font) {
         out += "  <kernings count=\"" + std::to_string(font.kernings.size()) + "\">\n";
         for (const BmKerning& k : font.kernings) {
             out += "    <kerning";
-            attr(out, "first", k.first);
-            attr(out, "second", k.second);
-            attr(out, "amount", k.amount);
+            kerningFields(k, [&](const char* key, int64_t value) { attr(out, key, value); });
             out += "/>\n";
         }
         out += "  </kernings>\n";
