@@ -2,12 +2,15 @@
 // rectangles on pages, page images, files.
 #include "export/export_run.h"
 
+#include <sys/random.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 #include "export/bmfont_model.h"
@@ -17,6 +20,7 @@
 #include "export/packing.h"
 #include "export/pages.h"
 #include "export/preview.h"
+#include "export/worker_pool.h"
 #include "export/write_c_header.h"
 #include "platform/files.h"
 
@@ -38,8 +42,12 @@ std::string whyUnreadable(const std::string& path) {
 class StagedFiles {
 public:
     explicit StagedFiles(std::string folder) : folder_(std::move(folder)) {
-        std::random_device rd;
-        tag_ = std::to_string(rd()) + std::to_string(rd());
+        uint64_t bits[2] = {0, 0};
+        if (getrandom(bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) {
+            bits[0] = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+            bits[1] = static_cast<uint64_t>(getpid());
+        }
+        tag_ = std::to_string(bits[0]) + std::to_string(bits[1]);
     }
     StagedFiles(const StagedFiles&) = delete;
     StagedFiles& operator=(const StagedFiles&) = delete;
@@ -187,17 +195,20 @@ bool stagePreview(const ExportOptions& options, const BmFont& font, const PageLa
     return staged.write(name, png, error);
 }
 
-// Puts the preview in place, then the export's own files; when those fail,
-// the preview goes again. files gets the preview first, the descriptor
-// last.
-bool commitWithPreview(StagedFiles& preview, StagedFiles& staged, ExportResult& result) {
-    std::vector<std::string> previewFiles;
-    if (!preview.commit(previewFiles, result.error)) return false;
-    if (!staged.commit(result.files, result.error)) {
-        for (const std::string& f : previewFiles) removeFile(f);
-        return false;
+// Puts the staged files in place, one set after another (the preview
+// first, the descriptor last); when a set fails, the ones before it go
+// again. files gets them in that order.
+bool commitInOrder(std::initializer_list<StagedFiles*> sets, ExportResult& result) {
+    std::vector<std::string> placed;
+    for (StagedFiles* set : sets) {
+        std::vector<std::string> files;
+        if (!set->commit(files, result.error)) {
+            for (const std::string& f : placed) removeFile(f);
+            return false;
+        }
+        placed.insert(placed.end(), files.begin(), files.end());
     }
-    result.files.insert(result.files.begin(), previewFiles.begin(), previewFiles.end());
+    result.files = placed;
     return true;
 }
 
@@ -223,7 +234,7 @@ void exportCHeader(const ExportOptions& options, const std::string& folder, cons
     const std::string file = name + ".h";
     if (!stagePreview(options, font, layout, glyphs, style, {folder + "/" + file}, preview, result.error)) return;
     if (!staged.write(file, header, result.error)) return;
-    result.ok = commitWithPreview(preview, staged, result);
+    result.ok = commitInOrder({&preview, &staged}, result);
 }
 
 // The rendering mode the options ask for; false with error for a spread
@@ -342,7 +353,6 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
                       &opened)) {
         return result;
     }
-    opened.close();  // the fonts are not needed for the pages
     const int32_t* pad = options.padding;
 
     // Rectangles on pages.
@@ -409,17 +419,6 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
         exportCHeader(options, folder, name, font, layout, glyphs, result);
         return result;
     }
-    std::string descriptor;
-    switch (options.format) {
-        case ExportFormat::Text: descriptor = writeBmfontText(font); break;
-        case ExportFormat::Xml: descriptor = writeBmfontXml(font); break;
-        case ExportFormat::Json: descriptor = writeBmfontJson(font); break;
-        case ExportFormat::Binary:
-            if (!writeBmfontBinary(font, descriptor, error)) return result;
-            break;
-        case ExportFormat::C: break;
-    }
-
     // Page images and files, all under temporary names until the last one
     // is complete.
     StagedFiles staged(folder);
@@ -448,14 +447,40 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
                                         static_cast<int32_t>(total));
                              },
                              &pagesProgress};
+    // The fonts are closed and the descriptor written while the pages are
+    // made.
+    StagedFiles descriptorFile(folder);
+    std::string descriptorError;
+    bool descriptorOk = false;
+    AsideTask descriptorTask(
+        [&] {
+            opened.close();
+            std::string descriptor;
+            switch (options.format) {
+                case ExportFormat::Text: descriptor = writeBmfontText(font); break;
+                case ExportFormat::Xml: descriptor = writeBmfontXml(font); break;
+                case ExportFormat::Json: descriptor = writeBmfontJson(font); break;
+                case ExportFormat::Binary:
+                    if (!writeBmfontBinary(font, descriptor, descriptorError)) return;
+                    break;
+                case ExportFormat::C: break;
+            }
+            descriptorOk = descriptorFile.write(descriptorName, descriptor, descriptorError);
+        },
+        options.workers == 1);
     std::string why;
-    if (!makePagePngs(layout, glyphs, pad, style, options.workers, writePage, &pagesDone, why)) {
+    const bool pagesOk = makePagePngs(layout, glyphs, pad, style, options.workers, writePage, &pagesDone, why);
+    descriptorTask.wait();
+    if (!pagesOk) {
         if (error.empty()) error = options.output + ": " + why;
         return result;
     }
+    if (!descriptorOk) {
+        error = descriptorError;
+        return result;
+    }
     glyphs = std::vector<GlyphBitmap>();  // the coverage is in the pages now
-    if (!staged.write(descriptorName, descriptor, error)) return result;
-    if (!commitWithPreview(preview, staged, result)) return result;
+    if (!commitInOrder({&preview, &staged, &descriptorFile}, result)) return result;
     result.ok = true;
     return result;
 }

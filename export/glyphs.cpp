@@ -10,13 +10,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <cstdio>
-#include <mutex>
-#include <thread>
+#include <functional>
 
 #include "export/kerning.h"
+#include "export/worker_pool.h"
 
 // A FreeType library with every font opened at the export size.
 struct Faces {
@@ -183,13 +182,15 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
     glyphs.clear();
     missing.clear();
     const size_t n = codes.size();
-    // Workers take characters in chunks; with no count given, small sets get
-    // fewer workers, as each opens its own faces.
-    constexpr size_t kChunk = 64, kPerWorker = 512;
-    size_t count = workers > 0 ? static_cast<size_t>(workers)
-                               : std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()),
-                                                  (n + kPerWorker - 1) / kPerWorker);
-    count = std::max<size_t>(1, std::min(count, (n + kChunk - 1) / kChunk));
+    // Workers take characters in chunks. Waking one and opening its own
+    // faces costs about as much as rendering a hundred glyphs, so with no
+    // count given small sets get fewer workers.
+    constexpr size_t kPerWorker = 256, kMaxChunk = 64;
+    size_t count = workers > 0 ? static_cast<size_t>(workers) : workerCount(0, (n + kPerWorker - 1) / kPerWorker);
+    count = std::max<size_t>(1, std::min(count, n));
+    // About four chunks a worker, so that one slow chunk does not hold up
+    // the rest.
+    const size_t chunk = std::clamp<size_t>(n / (count * 4), 1, kMaxChunk);
 
     std::vector<GlyphBitmap> slots(n);
     std::vector<Outcome> outcomes(n, Outcome::Missing);
@@ -197,54 +198,36 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
     std::atomic<size_t> next{0};
     std::atomic<size_t> done{0};
     std::atomic<bool> stop{false};
-    std::mutex mutex;
-    std::condition_variable finished;
-    size_t running = count;
 
     // Worker `id` renders chunks until none are left; the calling thread
     // (id 0) also reports progress between its chunks.
-    auto work = [&](size_t id) {
+    const std::function<void(size_t)> work = [&](size_t id) {
+        if (id != 0 && next.load() >= n) return;  // nothing left: no faces to open
         Faces own;
         const bool mine = id != 0 || opened == nullptr || opened->faces == nullptr;
         const Faces* faces = mine ? &own : opened->faces.get();
         auto lastReport = std::chrono::steady_clock::now();
-        if (!mine || openFaces(fonts, sizing, own, openErrors[id])) {
-            while (!stop.load(std::memory_order_relaxed)) {
-                const size_t start = next.fetch_add(kChunk);
-                if (start >= n) break;
-                const size_t end = std::min(n, start + kChunk);
-                for (size_t i = start; i < end; ++i) {
-                    outcomes[i] = renderOne(*faces, codes[i], slots[i]);
-                    if (outcomes[i] == Outcome::Failed) stop = true;
-                }
-                done.fetch_add(end - start, std::memory_order_relaxed);
-                const auto now = std::chrono::steady_clock::now();
-                if (id == 0 && now - lastReport >= std::chrono::milliseconds(50)) {
-                    lastReport = now;
-                    reportProgress(progress, static_cast<int64_t>(done.load()), static_cast<int64_t>(n));
-                }
-            }
-        } else {
+        if (mine && !openFaces(fonts, sizing, own, openErrors[id])) {
             stop = true;
+            return;
         }
-        std::lock_guard<std::mutex> lock(mutex);
-        --running;
-        finished.notify_all();
+        while (!stop.load(std::memory_order_relaxed)) {
+            const size_t start = next.fetch_add(chunk);
+            if (start >= n) break;
+            const size_t end = std::min(n, start + chunk);
+            for (size_t i = start; i < end; ++i) {
+                outcomes[i] = renderOne(*faces, codes[i], slots[i]);
+                if (outcomes[i] == Outcome::Failed) stop = true;
+            }
+            done.fetch_add(end - start, std::memory_order_relaxed);
+            const auto now = std::chrono::steady_clock::now();
+            if (id == 0 && now - lastReport >= std::chrono::milliseconds(50)) {
+                lastReport = now;
+                reportProgress(progress, static_cast<int64_t>(done.load()), static_cast<int64_t>(n));
+            }
+        }
     };
-
-    std::vector<std::thread> threads;
-    threads.reserve(count - 1);
-    for (size_t id = 1; id < count; ++id) threads.emplace_back(work, id);
-    work(0);
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return running == 0; })) {
-            lock.unlock();
-            reportProgress(progress, static_cast<int64_t>(done.load()), static_cast<int64_t>(n));
-            lock.lock();
-        }
-    }
-    for (std::thread& t : threads) t.join();
+    runOnWorkers(count, work);
 
     for (const std::string& e : openErrors) {
         if (!e.empty()) {

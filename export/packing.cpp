@@ -91,14 +91,16 @@ bool fillPages(const std::vector<PackBox>& boxes, const PageRule& rule, int32_t 
 bool layoutPages(const std::vector<PackBox>& boxes, const PageRule& rule, PageLayout& layout, size_t& tooLarge) {
     if (rule.width > 0 && rule.height > 0) return fillPages(boxes, rule, rule.width, rule.height, layout, tooLarge);
 
+    // Boxes grown by the gap lie apart inside the page grown by it, so a
+    // page whose grown area is below theirs cannot hold them.
     int64_t area = 0;
     for (const PackBox& b : boxes) {
-        if (b.width > 0 && b.height > 0) area += static_cast<int64_t>(b.width) * b.height;
+        if (b.width > 0 && b.height > 0) area += int64_t{b.width + rule.gapX} * (b.height + rule.gapY);
     }
     // Candidates in growing area: 1x1, 2x1, 2x2, 4x2, ...
     for (int32_t h = 1; h <= rule.maxSide; h *= 2) {
         for (int32_t w : {h, h * 2}) {
-            if (w > rule.maxSide || static_cast<int64_t>(w) * h < area || !fitsOne(boxes, w, h)) continue;
+            if (w > rule.maxSide || int64_t{w + rule.gapX} * (h + rule.gapY) < area || !fitsOne(boxes, w, h)) continue;
             std::vector<PackSpot> spots;
             std::vector<bool> placed;
             if (packPage(w, h, rule.gapX, rule.gapY, boxes, spots, placed)) {

@@ -1,13 +1,19 @@
 // Page painting and PNG encoding.
 #include "export/pages.h"
 
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
 #include <thread>
+
+#include "export/worker_pool.h"
 
 namespace {
 
@@ -17,24 +23,13 @@ uint8_t blend(uint32_t colour, uint32_t background, uint32_t a) {
     return static_cast<uint8_t>((colour * a + background * (255 - a) + 127) / 255);
 }
 
-// Each thread is given at least this many bytes of work: starting a thread
-// costs about as much as filtering and compressing that many.
-constexpr size_t kBytesPerThread = size_t{64} << 10;
+// Each thread is given at least this many bytes of work: waking a thread
+// costs about as much as compressing that many.
+constexpr size_t kBytesPerThread = size_t{512} << 10;
 
 // Threads for `units` pieces of work over `bytes` bytes.
 size_t threadCount(int32_t workers, size_t units, size_t bytes) {
-    const size_t wanted = workers > 0 ? static_cast<size_t>(workers) : std::max(1u, std::thread::hardware_concurrency());
-    return std::max<size_t>(1, std::min({units, wanted, bytes / kBytesPerThread}));
-}
-
-// Runs work() on `count` threads, the calling one included.
-template <typename F>
-void onThreads(size_t count, F&& work) {
-    std::vector<std::thread> threads;
-    threads.reserve(count > 0 ? count - 1 : 0);
-    for (size_t t = 1; t < count; ++t) threads.emplace_back([&work, t] { work(t); });
-    work(0);
-    for (std::thread& t : threads) t.join();
+    return workerCount(workers, std::min(units, std::max<size_t>(1, bytes / kBytesPerThread)));
 }
 
 // PNG chunks: length, type, data, CRC of type and data (all big-endian).
@@ -49,9 +44,10 @@ void chunk(std::string& out, const char* type, const std::string& data) {
     put32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(out.data() + at), static_cast<uInt>(out.size() - at))));
 }
 
-// Rows per independently compressed strip. Fixed, so the file does not
-// depend on the number of threads.
-constexpr int32_t kStripRows = 32;
+// Bytes per independently compressed strip, about: each strip costs a
+// compressor set-up and some compression at its start, so strips are large,
+// and a small page is one strip.
+constexpr size_t kStripBytes = size_t{256} << 10;
 
 // Rows to compress, top-down: RGBA bytes, or one coverage byte per pixel
 // that stands for its palette colour.
@@ -60,42 +56,63 @@ struct Rows {
     int32_t width = 0, height = 0;
     const PagePalette* palette = nullptr;  // null: bytes are RGBA
     size_t rgbaBytes() const { return static_cast<size_t>(width) * 4; }
+    // Rows per strip: set by the width alone, so the file does not depend
+    // on the number of threads.
+    int32_t stripRows() const {
+        return static_cast<int32_t>(std::clamp<size_t>(kStripBytes / rgbaBytes(), 1, static_cast<size_t>(height)));
+    }
 };
 
-// Row y of the image, "up"-filtered (each byte minus the one above), into
-// out (rgbaBytes of them).
-void filterUp(const Rows& image, int32_t y, uint8_t* out) {
+// Whether every palette entry is one colour with its index as alpha, as on
+// transparent pages.
+bool alphaRamp(const PagePalette& palette) {
+    for (int a = 0; a < 256; ++a) {
+        const uint8_t* e = palette.rgba[a];
+        if (e[3] != a || std::memcmp(e, palette.rgba[0], 3) != 0) return false;
+    }
+    return true;
+}
+
+// Row y of the image as RGBA bytes into out (rgbaBytes of them).
+void rgbaRow(const Rows& image, bool ramp, int32_t y, uint8_t* out) {
     const size_t w = static_cast<size_t>(image.width);
     if (image.palette == nullptr) {
-        const size_t n = w * 4;
-        const uint8_t* row = image.bytes + static_cast<size_t>(y) * n;
-        if (y == 0) {
-            std::memcpy(out, row, n);
-            return;
-        }
-        const uint8_t* above = row - n;
-        for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(row[i] - above[i]);
+        std::memcpy(out, image.bytes + static_cast<size_t>(y) * w * 4, w * 4);
         return;
     }
     const auto& colours = image.palette->rgba;
     const uint8_t* row = image.bytes + static_cast<size_t>(y) * w;
-    if (y == 0) {
-        for (size_t x = 0; x < w; ++x) std::memcpy(out + x * 4, colours[row[x]], 4);
+    if (ramp) {
+        uint32_t colour;
+        std::memcpy(&colour, colours[0], 4);
+        colour &= 0x00FFFFFFu;  // the bytes in memory order: R, G, B, then alpha on top
+        size_t x = 0;
+#if defined(__SSE2__)
+        // Sixteen pixels at a time: each coverage byte moved to the top of
+        // its own 32-bit pixel, the colour below it.
+        const __m128i zero = _mm_setzero_si128(), rgb = _mm_set1_epi32(static_cast<int>(colour));
+        for (; x + 16 <= w; x += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            const __m128i low = _mm_unpacklo_epi8(zero, a), high = _mm_unpackhi_epi8(zero, a);
+            __m128i* to = reinterpret_cast<__m128i*>(out + x * 4);
+            _mm_storeu_si128(to, _mm_or_si128(_mm_unpacklo_epi16(zero, low), rgb));
+            _mm_storeu_si128(to + 1, _mm_or_si128(_mm_unpackhi_epi16(zero, low), rgb));
+            _mm_storeu_si128(to + 2, _mm_or_si128(_mm_unpacklo_epi16(zero, high), rgb));
+            _mm_storeu_si128(to + 3, _mm_or_si128(_mm_unpackhi_epi16(zero, high), rgb));
+        }
+#endif
+        for (; x < w; ++x) {
+            const uint32_t pixel = colour | uint32_t{row[x]} << 24;
+            std::memcpy(out + x * 4, &pixel, 4);
+        }
         return;
     }
-    const uint8_t* above = row - w;
-    std::memset(out, 0, w * 4);  // most pixels are the one above
-    for (size_t x = 0; x < w; ++x) {
-        if (row[x] == above[x]) continue;
-        const uint8_t* c = colours[row[x]];
-        const uint8_t* u = colours[above[x]];
-        for (int k = 0; k < 4; ++k) out[x * 4 + k] = static_cast<uint8_t>(c[k] - u[k]);
-    }
+    for (size_t x = 0; x < w; ++x) std::memcpy(out + x * 4, colours[row[x]], 4);
 }
 
-// One strip of rows, "up"-filtered, as raw deflate data that ends on a byte
+// One strip of rows, unfiltered, as raw deflate data that ends on a byte
 // boundary (the last strip ends the stream), with the Adler-32 of the
-// filtered bytes.
+// uncompressed bytes.
 struct Strip {
     std::string deflated;
     uLong adler = 1;
@@ -104,62 +121,62 @@ struct Strip {
     bool ok = false;
 };
 
-// A compressor and its buffers, kept by one thread across its strips.
+// A strip's buffers, kept by one thread across its strips and exports.
 class StripCoder {
 public:
-    StripCoder() = default;
-    StripCoder(const StripCoder&) = delete;
-    StripCoder& operator=(const StripCoder&) = delete;
-    ~StripCoder() {
-        if (ready_) deflateEnd(&z_);
-    }
-
     void compress(const Rows& image, int32_t first, bool last, Strip& strip) {
         const size_t rowBytes = image.rgbaBytes();
-        const int32_t rows = std::min(kStripRows, image.height - first);
-        filtered_.resize(static_cast<size_t>(rows) * (rowBytes + 1));
+        const int32_t rows = std::min(image.stripRows(), image.height - first);
+        const bool ramp = image.palette != nullptr && alphaRamp(*image.palette);
+        raw_.resize(static_cast<size_t>(rows) * (rowBytes + 1));
         for (int32_t r = 0; r < rows; ++r) {
-            uint8_t* out = filtered_.data() + static_cast<size_t>(r) * (rowBytes + 1);
-            out[0] = 2;  // up
-            filterUp(image, first + r, out + 1);
+            uint8_t* out = raw_.data() + static_cast<size_t>(r) * (rowBytes + 1);
+            // Glyph pages compress best unfiltered: a glyph's inside and the
+            // space around it repeat one pixel, which deflate finds as a
+            // match four bytes back.
+            out[0] = 0;
+            rgbaRow(image, ramp, first + r, out + 1);
         }
-        strip.length = filtered_.size();
-        strip.adler = adler32(1, filtered_.data(), static_cast<uInt>(filtered_.size()));
-        // Glyph pages are mostly runs of one value: run-length deflate is
-        // several times quicker than the default and about as small.
-        if (!ready_) {
-            if (deflateInit2(&z_, 6, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return;
-            ready_ = true;
-        } else if (deflateReset(&z_) != Z_OK) {
-            return;
-        }
-        out_.resize(deflateBound(&z_, static_cast<uLong>(filtered_.size())) + 16);
-        z_.next_in = filtered_.data();
-        z_.avail_in = static_cast<uInt>(filtered_.size());
-        z_.next_out = out_.data();
-        z_.avail_out = static_cast<uInt>(out_.size());
-        const int status = deflate(&z_, last ? Z_FINISH : Z_SYNC_FLUSH);
-        strip.ok = last ? status == Z_STREAM_END : status == Z_OK && z_.avail_in == 0;
-        strip.deflated.assign(reinterpret_cast<const char*>(out_.data()), z_.total_out);
-        strip.crc = crc32(0, out_.data(), static_cast<uInt>(z_.total_out));
+        strip.length = raw_.size();
+        strip.adler = isal_adler32(1, raw_.data(), raw_.size());
+        // ISA-L's fastest level: several times quicker than zlib on glyph
+        // pages, and files within a tenth of zlib's size.
+        level_.resize(ISAL_DEF_LVL1_DEFAULT);
+        out_.resize(raw_.size() + raw_.size() / 8 + 1024);  // past stored blocks' worst case
+        isal_zstream z;
+        isal_deflate_stateless_init(&z);
+        z.level = 1;
+        z.level_buf = level_.data();
+        z.level_buf_size = static_cast<uint32_t>(level_.size());
+        z.gzip_flag = IGZIP_DEFLATE;
+        z.flush = last ? NO_FLUSH : FULL_FLUSH;
+        z.end_of_stream = last ? 1 : 0;
+        z.next_in = raw_.data();
+        z.avail_in = static_cast<uint32_t>(raw_.size());
+        z.next_out = out_.data();
+        z.avail_out = static_cast<uint32_t>(out_.size());
+        strip.ok = isal_deflate_stateless(&z) == COMP_OK && z.avail_in == 0;
+        strip.deflated.assign(reinterpret_cast<const char*>(out_.data()), z.total_out);
+        strip.crc = crc32(0, out_.data(), static_cast<uInt>(z.total_out));
     }
 
 private:
-    z_stream z_{};
-    bool ready_ = false;
-    std::vector<uint8_t> filtered_, out_;
+    std::vector<uint8_t> raw_, out_, level_;
 };
 
 // The rows as a PNG: signature, IHDR (8-bit RGBA), one IDAT, IEND. The
 // strips are compressed in parallel and joined into one zlib stream.
 bool encodeRows(const Rows& image, int32_t workers, std::string& png, std::string& error) {
-    const size_t strips = static_cast<size_t>((image.height + kStripRows - 1) / kStripRows);
+    const int32_t stripRows = image.stripRows();
+    const size_t strips = static_cast<size_t>((image.height + stripRows - 1) / stripRows);
     std::vector<Strip> parts(strips);
     std::atomic<size_t> next{0};
-    onThreads(threadCount(workers, strips, image.rgbaBytes() * static_cast<size_t>(image.height)), [&](size_t) {
-        StripCoder coder;
+    runOnWorkers(threadCount(workers, strips, image.rgbaBytes() * static_cast<size_t>(image.height)), [&](size_t) {
+        // Each thread keeps its compressor: setting one up costs more than
+        // compressing a small strip.
+        thread_local StripCoder coder;
         for (size_t k; (k = next.fetch_add(1)) < strips;) {
-            coder.compress(image, static_cast<int32_t>(k) * kStripRows, k + 1 == strips, parts[k]);
+            coder.compress(image, static_cast<int32_t>(k) * stripRows, k + 1 == strips, parts[k]);
         }
     });
 
@@ -264,7 +281,7 @@ bool paintCoverage(const PageLayout& layout, int32_t page, const std::vector<Gly
     constexpr size_t kBand = 256;
     const size_t bands = (h + kBand - 1) / kBand;
     std::atomic<size_t> next{0};
-    onThreads(threadCount(workers, bands, w * h), [&](size_t) {
+    runOnWorkers(threadCount(workers, bands, w * h), [&](size_t) {
         for (size_t b; (b = next.fetch_add(1)) < bands;) paintBand(b * kBand, std::min(h, (b + 1) * kBand));
     });
     return true;

@@ -1,0 +1,40 @@
+// Threads kept for the life of the process, shared by the export's stages.
+// Starting and ending threads costs more than rendering or compressing a
+// small set: a thread's stack and its malloc arena are handed back to the
+// system when it ends, and on a machine with many cores every such unmap
+// interrupts each core the process ran on. Kept threads pay that once.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdint>
+#include <functional>
+
+// Runs work(id) for every id in 0..count-1 and returns when all have
+// returned. Id 0 runs on the calling thread, which also takes ids no kept
+// thread has picked up yet; each id runs exactly once, on one thread, and
+// the ids may run in any order and at the same time. The pool grows to the
+// largest count asked for (at most the machine's cores) on first use. A
+// call made while another is running (from another thread, or from inside
+// work) starts threads of its own for that call instead of waiting. work
+// must not throw.
+void runOnWorkers(size_t count, const std::function<void(size_t id)>& work);
+
+// Work done on a kept thread while the caller goes on with its own: from
+// the constructor until wait() (or destruction) returns. When that thread
+// is already busy, or with runInline true, the constructor itself runs the
+// work. work must not throw.
+class AsideTask {
+public:
+    AsideTask(const std::function<void()>& work, bool runInline);
+    ~AsideTask();
+    AsideTask(const AsideTask&) = delete;
+    AsideTask& operator=(const AsideTask&) = delete;
+    void wait();
+
+private:
+    uint64_t piece_ = 0;  // the kept thread's piece; 0: none pending
+};
+
+// Threads for work of `units` pieces: the given count (0 = one per core),
+// at most units, at least 1.
+size_t workerCount(int workers, size_t units);

@@ -1,0 +1,107 @@
+// The kept threads: every id of a job runs once, also when jobs overlap or
+// nest, and work set aside is done by the time it is waited for.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "export/worker_pool.h"
+
+namespace {
+
+// Runs a job of `count` ids and returns how often each id ran.
+std::vector<int> runCounting(size_t count) {
+    std::vector<std::atomic<int>> runs(count);
+    runOnWorkers(count, [&](size_t id) { runs.at(id).fetch_add(1); });
+    std::vector<int> out;
+    for (auto& r : runs) out.push_back(r.load());
+    return out;
+}
+
+TEST(WorkerPool, EveryIdRunsOnceWhateverTheCount) {
+    for (size_t count : {1u, 2u, 3u, 7u, 16u, 40u, 3u, 1u}) {
+        const std::vector<int> runs = runCounting(count);
+        EXPECT_EQ(runs, std::vector<int>(count, 1)) << count << " ids";
+    }
+}
+
+TEST(WorkerPool, IdsRunAtTheSameTime) {
+    // Four ids that each wait for all four to have started: this ends only
+    // if they run on four threads at once.
+    std::atomic<int> started{0};
+    runOnWorkers(4, [&](size_t) {
+        started.fetch_add(1);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (started.load() < 4 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    });
+    EXPECT_EQ(started.load(), 4);
+}
+
+TEST(WorkerPool, OverlappingAndNestedJobsRunEveryIdOnce) {
+    std::vector<std::atomic<int>> outer(6), inner(6 * 5);
+    std::thread other([&] {
+        for (int k = 0; k < 50; ++k) EXPECT_EQ(runCounting(9), std::vector<int>(9, 1));
+    });
+    for (int k = 0; k < 20; ++k) {
+        runOnWorkers(6, [&](size_t id) {
+            outer[id].fetch_add(1);
+            runOnWorkers(5, [&](size_t sub) { inner[id * 5 + sub].fetch_add(1); });
+        });
+    }
+    other.join();
+    for (auto& r : outer) EXPECT_EQ(r.load(), 20);
+    for (auto& r : inner) EXPECT_EQ(r.load(), 20);
+}
+
+TEST(WorkerPool, AsideWorkIsDoneWhenWaitedFor) {
+    for (bool runInline : {false, true}) {
+        std::atomic<bool> done{false};
+        const std::thread::id caller = std::this_thread::get_id();
+        std::thread::id ranOn;
+        {
+            AsideTask task(
+                [&] {
+                    ranOn = std::this_thread::get_id();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    done = true;
+                },
+                runInline);
+            if (runInline) {
+                EXPECT_TRUE(done.load());
+            }
+            task.wait();
+            EXPECT_TRUE(done.load());
+        }
+        EXPECT_EQ(ranOn == caller, runInline);
+    }
+}
+
+TEST(WorkerPool, SecondAsideTaskRunsAtOnceWhileTheFirstIsBusy) {
+    std::atomic<bool> release{false}, first{false}, second{false};
+    AsideTask busy(
+        [&] {
+            while (!release.load()) std::this_thread::yield();
+            first = true;
+        },
+        false);
+    {
+        AsideTask next([&] { second = true; }, false);
+        EXPECT_TRUE(second.load());  // done in the constructor, not queued behind the busy one
+    }
+    EXPECT_FALSE(first.load());
+    release = true;
+    busy.wait();
+    EXPECT_TRUE(first.load());
+}
+
+TEST(WorkerPool, WorkerCountFollowsTheAskAndTheUnits) {
+    EXPECT_EQ(workerCount(4, 100), 4u);
+    EXPECT_EQ(workerCount(4, 2), 2u);
+    EXPECT_EQ(workerCount(3, 0), 1u);
+    EXPECT_EQ(workerCount(0, 1), 1u);
+    EXPECT_EQ(workerCount(0, 100000), static_cast<size_t>(std::max(1u, std::thread::hardware_concurrency())));
+}
+
+}  // namespace
