@@ -57,11 +57,25 @@ public:
     }
 
     bool write(const std::string& name, const std::string& bytes, std::string& error) {
+        const FilePiece piece{bytes.data(), bytes.size()};
+        return writePieces(name, &piece, 1, error);
+    }
+
+    // The pieces one after another as the file's bytes.
+    bool writePieces(const std::string& name, const FilePiece* pieces, size_t count, std::string& error) {
         const Entry e{folder_ + "/." + name + "." + tag_ + ".tmp", folder_ + "/" + name};
         errno = 0;
-        if (!writeWholeFile(e.temp, bytes)) {
-            const int err = errno;
-            removeFile(e.temp);
+        NewFile file;
+        const bool opened = openFileForWriting(e.temp, file);
+        int err = errno;
+        bool ok = opened && writeNewFilePieces(file, pieces, count);
+        if (opened && !ok) err = errno;
+        if (opened && !finishNewFile(file, false) && ok) {
+            ok = false;
+            err = errno;
+        }
+        if (!ok) {
+            if (opened) removeFile(e.temp);
             error = e.final + ": cannot write" + (err != 0 ? std::string(": ") + std::strerror(err) : "");
             return false;
         }
@@ -432,9 +446,11 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
     tellProgress(progress, static_cast<int64_t>(codes.size()), static_cast<int64_t>(codes.size()), 0, layout.pages);
     // Each page file is written while the next page is made; a failed
     // write leaves its message in error.
-    const PageSink writePage = [&](int32_t page, std::string& png, std::string&) {
-        const bool written = staged.write(font.pageFiles[static_cast<size_t>(page)], png, error);
-        std::string().swap(png);
+    const PageSink writePage = [&](int32_t page, PngFile& png, std::string&) {
+        std::vector<FilePiece> pieces;
+        for (const std::string& p : png.pieces) pieces.push_back(FilePiece{p.data(), p.size()});
+        const bool written = staged.writePieces(font.pageFiles[static_cast<size_t>(page)], pieces.data(), pieces.size(), error);
+        png = PngFile();
         return written;
     };
     struct PagesProgress {

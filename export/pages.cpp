@@ -166,7 +166,7 @@ private:
 
 // The rows as a PNG: signature, IHDR (8-bit RGBA), one IDAT, IEND. The
 // strips are compressed in parallel and joined into one zlib stream.
-bool encodeRows(const Rows& image, int32_t workers, std::string& png, std::string& error) {
+bool encodeRows(const Rows& image, int32_t workers, PngFile& png, std::string& error) {
     const int32_t stripRows = image.stripRows();
     const size_t strips = static_cast<size_t>((image.height + stripRows - 1) / stripRows);
     std::vector<Strip> parts(strips);
@@ -209,23 +209,36 @@ bool encodeRows(const Rows& image, int32_t workers, std::string& png, std::strin
     put32(header, static_cast<uint32_t>(image.width));
     put32(header, static_cast<uint32_t>(image.height));
     header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, filters, no interlace
-    png.clear();
-    png.reserve(idatLength + 64);
-    png = "\x89PNG\r\n\x1a\n";
-    chunk(png, "IHDR", header);
-    put32(png, static_cast<uint32_t>(idatLength));
-    png += "IDAT" + zlibHeader;
-    for (Strip& part : parts) {
-        png += part.deflated;
-        std::string().swap(part.deflated);
-    }
-    png += adlerBytes;
-    put32(png, static_cast<uint32_t>(crc));
-    chunk(png, "IEND", std::string());
+    // The strips stay as they are: the file is written from the pieces.
+    std::string head = "\x89PNG\r\n\x1a\n";
+    chunk(head, "IHDR", header);
+    put32(head, static_cast<uint32_t>(idatLength));
+    head += "IDAT" + zlibHeader;
+    std::string tail = adlerBytes;
+    put32(tail, static_cast<uint32_t>(crc));
+    chunk(tail, "IEND", std::string());
+    png.pieces.clear();
+    png.pieces.reserve(parts.size() + 2);
+    png.pieces.push_back(std::move(head));
+    for (Strip& part : parts) png.pieces.push_back(std::move(part.deflated));
+    png.pieces.push_back(std::move(tail));
     return true;
 }
 
 }  // namespace
+
+size_t PngFile::size() const {
+    size_t n = 0;
+    for (const std::string& p : pieces) n += p.size();
+    return n;
+}
+
+std::string PngFile::joined() const {
+    std::string all;
+    all.reserve(size());
+    for (const std::string& p : pieces) all += p;
+    return all;
+}
 
 PagePalette pagePalette(const PageStyle& style) {
     const uint8_t cr = channel(style.colour, 16), cg = channel(style.colour, 8), cb = channel(style.colour, 0);
@@ -256,7 +269,7 @@ bool paintCoverage(const PageLayout& layout, int32_t page, const std::vector<Gly
         plane.bytes.reset();
         plane.width = layout.pageWidth;
         plane.height = layout.pageHeight;
-        plane.bytes.reset(new (std::nothrow) uint8_t[w * h]);
+        plane.bytes.reset(allocatePages(w * h, nullptr));
         if (plane.bytes == nullptr) return false;
     }
     std::vector<size_t> onPage;
@@ -294,7 +307,10 @@ bool encodePagePng(const CoveragePlane& plane, const PagePalette& palette, int32
         error = "no page to encode";
         return false;
     }
-    return encodeRows(Rows{plane.bytes.get(), plane.width, plane.height, &palette}, workers, png, error);
+    PngFile file;
+    if (!encodeRows(Rows{plane.bytes.get(), plane.width, plane.height, &palette}, workers, file, error)) return false;
+    png = file.joined();
+    return true;
 }
 
 bool paintPage(const PageLayout& layout, int32_t page, const std::vector<GlyphBitmap>& glyphs,
@@ -317,7 +333,10 @@ bool encodePng(const PageImage& image, int32_t workers, std::string& png, std::s
         error = "no page to encode";
         return false;
     }
-    return encodeRows(Rows{image.rgba.get(), image.width, image.height, nullptr}, workers, png, error);
+    PngFile file;
+    if (!encodeRows(Rows{image.rgba.get(), image.width, image.height, nullptr}, workers, file, error)) return false;
+    png = file.joined();
+    return true;
 }
 
 bool makePagePngs(const PageLayout& layout, const std::vector<GlyphBitmap>& glyphs, const int32_t padding[4],
@@ -327,7 +346,8 @@ bool makePagePngs(const PageLayout& layout, const std::vector<GlyphBitmap>& glyp
     CoveragePlane plane;  // one page's memory, reused
     // The page before this one goes to the sink on a thread of its own.
     std::thread writer;
-    std::string writing, sinkError;
+    PngFile writing;
+    std::string sinkError;
     bool sinkOk = true;
     auto waitForWriter = [&](int32_t page) {
         if (!writer.joinable()) return true;
@@ -336,13 +356,14 @@ bool makePagePngs(const PageLayout& layout, const std::vector<GlyphBitmap>& glyp
         return sinkOk;
     };
     for (int32_t p = 0; p < layout.pages; ++p) {
-        std::string png, why;
+        PngFile png;
+        std::string why;
         if (!paintCoverage(layout, p, glyphs, padding, workers, plane)) {
             waitForWriter(p - 1);
             error = "page " + std::to_string(p) + ": not enough memory for the page";
             return false;
         }
-        if (!encodePagePng(plane, palette, workers, png, why)) {
+        if (!encodeRows(Rows{plane.bytes.get(), plane.width, plane.height, &palette}, workers, png, why)) {
             waitForWriter(p - 1);
             error = "page " + std::to_string(p) + ": " + why;
             return false;

@@ -14,6 +14,7 @@
 
 #include "export/glyphs.h"
 #include "export/packing.h"
+#include "platform/page_memory.h"
 #include "platform/progress.h"
 
 // Colours as 0xRRGGBB. Transparent pages: every pixel has the glyph colour,
@@ -37,7 +38,7 @@ struct PageImage {
 // One byte of coverage per pixel, rows top-down, width * height of them.
 struct CoveragePlane {
     int32_t width = 0, height = 0;
-    std::unique_ptr<uint8_t[]> bytes;
+    PageBuffer bytes;
 };
 
 // The page's RGBA colour of each coverage value.
@@ -70,11 +71,20 @@ bool paintPage(const PageLayout& layout, int32_t page, const std::vector<GlyphBi
 // False with error for an empty image or a compressor failure.
 bool encodePng(const PageImage& image, int32_t workers, std::string& png, std::string& error);
 
-// Where finished page files go: called with page p's PNG bytes, for every
+// A PNG file's bytes as pieces that follow one another: the compressed
+// strips as they came, so that a large page is written without first being
+// copied into one buffer.
+struct PngFile {
+    std::vector<std::string> pieces;
+    size_t size() const;         // bytes of all pieces
+    std::string joined() const;  // the whole file in one string
+};
+
+// Where finished page files go: called with page p's PNG file, for every
 // page in order, one call at a time, on a thread of its own while the next
 // page is painted and encoded (the last one on the calling thread); false
 // with error stops the run.
-using PageSink = std::function<bool(int32_t page, std::string& png, std::string& error)>;
+using PageSink = std::function<bool(int32_t page, PngFile& png, std::string& error)>;
 
 // Every page of the layout as PNG bytes handed to sink, painted one after
 // another (one page in memory at a time), each encoded on up to `workers`

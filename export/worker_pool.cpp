@@ -120,8 +120,20 @@ public:
         wake_.notify_one();
         return ++started_;
     }
+    // Returns when the piece is done; one the thread has not taken up yet
+    // is done here, so waiting never costs more than doing it.
     void wait(uint64_t piece) {
         std::unique_lock<std::mutex> lock(mutex_);
+        if (work_ != nullptr && started_ == piece) {
+            std::function<void()> work = std::move(work_);
+            work_ = nullptr;
+            lock.unlock();
+            work();
+            work = nullptr;
+            lock.lock();
+            finish();
+            return;
+        }
         done_.wait(lock, [&] { return finished_ >= piece; });
     }
 
@@ -136,10 +148,15 @@ private:
             work();
             work = nullptr;
             lock.lock();
-            busy_ = false;
-            ++finished_;
-            done_.notify_all();
+            finish();
         }
+    }
+
+    // With the lock held: the piece under way is done.
+    void finish() {
+        busy_ = false;
+        ++finished_;
+        done_.notify_all();
     }
 
     std::mutex mutex_;

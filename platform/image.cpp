@@ -5,10 +5,7 @@
 #include <cstring>
 #include <new>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
+#include "platform/page_memory.h"
 #include "platform/pixel_fill.h"
 
 namespace {
@@ -16,27 +13,6 @@ namespace {
 // and an allocation that the kernel grants lazily would only fail later,
 // while the pixels are being filled.
 constexpr int64_t kMaxImageBytes = int64_t{1} << 30;
-
-// Buffers of at least this many bytes (a glyph sheet of a large size) are
-// laid on whole 2 MiB pages where the system offers them: a few page faults
-// instead of one per 4 KiB, and a sheet written from end to end without
-// walking the page tables every few rows. Smaller ones on cache lines.
-constexpr size_t kHugePage = size_t{2} << 20;
-constexpr size_t kLineBytes = 64;
-
-// Returns the buffer and its usable bytes in *allocated; null when memory
-// runs out. Freed with std::free.
-uint8_t* allocatePixels(size_t size, int64_t* allocated) {
-    const size_t align = size >= kHugePage ? kHugePage : kLineBytes;
-    const size_t rounded = (size + align - 1) / align * align;
-    void* p = std::aligned_alloc(align, rounded);
-    if (p == nullptr) return nullptr;
-#ifdef __linux__
-    if (align == kHugePage) madvise(p, rounded, MADV_HUGEPAGE);  // only advice: a refusal changes nothing
-#endif
-    *allocated = static_cast<int64_t>(rounded);
-    return static_cast<uint8_t*>(p);
-}
 }  // namespace
 
 Image* createImage(int32_t width, int32_t height, uint32_t fill) {
@@ -48,8 +24,8 @@ Image* createImage(int32_t width, int32_t height, uint32_t fill) {
 
     Image* image = new (std::nothrow) Image;
     if (image == nullptr) return nullptr;
-    int64_t allocated = 0;
-    image->pixels = allocatePixels(static_cast<size_t>(size), &allocated);
+    size_t allocated = 0;
+    image->pixels = allocatePages(static_cast<size_t>(size), &allocated);
     if (image->pixels == nullptr) {
         delete image;
         return nullptr;
@@ -57,7 +33,7 @@ Image* createImage(int32_t width, int32_t height, uint32_t fill) {
     image->width = width;
     image->height = height;
     image->pitch = static_cast<int32_t>(pitch);
-    image->capacity = allocated;
+    image->capacity = static_cast<int64_t>(allocated);
     const int64_t count = size / 4;
     fillPixels(reinterpret_cast<uint32_t*>(image->pixels), count, fill);
     return image;
@@ -78,7 +54,7 @@ bool reshapeImage(Image* image, int32_t width, int32_t height) {
 
 void destroyImage(Image* image) {
     if (image == nullptr) return;
-    std::free(image->pixels);
+    freePages(image->pixels);
     delete image;
 }
 

@@ -122,11 +122,11 @@ TEST(Pages, FinishedPagesReachTheSinkInOrderAndAFailingSinkStopsTheRun) {
         SCOPED_TRACE(failAt);
         seen.done.clear();
         std::vector<int32_t> pages;
-        const PageSink sink = [&](int32_t page, std::string& png, std::string& error) {
+        const PageSink sink = [&](int32_t page, PngFile& png, std::string& error) {
             pages.push_back(page);
             int32_t w = 0, h = 0;
             std::vector<uint8_t> px;
-            EXPECT_TRUE(decodeRgba(png, w, h, px));
+            EXPECT_TRUE(decodeRgba(png.joined(), w, h, px));
             if (page == failAt) error = "disk full";
             return page != failAt;
         };

@@ -60,21 +60,20 @@ TEST(WorkerPool, AsideWorkIsDoneWhenWaitedFor) {
         std::atomic<bool> done{false};
         const std::thread::id caller = std::this_thread::get_id();
         std::thread::id ranOn;
-        {
-            AsideTask task(
-                [&] {
-                    ranOn = std::this_thread::get_id();
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                    done = true;
-                },
-                runInline);
-            if (runInline) {
-                EXPECT_TRUE(done.load());
-            }
-            task.wait();
+        AsideTask task(
+            [&] {
+                ranOn = std::this_thread::get_id();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                done = true;
+            },
+            runInline);
+        if (runInline) {
             EXPECT_TRUE(done.load());
+            EXPECT_EQ(ranOn, caller);
         }
-        EXPECT_EQ(ranOn == caller, runInline);
+        task.wait();
+        EXPECT_TRUE(done.load()) << (runInline ? "inline" : "aside");
+        task.wait();  // a second wait returns at once
     }
 }
 
