@@ -1,8 +1,11 @@
 // The exporter against the FreeType work it cannot avoid, and against
 // itself with more threads and more glyphs.
-//   BM_BareRenderPass/BM_WholeExport: 32..126 at 32 px, one FT_Load_Char
-//     (FT_LOAD_RENDER) pass over a face opened beforehand, against the whole
-//     export (fonts opened, render, pack, PNG, descriptor written).
+//   BM_WholeExport: 32..126 at 32 px, the whole export (fonts opened,
+//     render, pack, PNG, descriptor written) against the bare FreeType work
+//     of it (a face opened and sized, every character rendered with
+//     FT_LOAD_RENDER, closed), and against a render loop on a face opened
+//     and used beforehand. The three run in turns in every iteration and
+//     the ratio is the median of the iterations' own.
 //   BM_WholeExportSynced: the same export, then its files and folder
 //     flushed to the disk (fdatasync, fsync), which the exporter does not
 //     do: what durability would cost.
@@ -23,10 +26,12 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "export/export_run.h"
 
@@ -74,34 +79,99 @@ void timed(benchmark::State& state, const std::string& name, F&& f) {
     }
 }
 
-void BM_BareRenderPass(benchmark::State& state) {
+// The FreeType work of one export of these characters and nothing else: a
+// library and the face opened, sized (which runs the font's set-up
+// programs again at the first glyph), every character rendered once, all
+// closed.
+bool bareFreshPass() {
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) return false;
+    const bool opened = FT_New_Face(lib, kLatin, 0, &face) == 0;
+    if (opened) {
+        FT_Set_Pixel_Sizes(face, 0, 32);
+        for (FT_ULong c = 32; c <= 126; ++c) {
+            FT_Load_Char(face, c, FT_LOAD_RENDER);
+            benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
+    return opened;
+}
+
+// One FT_Load_Char pass over a face opened and used beforehand.
+void bareWarmLoop(FT_Face face) {
+    for (FT_ULong c = 32; c <= 126; ++c) {
+        FT_Load_Char(face, c, FT_LOAD_RENDER);
+        benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+    }
+}
+
+// Per iteration: the whole export and both bare passes, one right after the
+// other in turns, so that the ratios compare runs made under the same load.
+struct Paired {
+    std::vector<double> toFresh, toWarm;
+    double whole = 1e9, fresh = 1e9, warm = 1e9;
+};
+Paired& paired() {
+    static Paired p;
+    return p;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_WholeExport(benchmark::State& state) {
     FT_Library lib = nullptr;
     FT_Face face = nullptr;
     FT_Init_FreeType(&lib);
     if (FT_New_Face(lib, kLatin, 0, &face) != 0) {
         state.SkipWithError("no DejaVuSans");
+        FT_Done_FreeType(lib);
         return;
     }
     FT_Set_Pixel_Sizes(face, 0, 32);
-    timed(state, "bare", [&] {
-        for (FT_ULong c = 32; c <= 126; ++c) {
-            FT_Load_Char(face, c, FT_LOAD_RENDER);
-            benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
-        }
-    });
-    FT_Done_Face(face);
-    FT_Done_FreeType(lib);
-}
-BENCHMARK(BM_BareRenderPass)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
-void BM_WholeExport(benchmark::State& state) {
+    bareWarmLoop(face);
     ExportOptions o;
     o.fonts = {kLatin};
     o.chars = range(32, 126);
     o.output = outputFolder() + "/ascii";
-    timed(state, "whole", [&] {
-        if (!runExport(o).ok) state.SkipWithError("export failed");
-    });
+    auto seconds = [](auto&& f) {
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    Paired& p = paired();
+    int turn = 0;
+    for (auto _ : state) {
+        for (const auto& e : std::filesystem::directory_iterator(outputFolder())) std::filesystem::remove(e.path());
+        double whole = 0, fresh = 0, warm = 0;
+        bool ok = true;
+        const auto runWhole = [&] { whole = seconds([&] { ok = runExport(o).ok && ok; }); };
+        const auto runFresh = [&] { fresh = seconds([&] { ok = bareFreshPass() && ok; }); };
+        const auto runWarm = [&] { warm = seconds([&] { bareWarmLoop(face); }); };
+        switch (turn++ % 3) {
+            case 0: runWhole(); runFresh(); runWarm(); break;
+            case 1: runFresh(); runWarm(); runWhole(); break;
+            default: runWarm(); runWhole(); runFresh(); break;
+        }
+        if (!ok) {
+            state.SkipWithError("export failed");
+            break;
+        }
+        state.SetIterationTime(whole);
+        p.toFresh.push_back(whole / fresh);
+        p.toWarm.push_back(whole / warm);
+        p.whole = std::min(p.whole, whole);
+        p.fresh = std::min(p.fresh, fresh);
+        p.warm = std::min(p.warm, warm);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
 }
 BENCHMARK(BM_WholeExport)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -188,9 +258,17 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     auto& f = fastest();
     auto ratio = [&](const char* what, const std::string& a, const std::string& b) {
-        if (f.count(a) && f.count(b)) std::printf("%s: %.2f\n", what, f[a] / f[b]);
+        if (f.count(a) && f.count(b)) std::printf("%s: %.2f (fastest %.0f / %.0f us)\n", what, f[a] / f[b], f[a] * 1e6, f[b] * 1e6);
     };
-    ratio("whole export / bare render pass (target <= 3)", "whole", "bare");
+    const Paired& p = paired();
+    if (!p.toFresh.empty()) {
+        std::printf("whole export / bare FreeType pass from a fresh face (target <= 3): %.2f"
+                    " (median of %zu paired runs; fastest %.0f / %.0f us)\n",
+                    median(p.toFresh), p.toFresh.size(), p.whole * 1e6, p.fresh * 1e6);
+        std::printf("whole export / bare render loop on a warm face: %.2f (fastest %.0f / %.0f us)\n",
+                    median(p.toWarm), p.whole * 1e6, p.warm * 1e6);
+    }
+    if (p.whole < 1e9) fastest()["whole"] = p.whole;
     ratio("whole export with its files flushed to disk / without", "synced", "whole");
     ratio("CJK 20,000: 1 worker / 4 workers (target >= 3)", "cjk/20000/1", "cjk/20000/4");
     ratio("CJK 4 workers: 10,000 / 5,000 glyphs (linear: 2)", "cjk/10000/4", "cjk/5000/4");

@@ -182,10 +182,11 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
     glyphs.clear();
     missing.clear();
     const size_t n = codes.size();
-    // Workers take characters in chunks. Waking one and opening its own
-    // faces costs about as much as rendering a hundred glyphs, so with no
-    // count given small sets get fewer workers.
-    constexpr size_t kPerWorker = 256, kMaxChunk = 64;
+    // Workers take characters in chunks. A worker that joins opens its own
+    // faces first, which costs about as much as rendering a few dozen
+    // glyphs, so with no count given small sets get fewer workers, and one
+    // that finds too little left to pay for that leaves it to the others.
+    constexpr size_t kPerWorker = 48, kMaxChunk = 64, kWorthOpening = 32;
     size_t count = workers > 0 ? static_cast<size_t>(workers) : workerCount(0, (n + kPerWorker - 1) / kPerWorker);
     count = std::max<size_t>(1, std::min(count, n));
     // About four chunks a worker, so that one slow chunk does not hold up
@@ -202,7 +203,7 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
     // Worker `id` renders chunks until none are left; the calling thread
     // (id 0) also reports progress between its chunks.
     const std::function<void(size_t)> work = [&](size_t id) {
-        if (id != 0 && next.load() >= n) return;  // nothing left: no faces to open
+        if (id != 0 && next.load() + kWorthOpening >= n) return;  // too little left to open faces for
         Faces own;
         const bool mine = id != 0 || opened == nullptr || opened->faces == nullptr;
         const Faces* faces = mine ? &own : opened->faces.get();
