@@ -187,13 +187,15 @@ TEST_F(Program, CharacterSourcesCombine) {
 
 namespace {
 
-// On a terminal a run past half a second shows a progress line; --quiet
-// keeps it silent, and so does a stderr that is no terminal. `script` gives the program a terminal for stderr.
+// On a terminal a run past half a second (this one takes about a second on
+// one worker) shows a progress line; --quiet keeps it silent, and so does a
+// stderr that is no terminal. `script` gives the program a terminal for
+// stderr.
 TEST_F(Program, ProgressLineOnlyOnATerminalAndNotWithQuiet) {
     if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "script (util-linux) is missing";
     for (bool quiet : {false, true}) {
         std::string cmd = shellWord(kProgram) + " --font " + shellWord(kCjk) +
-                          " --chars 0x4E00-0x9FA5 --size 40 --workers 1 --output " + shellWord(path("p")) +
+                          " --chars 0x4E00-0x9FA5 --size 80 --workers 1 --output " + shellWord(path("p")) +
                           (quiet ? " --quiet" : "");
         const std::string log = path("tty.txt");
         const std::string full = "script -qec " + shellWord(cmd) + " /dev/null >" + shellWord(log) + " 2>&1";
@@ -208,7 +210,7 @@ TEST_F(Program, ProgressLineOnlyOnATerminalAndNotWithQuiet) {
     }
     // The same long run with stderr in a file says nothing.
     const RunResult r = runProgram(
-        {"--font", kCjk, "--chars", "0x4E00-0x9FA5", "--size", "40", "--workers", "1", "--output", path("p")},
+        {"--font", kCjk, "--chars", "0x4E00-0x9FA5", "--size", "80", "--workers", "1", "--output", path("p")},
         dir_.string());
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "");
