@@ -359,37 +359,37 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
     }
     sortUnique(codes);
 
-    // Glyph bitmaps.
-    std::vector<GlyphBitmap> glyphs;
-    GlyphProgress gp{progress};
-    const Progress glyphReport{glyphProgress, &gp};
-    if (!renderGlyphs(fonts, sizing, codes, options.workers, &glyphReport, glyphs, result.missing, error,
-                      &opened)) {
-        return result;
-    }
+    // Glyph bitmaps, and their rectangles on pages, packed as soon as the
+    // sizes are known (while the bitmaps are still being rendered).
     const int32_t* pad = options.padding;
-
-    // Rectangles on pages.
     std::vector<PackBox> boxes;
-    boxes.reserve(glyphs.size());
-    for (const GlyphBitmap& g : glyphs) {
-        boxes.push_back(PackBox{g.width + pad[1] + pad[3], g.rows + pad[0] + pad[2]});
-        result.glyphArea += static_cast<int64_t>(boxes.back().width) * boxes.back().height;
-    }
-    PageRule rule;
-    rule.width = options.pageWidth;
-    rule.height = options.pageHeight;
-    rule.gapX = options.spacing[0];
-    rule.gapY = options.spacing[1];
     PageLayout layout;
-    size_t tooLarge = 0;
-    if (!layoutPages(boxes, rule, layout, tooLarge)) {
+    const WhileRendering pack = [&](const std::vector<GlyphBitmap>& measured) {
+        boxes.reserve(measured.size());
+        for (const GlyphBitmap& g : measured) {
+            boxes.push_back(PackBox{g.width + pad[1] + pad[3], g.rows + pad[0] + pad[2]});
+            result.glyphArea += static_cast<int64_t>(boxes.back().width) * boxes.back().height;
+        }
+        PageRule rule;
+        rule.width = options.pageWidth;
+        rule.height = options.pageHeight;
+        rule.gapX = options.spacing[0];
+        rule.gapY = options.spacing[1];
+        size_t tooLarge = 0;
+        if (layoutPages(boxes, rule, layout, tooLarge)) return true;
         const PackBox& b = boxes[tooLarge];
         const int32_t side = rule.width > 0 ? rule.width : rule.maxSide;
         const int32_t high = rule.height > 0 ? rule.height : rule.maxSide;
-        error = codePointName(glyphs[tooLarge].code) + ": its rectangle of " + std::to_string(b.width) + "x" +
+        error = codePointName(measured[tooLarge].code) + ": its rectangle of " + std::to_string(b.width) + "x" +
                 std::to_string(b.height) + " is larger than the " + std::to_string(side) + "x" +
                 std::to_string(high) + " page";
+        return false;
+    };
+    std::vector<GlyphBitmap> glyphs;
+    GlyphProgress gp{progress};
+    const Progress glyphReport{glyphProgress, &gp};
+    if (!renderGlyphs(fonts, sizing, codes, options.workers, &glyphReport, glyphs, result.missing, error, &opened,
+                      &pack)) {
         return result;
     }
     result.pages = layout.pages;

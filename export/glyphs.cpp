@@ -11,8 +11,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 
 #include "export/kerning.h"
 #include "export/worker_pool.h"
@@ -148,6 +150,33 @@ Outcome renderOne(const Faces& faces, uint32_t code, GlyphBitmap& out) {
     return Outcome::Missing;
 }
 
+// Loads one character from the first face that maps it without rendering
+// it: FreeType presets the bitmap it would render (size and offsets), so
+// out gets every field but the coverage.
+Outcome measureOne(const Faces& faces, uint32_t code, GlyphBitmap& out) {
+    for (size_t f = 0; f < faces.faces.size(); ++f) {
+        FT_Face face = faces.faces[f];
+        const FT_UInt index = FT_Get_Char_Index(face, code);
+        if (index == 0) continue;
+        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return Outcome::Failed;
+        const FT_GlyphSlot slot = face->glyph;
+        out.code = code;
+        out.font = static_cast<int32_t>(f);
+        out.width = static_cast<int32_t>(slot->bitmap.width);
+        out.rows = static_cast<int32_t>(slot->bitmap.rows);
+        out.left = slot->bitmap_left;
+        out.top = slot->bitmap_top;
+        out.advance = slot->advance.x;
+        return Outcome::Rendered;
+    }
+    return Outcome::Missing;
+}
+
+bool sameMeasure(const GlyphBitmap& a, const GlyphBitmap& b) {
+    return a.font == b.font && a.width == b.width && a.rows == b.rows && a.left == b.left && a.top == b.top &&
+           a.advance == b.advance;
+}
+
 }  // namespace
 
 std::string codePointName(uint32_t code) {
@@ -178,7 +207,7 @@ bool checkFonts(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, 
 bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing,
                   const std::vector<uint32_t>& codes, int32_t workers, const Progress* progress,
                   std::vector<GlyphBitmap>& glyphs, std::vector<uint32_t>& missing, std::string& error,
-                  OpenFonts* opened) {
+                  OpenFonts* opened, const WhileRendering* whileRendering) {
     glyphs.clear();
     missing.clear();
     const size_t n = codes.size();
@@ -192,16 +221,27 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
     // About four chunks a worker, so that one slow chunk does not hold up
     // the rest.
     const size_t chunk = std::clamp<size_t>(n / (count * 4), 1, kMaxChunk);
+    // With several workers and coverage glyphs, every glyph is first only
+    // loaded, which gives its size: the caller's work on the sizes (packing)
+    // then runs while the other workers render. Loading is a small part of
+    // the cost (hinting, without the rasterising).
+    const bool measureFirst = whileRendering != nullptr && count > 1 && sizing.mode == GlyphMode::Coverage;
 
     std::vector<GlyphBitmap> slots(n);
     std::vector<Outcome> outcomes(n, Outcome::Missing);
     std::vector<std::string> openErrors(count);
-    std::atomic<size_t> next{0};
+    std::atomic<size_t> nextMeasure{measureFirst ? 0 : n}, next{0};
     std::atomic<size_t> done{0};
     std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable allMeasured;
+    size_t measuredCount = measureFirst ? 0 : n;  // guarded by mutex
+    bool callerStopped = false;
 
-    // Worker `id` renders chunks until none are left; the calling thread
-    // (id 0) also reports progress between its chunks.
+    // Worker `id` measures chunks while there are any, waits until all are
+    // measured, and renders chunks until none are left; the calling thread
+    // (id 0) hands the sizes to whileRendering in between and reports
+    // progress between its chunks.
     const std::function<void(size_t)> work = [&](size_t id) {
         if (id != 0 && next.load() + kWorthOpening >= n) return;  // too little left to open faces for
         Faces own;
@@ -210,14 +250,61 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
         auto lastReport = std::chrono::steady_clock::now();
         if (mine && !openFaces(fonts, sizing, own, openErrors[id])) {
             stop = true;
+            std::lock_guard<std::mutex> lock(mutex);
+            measuredCount = n;  // nobody waits for the rest
+            allMeasured.notify_all();
             return;
+        }
+        for (size_t start; (start = nextMeasure.fetch_add(chunk)) < n;) {
+            const size_t end = std::min(n, start + chunk);
+            for (size_t i = start; i < end; ++i) {
+                if (!stop.load(std::memory_order_relaxed)) outcomes[i] = measureOne(*faces, codes[i], slots[i]);
+                if (outcomes[i] == Outcome::Failed) stop = true;
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            measuredCount += end - start;
+            if (measuredCount >= n) allMeasured.notify_all();
+        }
+        if (measureFirst) {
+            std::unique_lock<std::mutex> lock(mutex);
+            allMeasured.wait(lock, [&] { return measuredCount >= n; });
+        }
+        if (measureFirst && id == 0 && !stop.load()) {
+            // Field by field: the other workers are filling the coverage.
+            std::vector<GlyphBitmap> sizes;
+            for (size_t i = 0; i < n; ++i) {
+                if (outcomes[i] != Outcome::Rendered) continue;
+                const GlyphBitmap& g = slots[i];
+                GlyphBitmap m;
+                m.code = g.code;
+                m.width = g.width;
+                m.rows = g.rows;
+                m.left = g.left;
+                m.top = g.top;
+                m.advance = g.advance;
+                m.font = g.font;
+                sizes.push_back(std::move(m));
+            }
+            if (!(*whileRendering)(sizes)) {
+                callerStopped = true;
+                stop = true;
+            }
         }
         while (!stop.load(std::memory_order_relaxed)) {
             const size_t start = next.fetch_add(chunk);
             if (start >= n) break;
             const size_t end = std::min(n, start + chunk);
             for (size_t i = start; i < end; ++i) {
-                outcomes[i] = renderOne(*faces, codes[i], slots[i]);
+                if (!measureFirst) {
+                    outcomes[i] = renderOne(*faces, codes[i], slots[i]);
+                } else if (outcomes[i] == Outcome::Rendered) {
+                    // The rendered bitmap must be the one measured, which
+                    // the caller may have placed already.
+                    GlyphBitmap rendered;
+                    outcomes[i] = renderOne(*faces, codes[i], rendered);
+                    if (outcomes[i] == Outcome::Rendered && !sameMeasure(rendered, slots[i])) outcomes[i] = Outcome::Failed;
+                    slots[i].coverage = std::move(rendered.coverage);
+                }
                 if (outcomes[i] == Outcome::Failed) stop = true;
             }
             done.fetch_add(end - start, std::memory_order_relaxed);
@@ -244,10 +331,16 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
             return false;
         }
     }
+    if (callerStopped) return false;
     glyphs.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         if (outcomes[i] == Outcome::Rendered) glyphs.push_back(std::move(slots[i]));
         else missing.push_back(codes[i]);
+    }
+    if (!measureFirst && whileRendering != nullptr && !(*whileRendering)(glyphs)) {
+        glyphs.clear();
+        missing.clear();
+        return false;
     }
     return true;
 }

@@ -3,6 +3,7 @@
 // that has it), spread over worker threads.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,18 +85,27 @@ struct OpenFonts {
 bool checkFonts(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, FaceMetrics& metrics,
                 std::string& error, OpenFonts* keep = nullptr);
 
+// The caller's work on the glyphs' sizes, done while they are rendered:
+// given the glyphs renderGlyphs will return, in that order, with every field
+// but the coverage set (which may be empty or not yet there). Called once,
+// on the calling thread; false stops the rendering.
+using WhileRendering = std::function<bool(const std::vector<GlyphBitmap>& measured)>;
+
 // Renders codes (in the given order) on `workers` threads (0: one per core;
 // small sets take one), the calling thread among them, each with its own
 // FreeType library and faces; the calling thread uses `opened` (from
 // checkFonts with the same fonts and sizing) when given. glyphs gets the rendered
 // characters in the order of codes, missing the ones no font has; the
-// result is the same whatever the number of workers. progress (called on
-// the calling thread only) counts characters done. False with error for a
-// font that cannot be opened or a glyph FreeType fails to render.
+// result is the same whatever the number of workers. whileRendering, when
+// given, is called with the sizes before the bitmaps are all done (with
+// several workers) or once they are. progress (called on the calling thread
+// only) counts characters done. False with error for a font that cannot be
+// opened or a glyph FreeType fails to render, and false with error
+// untouched when whileRendering said stop.
 bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing,
                   const std::vector<uint32_t>& codes, int32_t workers, const Progress* progress,
                   std::vector<GlyphBitmap>& glyphs, std::vector<uint32_t>& missing, std::string& error,
-                  OpenFonts* opened = nullptr);
+                  OpenFonts* opened = nullptr, const WhileRendering* whileRendering = nullptr);
 
 // "U+0041", the way characters are named in messages.
 std::string codePointName(uint32_t code);
