@@ -9,9 +9,11 @@
 //   BM_WholeExportSynced: the same export, then its files and folder
 //     flushed to the disk (fdatasync, fsync), which the exporter does not
 //     do: what durability would cost.
-//   BM_CjkExport/glyphs/workers: the CJK set of fonts-wqy-zenhei at 32 px;
-//     1 against 4 workers, and 5,000 / 10,000 / 20,000 glyphs for growth.
-//     Each row reports the peak resident memory and the pages' bytes.
+//   BM_CjkWorkers: 20,000 CJK glyphs of fonts-wqy-zenhei at 32 px on 1
+//     and on 4 workers, in turns; the ratio is the median of the pairs'.
+//   BM_CjkExport/glyphs/workers: 5,000 / 10,000 / 20,000 of them on 4
+//     workers, for growth. Each row reports the peak resident memory and
+//     the pages' bytes.
 //   BM_PackingFill: the share of the page area that glyph rectangles fill,
 //     for 32..126, Latin-1 and the CJK set (a counter, not a time).
 // The ratios are printed at the end. Run:
@@ -222,13 +224,43 @@ void BM_CjkExport(benchmark::State& state) {
     state.counters["limitMB"] = (2 * pageBytes + 50e6) / 1e6;
 }
 BENCHMARK(BM_CjkExport)
-    ->Args({20000, 1})
-    ->Args({20000, 4})
     ->Args({5000, 4})
     ->Args({10000, 4})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// 20,000 CJK glyphs on 1 and on 4 workers, one right after the other in
+// turns, so that the ratio compares runs made under the same load.
+std::vector<double>& workerRatios() {
+    static std::vector<double> r;
+    return r;
+}
+
+void BM_CjkWorkers(benchmark::State& state) {
+    ExportOptions o;
+    o.fonts = {kCjk};
+    o.chars = range(0x4E00, 0x4E00 + 19999);
+    o.output = outputFolder() + "/cjk";
+    int turn = 0;
+    for (auto _ : state) {
+        double seconds[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            const int which = (k + turn) % 2;  // 0: one worker, 1: four
+            o.workers = which == 0 ? 1 : 4;
+            for (const auto& e : std::filesystem::directory_iterator(outputFolder())) std::filesystem::remove(e.path());
+            const auto start = std::chrono::steady_clock::now();
+            const ExportResult r = runExport(o);
+            seconds[which] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (!r.ok) state.SkipWithError(r.error.c_str());
+            keep(which == 0 ? "cjk/20000/1" : "cjk/20000/4", seconds[which]);
+        }
+        ++turn;
+        state.SetIterationTime(seconds[1]);
+        workerRatios().push_back(seconds[0] / seconds[1]);
+    }
+}
+BENCHMARK(BM_CjkWorkers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_PackingFill(benchmark::State& state) {
     ExportOptions o;
@@ -270,7 +302,10 @@ int main(int argc, char** argv) {
     }
     if (p.whole < 1e9) fastest()["whole"] = p.whole;
     ratio("whole export with its files flushed to disk / without", "synced", "whole");
-    ratio("CJK 20,000: 1 worker / 4 workers (target >= 3)", "cjk/20000/1", "cjk/20000/4");
+    if (!workerRatios().empty()) {
+        std::printf("CJK 20,000: 1 worker / 4 workers (target >= 3): %.2f (median of %zu paired runs; fastest %.0f / %.0f ms)\n",
+                    median(workerRatios()), workerRatios().size(), f["cjk/20000/1"] * 1e3, f["cjk/20000/4"] * 1e3);
+    }
     ratio("CJK 4 workers: 10,000 / 5,000 glyphs (linear: 2)", "cjk/10000/4", "cjk/5000/4");
     ratio("CJK 4 workers: 20,000 / 10,000 glyphs (linear: 2)", "cjk/20000/4", "cjk/10000/4");
     std::error_code ec;
