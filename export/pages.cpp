@@ -143,7 +143,9 @@ public:
         // pages, and files within a tenth of zlib's size.
         level_.resize(ISAL_DEF_LVL1_DEFAULT);
         out_.resize(raw_.size() + raw_.size() / 8 + 1024);  // past stored blocks' worst case
-        isal_zstream z;
+        // Zeroed first: the set-up leaves parts of the state as they were,
+        // and stale ones make the output depend on what ran before.
+        isal_zstream z{};
         isal_deflate_stateless_init(&z);
         z.level = 1;
         z.level_buf = level_.data();

@@ -3,6 +3,7 @@
 #include "export/worker_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -16,8 +17,12 @@ public:
     // Runs the job on the kept threads; false when the pool is already in
     // use, so that the caller can do it another way.
     bool run(size_t count, const std::function<void(size_t)>& work) {
-        std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
-        if (!busy.owns_lock()) return false;
+        bool idle = false;
+        if (!busy_.compare_exchange_strong(idle, true)) return false;
+        struct Release {
+            std::atomic<bool>& flag;
+            ~Release() { flag = false; }
+        } release{busy_};
         {
             std::lock_guard<std::mutex> lock(mutex_);
             // Threads beyond the ones a job can use would only wake up and
@@ -70,7 +75,7 @@ private:
         }
     }
 
-    std::mutex busy_;   // held by the one job at a time
+    std::atomic<bool> busy_{false};  // set by the one job at a time
     std::mutex mutex_;  // guards everything below
     std::condition_variable wake_, done_;
     std::vector<std::thread> threads_;
