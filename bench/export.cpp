@@ -12,8 +12,9 @@
 //   BM_CjkWorkers: 20,000 CJK glyphs of fonts-wqy-zenhei at 32 px on 1
 //     and on 4 workers, in turns; the ratio is the median of the pairs'.
 //   BM_CjkExport/glyphs/workers: 5,000 / 10,000 / 20,000 of them on 4
-//     workers, for growth. Each row reports the peak resident memory and
-//     the pages' bytes.
+//     workers, for growth. Each row reports the peak resident memory of
+//     its own runs (the peak is started over before them) and the pages'
+//     bytes; the limit is twice those plus 50 MB.
 //   BM_PackingFill: the share of the page area that glyph rectangles fill,
 //     for 32..126, Latin-1 and the CJK set (a counter, not a time).
 // The ratios are printed at the end. Run:
@@ -21,7 +22,6 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <ft2build.h>
@@ -199,10 +199,25 @@ void BM_WholeExportSynced(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeExportSynced)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The process's peak resident memory since the last resetPeak(): Linux
+// lets a process start its peak over (clear_refs 5), so each row reports
+// its own export and not the largest one run before it.
+void resetPeak() {
+    const int fd = open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (write(fd, "5", 1) != 1) std::perror("clear_refs");
+    close(fd);
+}
 int64_t peakResidentBytes() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<int64_t>(u.ru_maxrss) * 1024;
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return -1;
+    char line[256];
+    long long kb = -1;
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        if (std::sscanf(line, "VmHWM: %lld kB", &kb) == 1) break;
+    }
+    std::fclose(f);
+    return kb < 0 ? -1 : static_cast<int64_t>(kb) * 1024;
 }
 
 void BM_CjkExport(benchmark::State& state) {
@@ -213,6 +228,7 @@ void BM_CjkExport(benchmark::State& state) {
     o.workers = static_cast<int32_t>(state.range(1));
     o.output = outputFolder() + "/cjk";
     ExportResult last;
+    resetPeak();
     timed(state, "cjk/" + std::to_string(glyphs) + "/" + std::to_string(o.workers), [&] {
         last = runExport(o);
         if (!last.ok) state.SkipWithError(last.error.c_str());
@@ -243,22 +259,30 @@ void BM_CjkWorkers(benchmark::State& state) {
     o.chars = range(0x4E00, 0x4E00 + 19999);
     o.output = outputFolder() + "/cjk";
     int turn = 0;
+    double peak[2] = {0, 0}, limit = 0;
     for (auto _ : state) {
         double seconds[2] = {0, 0};
         for (int k = 0; k < 2; ++k) {
             const int which = (k + turn) % 2;  // 0: one worker, 1: four
             o.workers = which == 0 ? 1 : 4;
             for (const auto& e : std::filesystem::directory_iterator(outputFolder())) std::filesystem::remove(e.path());
+            resetPeak();
             const auto start = std::chrono::steady_clock::now();
             const ExportResult r = runExport(o);
             seconds[which] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (!r.ok) state.SkipWithError(r.error.c_str());
+            const double pageBytes = 4.0 * r.pageWidth * r.pageHeight * r.pages;
+            peak[which] = std::max(peak[which], static_cast<double>(peakResidentBytes()) / 1e6);
+            limit = (2 * pageBytes + 50e6) / 1e6;
             keep(which == 0 ? "cjk/20000/1" : "cjk/20000/4", seconds[which]);
         }
         ++turn;
         state.SetIterationTime(seconds[1]);
         workerRatios().push_back(seconds[0] / seconds[1]);
     }
+    state.counters["peakMB1"] = peak[0];
+    state.counters["peakMB4"] = peak[1];
+    state.counters["limitMB"] = limit;
 }
 BENCHMARK(BM_CjkWorkers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
