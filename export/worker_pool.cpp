@@ -130,13 +130,7 @@ public:
     void wait(uint64_t piece) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (work_ != nullptr && started_ == piece) {
-            std::function<void()> work = std::move(work_);
-            work_ = nullptr;
-            lock.unlock();
-            work();
-            work = nullptr;
-            lock.lock();
-            finish();
+            runWaiting(lock);
             return;
         }
         done_.wait(lock, [&] { return finished_ >= piece; });
@@ -147,18 +141,19 @@ private:
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             wake_.wait(lock, [this] { return work_ != nullptr; });
-            std::function<void()> work = std::move(work_);
-            work_ = nullptr;
-            lock.unlock();
-            work();
-            work = nullptr;
-            lock.lock();
-            finish();
+            runWaiting(lock);
         }
     }
 
-    // With the lock held: the piece under way is done.
-    void finish() {
+    // With the lock held and a piece waiting: takes it, runs it without the
+    // lock and marks it done.
+    void runWaiting(std::unique_lock<std::mutex>& lock) {
+        std::function<void()> work = std::move(work_);
+        work_ = nullptr;
+        lock.unlock();
+        work();
+        work = nullptr;
+        lock.lock();
         busy_ = false;
         ++finished_;
         done_.notify_all();
