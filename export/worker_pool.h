@@ -6,23 +6,23 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstdint>
 #include <functional>
 
 // Runs work(id) for every id in 0..count-1 and returns when all have
 // returned. Id 0 runs on the calling thread, which also takes ids no kept
 // thread has picked up yet; each id runs exactly once, on one thread, and
-// the ids may run in any order and at the same time. The pool grows to the
-// largest count asked for (at most the machine's cores) on first use. A
-// call made while another is running (from another thread, or from inside
-// work) starts threads of its own for that call instead of waiting. work
-// must not throw.
+// the ids may run in any order and at the same time. The pool grows to
+// one thread less than the largest count asked for. A call made while
+// another is running (from another thread, or from inside work) starts
+// threads of its own for that call instead of waiting. work must not
+// throw.
 void runOnWorkers(size_t count, const std::function<void(size_t id)>& work);
 
 // Work done on a kept thread while the caller goes on with its own: from
 // the constructor until wait() (or destruction) returns. When that thread
 // is already busy, or with runInline true, the constructor itself runs the
-// work. work must not throw.
+// work; when it has not taken the work up by the time of wait(), wait()
+// runs it. work must not throw.
 class AsideTask {
 public:
     AsideTask(const std::function<void()>& work, bool runInline);
