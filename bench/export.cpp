@@ -12,9 +12,10 @@
 //   BM_CjkWorkers: 20,000 CJK glyphs of fonts-wqy-zenhei at 32 px on 1
 //     and on 4 workers, in turns; the ratio is the median of the pairs'.
 //   BM_CjkExport/glyphs/workers: 5,000 / 10,000 / 20,000 of them on 4
-//     workers, for growth. Each row reports the peak resident memory of
-//     its own runs (the peak is started over before them) and the pages'
-//     bytes; the limit is twice those plus 50 MB.
+//     workers, for growth.
+//   Before them, the same sets through bitmapfont-export as a process of
+//     its own: its peak resident memory against the limit of twice the
+//     pages' bytes plus 50 MB.
 //   BM_PackingFill: the share of the page area that glyph rectangles fill,
 //     for 32..126, Latin-1 and the CJK set (a counter, not a time).
 // The ratios are printed at the end. Run:
@@ -22,6 +23,9 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ft2build.h>
@@ -199,27 +203,6 @@ void BM_WholeExportSynced(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeExportSynced)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The process's peak resident memory since the last resetPeak(): Linux
-// lets a process start its peak over (clear_refs 5), so each row reports
-// its own export and not the largest one run before it.
-void resetPeak() {
-    const int fd = open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    if (write(fd, "5", 1) != 1) std::perror("clear_refs");
-    close(fd);
-}
-int64_t peakResidentBytes() {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (f == nullptr) return -1;
-    char line[256];
-    long long kb = -1;
-    while (std::fgets(line, sizeof line, f) != nullptr) {
-        if (std::sscanf(line, "VmHWM: %lld kB", &kb) == 1) break;
-    }
-    std::fclose(f);
-    return kb < 0 ? -1 : static_cast<int64_t>(kb) * 1024;
-}
-
 void BM_CjkExport(benchmark::State& state) {
     const auto glyphs = static_cast<uint32_t>(state.range(0));
     ExportOptions o;
@@ -228,7 +211,6 @@ void BM_CjkExport(benchmark::State& state) {
     o.workers = static_cast<int32_t>(state.range(1));
     o.output = outputFolder() + "/cjk";
     ExportResult last;
-    resetPeak();
     timed(state, "cjk/" + std::to_string(glyphs) + "/" + std::to_string(o.workers), [&] {
         last = runExport(o);
         if (!last.ok) state.SkipWithError(last.error.c_str());
@@ -236,8 +218,6 @@ void BM_CjkExport(benchmark::State& state) {
     const double pageBytes = 4.0 * last.pageWidth * last.pageHeight * last.pages;
     state.counters["pages"] = last.pages;
     state.counters["pageMB"] = pageBytes / 1e6;
-    state.counters["peakMB"] = static_cast<double>(peakResidentBytes()) / 1e6;
-    state.counters["limitMB"] = (2 * pageBytes + 50e6) / 1e6;
 }
 BENCHMARK(BM_CjkExport)
     ->Args({5000, 4})
@@ -259,32 +239,85 @@ void BM_CjkWorkers(benchmark::State& state) {
     o.chars = range(0x4E00, 0x4E00 + 19999);
     o.output = outputFolder() + "/cjk";
     int turn = 0;
-    double peak[2] = {0, 0}, limit = 0;
     for (auto _ : state) {
         double seconds[2] = {0, 0};
         for (int k = 0; k < 2; ++k) {
             const int which = (k + turn) % 2;  // 0: one worker, 1: four
             o.workers = which == 0 ? 1 : 4;
             for (const auto& e : std::filesystem::directory_iterator(outputFolder())) std::filesystem::remove(e.path());
-            resetPeak();
             const auto start = std::chrono::steady_clock::now();
             const ExportResult r = runExport(o);
             seconds[which] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (!r.ok) state.SkipWithError(r.error.c_str());
-            const double pageBytes = 4.0 * r.pageWidth * r.pageHeight * r.pages;
-            peak[which] = std::max(peak[which], static_cast<double>(peakResidentBytes()) / 1e6);
-            limit = (2 * pageBytes + 50e6) / 1e6;
             keep(which == 0 ? "cjk/20000/1" : "cjk/20000/4", seconds[which]);
         }
         ++turn;
         state.SetIterationTime(seconds[1]);
         workerRatios().push_back(seconds[0] / seconds[1]);
     }
-    state.counters["peakMB1"] = peak[0];
-    state.counters["peakMB4"] = peak[1];
-    state.counters["limitMB"] = limit;
 }
 BENCHMARK(BM_CjkWorkers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// Peak memory as users see it: bitmapfont-export run as a process of its
+// own on `glyphs` CJK glyphs with 4 workers, its peak resident memory from
+// wait4; -1 when it cannot be run. The child's figure also counts the
+// memory this process held when it started the child (Linux carries it
+// over the exec), so it is measured before anything else here runs.
+struct PeakRow {
+    uint32_t glyphs = 0;
+    double peakMB = -1, pageMB = 0;
+};
+std::vector<PeakRow>& peakRows() {
+    static std::vector<PeakRow> rows;
+    return rows;
+}
+
+double residentMB() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return -1;
+    char line[256];
+    long long kb = -1;
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        if (std::sscanf(line, "VmRSS: %lld kB", &kb) == 1) break;
+    }
+    std::fclose(f);
+    return kb < 0 ? -1 : static_cast<double>(kb) * 1024 / 1e6;
+}
+
+// Width and height from a PNG file's header.
+bool pngSize(const std::filesystem::path& file, int64_t& w, int64_t& h) {
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (f == nullptr) return false;
+    unsigned char head[24];
+    const bool ok = std::fread(head, 1, sizeof head, f) == sizeof head;
+    std::fclose(f);
+    if (!ok) return false;
+    w = (int64_t{head[16]} << 24) | (head[17] << 16) | (head[18] << 8) | head[19];
+    h = (int64_t{head[20]} << 24) | (head[21] << 16) | (head[22] << 8) | head[23];
+    return true;
+}
+
+PeakRow measurePeak(uint32_t glyphs) {
+    PeakRow row;
+    row.glyphs = glyphs;
+    char last[16];
+    std::snprintf(last, sizeof last, "0x%X", 0x4E00 + glyphs - 1);
+    const std::string chars = std::string("0x4E00-") + last, output = outputFolder() + "/peak";
+    for (const auto& e : std::filesystem::directory_iterator(outputFolder())) std::filesystem::remove(e.path());
+    const char* argv[] = {BFM_EXPORT_PROGRAM, "--font", kCjk, "--chars", chars.c_str(), "--workers", "4",
+                          "--quiet", "--output", output.c_str(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, BFM_EXPORT_PROGRAM, nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return row;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return row;
+    row.peakMB = static_cast<double>(usage.ru_maxrss) * 1024 / 1e6;
+    for (const auto& e : std::filesystem::directory_iterator(outputFolder())) {
+        int64_t w = 0, h = 0;
+        if (e.path().extension() == ".png" && pngSize(e.path(), w, h)) row.pageMB += 4.0 * w * h / 1e6;
+    }
+    return row;
+}
 
 void BM_PackingFill(benchmark::State& state) {
     ExportOptions o;
@@ -309,6 +342,8 @@ BENCHMARK(BM_PackingFill)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark
 }  // namespace
 
 int main(int argc, char** argv) {
+    const double startMB = residentMB();
+    for (uint32_t glyphs : {5000u, 10000u, 20000u}) peakRows().push_back(measurePeak(glyphs));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -332,6 +367,11 @@ int main(int argc, char** argv) {
     }
     ratio("CJK 4 workers: 10,000 / 5,000 glyphs (linear: 2)", "cjk/10000/4", "cjk/5000/4");
     ratio("CJK 4 workers: 20,000 / 10,000 glyphs (linear: 2)", "cjk/20000/4", "cjk/10000/4");
+    for (const PeakRow& row : peakRows()) {
+        std::printf("CJK %u glyphs, 4 workers, bitmapfont-export's peak memory: %.0f MB (limit %.0f MB: twice the"
+                    " pages' %.0f MB plus 50 MB; this process held %.0f MB when it started it)\n",
+                    row.glyphs, row.peakMB, 2 * row.pageMB + 50, row.pageMB, startMB);
+    }
     std::error_code ec;
     std::filesystem::remove_all(outputFolder(), ec);
     return 0;
