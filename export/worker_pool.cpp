@@ -38,7 +38,9 @@ public:
             next_ = 1;
             ++generation_;
         }
-        wake_.notify_all();
+        // Only as many as the job has ids for: waking every kept thread
+        // for a small job costs more than the job.
+        for (size_t k = 1; k < count; ++k) wake_.notify_one();
         work(0);
         // Ids nobody has woken up for yet are the caller's.
         for (;;) {
