@@ -15,7 +15,8 @@
 #include <cmath>
 #include <exception>
 #include <memory>
-#include <thread>
+
+#include "export/worker_pool.h"
 
 namespace {
 
@@ -513,22 +514,13 @@ KerningResult kerningOf(HbFont& hb, const KerningRequest& request) {
     if (verdict == Verdict::TooMany) return failed(false, "kerning needs too many pairs shaped: no kerning pairs written");
 
     std::vector<int32_t> amounts(tasks.size(), 0);
-    size_t workers = request.workers > 0 ? static_cast<size_t>(request.workers)
-                                         : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    size_t workers = request.workers > 0 ? static_cast<size_t>(request.workers) : workerCount(0, 8);
     workers = std::clamp<size_t>(tasks.size() / kPairsPerWorker, 1, workers);
-    std::vector<std::thread> threads;
-    threads.reserve(workers);  // so that a started thread is never lost to a failed growth
     const size_t share = (tasks.size() + workers - 1) / workers;
-    for (size_t w = 1; w < workers; ++w) {
+    runOnWorkers(workers, [&](size_t w) {
         const size_t begin = std::min(tasks.size(), w * share), end = std::min(tasks.size(), begin + share);
-        try {
-            threads.emplace_back(shapeRange, hb.font, std::cref(chars), std::cref(tasks), begin, end, std::ref(amounts));
-        } catch (const std::exception&) {
-            shapeRange(hb.font, chars, tasks, begin, end, amounts);  // no thread to be had: do it here
-        }
-    }
-    shapeRange(hb.font, chars, tasks, 0, std::min(tasks.size(), share), amounts);
-    for (std::thread& t : threads) t.join();
+        shapeRange(hb.font, chars, tasks, begin, end, amounts);
+    });
 
     KerningResult result;
     for (size_t i = 0; i < tasks.size(); ++i)
