@@ -132,7 +132,8 @@ Outcome renderOne(const Faces& faces, uint32_t code, GlyphBitmap& out) {
         }
         const bool stretch = bm.pixel_mode == FT_PIXEL_MODE_GRAY && bm.num_grays != 256 && bm.num_grays >= 2;
         out.coverage.resize(w * static_cast<size_t>(out.rows));
-        for (int32_t y = 0; y < out.rows; ++y) {
+        // A bitmap with rows but no columns has nothing to copy.
+        for (int32_t y = 0; w > 0 && y < out.rows; ++y) {
             const unsigned char* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
             uint8_t* dst = out.coverage.data() + static_cast<size_t>(y) * w;
             if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {

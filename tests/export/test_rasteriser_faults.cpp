@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "export/glyphs.h"
+
 namespace {
 
 // ---- Reading glyph bitmaps -------------------------------------------------
@@ -172,6 +174,30 @@ TEST_F(RasteriserTest, GlyphWithRowsButNoColumnsDrawsNothing) {
         for (int32_t y = 0; y < font.sheetHeight; ++y)
             for (int32_t x = 10; x < font.sheetWidth; ++x) inked += getPixel(font.sheet, x, y) != 0x00FFFFFFu;
         EXPECT_EQ(inked, 0) << "ink right of 'A'";
+    }
+}
+
+// The exporter's glyph stage takes such a glyph too, on one worker or
+// several: no columns, its rows, no coverage bytes.
+TEST(GlyphStageFaults, GlyphWithRowsButNoColumnsHasNoCoverage) {
+    const std::vector<FontBytes> fonts = {{"rows-only.bdf", makeBdf(8, {kGlyphs[0], {'B', 3, 0, 0, {"", "", "", "", ""}}})}};
+    GlyphSizing sizing;
+    sizing.usePoints = true;
+    sizing.points64 = 8 * 64;
+    sizing.dpi = 72;
+    std::vector<uint32_t> codes;
+    for (uint32_t c = 'A'; c <= 'B'; ++c) codes.insert(codes.end(), 40, c);  // enough for several workers
+    for (int32_t workers : {1, 4}) {
+        std::vector<GlyphBitmap> glyphs;
+        std::vector<uint32_t> missing;
+        std::string error;
+        ASSERT_TRUE(renderGlyphs(fonts, sizing, codes, workers, nullptr, glyphs, missing, error)) << error;
+        ASSERT_EQ(glyphs.size(), codes.size());
+        const GlyphBitmap& b = glyphs.back();
+        EXPECT_EQ(b.code, static_cast<uint32_t>('B'));
+        EXPECT_EQ(b.width, 0) << workers << " workers";
+        EXPECT_GT(b.rows, 0) << workers << " workers";
+        EXPECT_TRUE(b.coverage.empty()) << workers << " workers";
     }
 }
 
