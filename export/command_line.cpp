@@ -2,11 +2,11 @@
 #include "export/command_line.h"
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "export/charset.h"
+#include "export/formats.h"
 
 namespace {
 
@@ -75,6 +75,43 @@ bool parseReal(const std::string& s, double& out) {
     if (!digit) return false;
     out = std::strtod(s.c_str(), nullptr);
     return true;
+}
+
+// The options that only some formats take, with their bit in a format's row.
+struct FormatSpecific {
+    const char* name;
+    uint32_t bit;
+};
+constexpr FormatSpecific kFormatSpecific[] = {
+    {"--size", kOptSize},         {"--page", kOptPage},       {"--spacing", kOptSpacing},
+    {"--padding", kOptPadding},   {"--colour", kOptColour},   {"--chars-file", kOptCharsFile},
+    {"--workers", kOptWorkers},   {"--kerning", kOptKerning}, {"--mono", kOptMono},
+    {"--sdf", kOptSdf},           {"--preview", kOptPreview}, {"--style", kOptMaker},
+    {"--space", kOptMaker},       {"--pen", kOptMaker},
+};
+
+uint32_t formatSpecificBit(const std::string& option) {
+    for (const FormatSpecific& f : kFormatSpecific) {
+        if (option == f.name) return f.bit;
+    }
+    return 0;
+}
+
+// Why the format does not take the option: "" when it does.
+std::string refusedByFormat(const FormatRow& row, const std::string& option, uint32_t bit) {
+    if ((row.accepts & bit) != 0) return "";
+    if (row.kind == OutputKind::MakerFolder) return option + ": not with --format " + row.name;
+    const FormatRow* only = nullptr;
+    int takers = 0;
+    for (const FormatRow& r : exportFormats()) {
+        if ((r.accepts & bit) != 0) {
+            only = &r;
+            ++takers;
+        }
+    }
+    if (takers == 1) return option + ": only with --format " + only->name;
+    if (row.kind == OutputKind::Source && bit == kOptPage) return option + ": --format " + row.name + " writes no pages";
+    return option + ": not with --format " + row.name;
 }
 
 CommandLine usage(const std::string& message) {
@@ -189,7 +226,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     ExportOptions& o = cl.options;
     bool sizeGiven = false, ptGiven = false, dpiGiven = false, charsGiven = false;
     std::string charsText, backgroundText;
-    std::string bmfontOnly, folderOnly;  // an option given that the other formats lack
+    const FormatRow* format = findFormat("txt");
+    std::vector<std::string> specific;  // options given that only some formats take, in order
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i], value;
         bool inlineValue = false;
@@ -209,11 +247,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             else if (flag("--kerning")) o.kerning = true;
             else if (flag("--mono")) o.mono = true;
             else cl.quiet = true;
-            if (flag("--kerning") || flag("--mono")) bmfontOnly = arg;
+            if (formatSpecificBit(arg) != 0) specific.push_back(arg);
             if (cl.action != CommandLine::Action::Run) return cl;
             continue;
         }
         if (flag("--preview")) {
+            specific.push_back(arg);
             const std::string why = parsePreview(argc, argv, i, inlineValue, value, o);
             if (!why.empty()) return usage(why);
             continue;
@@ -229,10 +268,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             if (i + 1 >= argc) return usage(arg + " needs a value");
             value = argv[++i];
         }
-        if (flag("--size") || flag("--page") || flag("--padding") || flag("--spacing") || flag("--colour") ||
-            flag("--chars-file") || flag("--workers") || flag("--sdf"))
-            bmfontOnly = arg;
-        if (flag("--style") || flag("--space") || flag("--pen")) folderOnly = arg;
+        if (formatSpecificBit(arg) != 0) specific.push_back(arg);
         if (flag("--font")) {
             if (value.empty()) return usage("--font needs a file name");
             o.fonts.push_back(value);
@@ -256,13 +292,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             if (value.empty()) return usage("--chars-file needs a file name");
             o.charsFile = value;
         } else if (flag("--format")) {
-            if (value == "txt") o.format = ExportFormat::Text;
-            else if (value == "xml") o.format = ExportFormat::Xml;
-            else if (value == "bin") o.format = ExportFormat::Binary;
-            else if (value == "json") o.format = ExportFormat::Json;
-            else if (value == "c") o.format = ExportFormat::C;
-            else if (value == "folder") cl.folder = true;
-            else return usage("--format " + value + ": give txt, xml, bin, json, c or folder");
+            format = findFormat(value);
+            if (format == nullptr) return usage("--format " + value + ": give " + formatNames());
         } else if (flag("--page")) {
             int32_t wh[2];
             if (!parseInts(value, 2, 1, kMaxPageSide, wh, 'x')) {
@@ -302,28 +333,27 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     }
     if (o.fonts.empty()) return usage("--font is required");
     if (o.output.empty()) return usage("--output is required");
+    for (const std::string& option : specific) {
+        const std::string why = refusedByFormat(*format, option, formatSpecificBit(option));
+        if (!why.empty()) return usage(why);
+    }
+    o.format = format->format;
+    cl.folder = format->kind == OutputKind::MakerFolder;
     if (cl.folder) {
-        if (!bmfontOnly.empty()) return usage(bmfontOnly + ": not with --format folder");
-        if (!o.previewFile.empty()) return usage("--preview: not with --format folder");
         const std::string why = readFolderOptions(cl, charsText, backgroundText, ptGiven);
         if (!why.empty()) return usage(why);
         ptGiven = true;  // at the default 30 pt otherwise
     } else {
-        if (!folderOnly.empty()) return usage(folderOnly + ": only with --format folder");
         if (!backgroundText.empty() && !parseColour(backgroundText, o.background))
             return usage("--background " + backgroundText + ": give six hex digits RRGGBB");
     }
     if (sizeGiven && ptGiven) return usage("--size and --pt: give one of them");
     if (dpiGiven && !ptGiven) return usage("--dpi goes with --pt");
-    if (o.format == ExportFormat::C && o.pageWidth > 0) return usage("--page: --format c writes no pages");
     if (o.mono && o.sdfSpread != 0) return usage("--mono and --sdf: give one of them");
     if (ptGiven) {
         o.usePoints = true;
-        const double px = o.points * o.dpi / 72.0;
-        if (std::nearbyint(o.points * 64) < 1 || px > kMaxPixels) {
-            return usage("--pt " + std::to_string(o.points) + " at --dpi " + std::to_string(o.dpi) +
-                         ": the em must come to 1.." + std::to_string(kMaxPixels) + " pixels");
-        }
+        const std::string why = exportSizeProblem(o);
+        if (!why.empty()) return usage("--pt: " + why);
     }
     if (!charsGiven && o.charsFile.empty()) parseCharList("32-126", o.chars, cl.error);
     return cl;

@@ -1,5 +1,6 @@
-// The stages of an export, one after another: character set, glyph bitmaps,
-// rectangles on pages, page images, files.
+// The stages of an export, one after another: resolve the output, load the
+// fonts and characters, render the glyphs and pack their rectangles, build
+// the model, write the files the format's row names.
 #include "export/export_run.h"
 
 #include <sys/random.h>
@@ -16,12 +17,12 @@
 #include "export/bmfont_model.h"
 #include "export/charset.h"
 #include "export/export_kerning.h"
+#include "export/formats.h"
 #include "export/glyphs.h"
 #include "export/packing.h"
 #include "export/pages.h"
 #include "export/preview.h"
 #include "export/worker_pool.h"
-#include "export/write_c_header.h"
 #include "platform/files.h"
 
 namespace fs = std::filesystem;
@@ -111,19 +112,6 @@ private:
     std::vector<Entry> entries_;
     std::vector<std::string> placed_;
 };
-
-// Page file names: NAME_0.png, NAME_1.png, ... The binary descriptor needs
-// names of one length, so there the numbers are zero-padded from 11 pages on.
-std::vector<std::string> pageNames(const std::string& name, int32_t pages, bool sameLength) {
-    const size_t digits = sameLength ? std::to_string(std::max(0, pages - 1)).size() : 1;
-    std::vector<std::string> names;
-    for (int32_t p = 0; p < pages; ++p) {
-        std::string number = std::to_string(p);
-        if (number.size() < digits) number.insert(0, digits - number.size(), '0');
-        names.push_back(name + "_" + number + ".png");
-    }
-    return names;
-}
 
 void tellProgress(const ExportProgress* progress, int64_t glyphsDone, int64_t glyphsTotal, int32_t pagesDone,
             int32_t pagesTotal) {
@@ -232,22 +220,45 @@ std::string previewFolder(const ExportOptions& options) {
     return folder;
 }
 
-// --format c: the C header NAME.h instead of pages and a descriptor (and
-// the preview, drawn from the pages as they would be).
-void exportCHeader(const ExportOptions& options, const std::string& folder, const std::string& name,
-                   const BmFont& font, const PageLayout& layout, const std::vector<GlyphBitmap>& glyphs,
-                   ExportResult& result) {
+// Where the files go: DIR and NAME of --output DIR/NAME.
+struct OutputPlace {
+    std::string folder, name;
+};
+
+// The fonts opened at the export size and the characters asked for.
+struct LoadedSet {
+    std::vector<FontBytes> fonts;
+    GlyphSizing sizing;
+    FaceMetrics metrics;
+    OpenFonts opened;  // the calling thread renders with these
+    std::vector<uint32_t> codes;  // sorted, each once
+};
+
+// The rendered glyphs and their rectangles (padding included) on pages.
+struct RenderedSet {
+    std::vector<GlyphBitmap> glyphs;
+    std::vector<PackBox> boxes;
+    PageLayout layout;
+};
+
+// A source format (--format c): its files instead of pages and a
+// descriptor (and the preview, drawn from the pages as they would be).
+void writeSourceFiles(const ExportOptions& options, const FormatRow& row, const OutputPlace& place,
+                      const BmFont& font, const RenderedSet& set, ExportResult& result) {
     result.pages = result.pageWidth = result.pageHeight = 0;
-    std::string header;
-    if (!writeCHeader(font, glyphs, options.mono, name, header, result.error)) {
-        result.error = options.output + ".h: " + result.error;
+    std::vector<SourceFile> files;
+    if (!row.source(font, set.glyphs, options, place.name, files, result.error)) {
+        result.error = options.output + row.extension + ": " + result.error;
         return;
     }
-    StagedFiles staged(folder), preview(previewFolder(options));
+    StagedFiles staged(place.folder), preview(previewFolder(options));
     const PageStyle style{options.colour, options.opaque, options.background};
-    const std::string file = name + ".h";
-    if (!stagePreview(options, font, layout, glyphs, style, {folder + "/" + file}, preview, result.error)) return;
-    if (!staged.write(file, header, result.error)) return;
+    std::vector<std::string> outputs;
+    for (const SourceFile& f : files) outputs.push_back(place.folder + "/" + f.name);
+    if (!stagePreview(options, font, set.layout, set.glyphs, style, outputs, preview, result.error)) return;
+    for (const SourceFile& f : files) {
+        if (!staged.write(f.name, f.bytes, result.error)) return;
+    }
     result.ok = commitInOrder({&preview, &staged}, result);
 }
 
@@ -294,81 +305,79 @@ std::string exportSizeProblem(const ExportOptions& options) {
     }
     if (options.dpi < 1 || options.dpi > kMaxDpi)
         return "resolution " + std::to_string(options.dpi) + " dpi: give 1 to " + std::to_string(kMaxDpi);
-    if (!(options.points * 64 >= 0.5) || options.points * options.dpi / 72.0 > kMaxEmPixels) {
+    // FreeType takes the size in 1/64 points, rounded as the glyph stage rounds it.
+    const bool belowOne = !(std::nearbyint(options.points * 64) >= 1);
+    if (belowOne || options.points * options.dpi / 72.0 > kMaxEmPixels) {
         char points[32];
         std::snprintf(points, sizeof points, "%g", options.points);
         return std::string("the em of ") + points + " pt at " + std::to_string(options.dpi) + " dpi is " +
-               (options.points * 64 >= 0.5 ? "past " + std::to_string(kMaxEmPixels) + " pixels" : "below one pixel");
+               (belowOne ? "below one pixel" : "past " + std::to_string(kMaxEmPixels) + " pixels");
     }
     return "";
 }
 
-ExportResult runExport(const ExportOptions& options, const ExportProgress* progress) {
-    ExportResult result;
-    std::string& error = result.error;
-    error = exportSizeProblem(options);
-    if (!error.empty()) return result;
+namespace {
 
-    // Where the files go.
+bool resolveOutput(const ExportOptions& options, OutputPlace& place, std::string& error) {
     const size_t slash = options.output.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : options.output.substr(0, slash == 0 ? 1 : slash);
-    const std::string name = slash == std::string::npos ? options.output : options.output.substr(slash + 1);
-    if (name.empty()) {
+    place.folder = slash == std::string::npos ? "." : options.output.substr(0, slash == 0 ? 1 : slash);
+    place.name = slash == std::string::npos ? options.output : options.output.substr(slash + 1);
+    if (place.name.empty()) {
         error = options.output + ": the output needs a file name after the folder";
-        return result;
+        return false;
     }
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
-        error = folder + ": no such folder";
-        return result;
+    if (!fs::is_directory(place.folder, ec)) {
+        error = place.folder + ": no such folder";
+        return false;
     }
-    if (!checkPreview(options, error)) return result;
+    return checkPreview(options, error);
+}
 
-    // Fonts.
-    std::vector<FontBytes> fonts;
+bool loadCharacters(const ExportOptions& options, LoadedSet& set, std::string& error) {
     for (const std::string& path : options.fonts) {
         if (!fileReadable(path)) {
             error = whyUnreadable(path);
-            return result;
+            return false;
         }
-        fonts.push_back(FontBytes{path, {}, true});
+        set.fonts.push_back(FontBytes{path, {}, true});
     }
-    GlyphSizing sizing;
+    GlyphSizing& sizing = set.sizing;
     sizing.usePoints = options.usePoints;
     sizing.pixels = options.pixels;
     sizing.points64 = static_cast<int32_t>(std::nearbyint(options.points * 64));
     sizing.dpi = options.dpi;
-    if (!setGlyphMode(options, sizing, error)) return result;
-    FaceMetrics metrics;
-    OpenFonts opened;  // the calling thread renders with these
-    if (!checkFonts(fonts, sizing, metrics, error, &opened)) return result;
+    if (!setGlyphMode(options, sizing, error)) return false;
+    if (!checkFonts(set.fonts, sizing, set.metrics, error, &set.opened)) return false;
 
-    // Characters.
-    std::vector<uint32_t> codes = options.chars;
+    set.codes = options.chars;
     if (!options.charsFile.empty()) {
         std::string text;
         if (!readWholeFile(options.charsFile, text)) {
             error = whyUnreadable(options.charsFile);
-            return result;
+            return false;
         }
         std::string why;
-        if (!decodeUtf8Chars(text, codes, why)) {
+        if (!decodeUtf8Chars(text, set.codes, why)) {
             error = options.charsFile + ": " + why;
-            return result;
+            return false;
         }
     }
-    sortUnique(codes);
+    sortUnique(set.codes);
+    return true;
+}
 
-    // Glyph bitmaps, and their rectangles on pages, packed as soon as the
-    // sizes are known (while the bitmaps are still being rendered).
+// The glyph bitmaps, and their rectangles on pages, packed as soon as the
+// sizes are known (while the bitmaps are still being rendered).
+bool renderAndPack(const ExportOptions& options, LoadedSet& set, const ExportProgress* progress, RenderedSet& out,
+                   ExportResult& result) {
+    std::string& error = result.error;
     const int32_t* pad = options.padding;
-    std::vector<PackBox> boxes;
-    PageLayout layout;
     const WhileRendering pack = [&](const std::vector<GlyphBitmap>& measured) {
-        boxes.reserve(measured.size());
+        out.boxes.reserve(measured.size());
         for (const GlyphBitmap& g : measured) {
-            boxes.push_back(PackBox{g.width + pad[1] + pad[3], g.rows + pad[0] + pad[2]});
-            result.glyphArea += static_cast<int64_t>(boxes.back().width) * boxes.back().height;
+            out.boxes.push_back(PackBox{g.width + pad[1] + pad[3], g.rows + pad[0] + pad[2]});
+            result.glyphArea += static_cast<int64_t>(out.boxes.back().width) * out.boxes.back().height;
         }
         PageRule rule;
         rule.width = options.pageWidth;
@@ -376,8 +385,8 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
         rule.gapX = options.spacing[0];
         rule.gapY = options.spacing[1];
         size_t tooLarge = 0;
-        if (layoutPages(boxes, rule, layout, tooLarge)) return true;
-        const PackBox& b = boxes[tooLarge];
+        if (layoutPages(out.boxes, rule, out.layout, tooLarge)) return true;
+        const PackBox& b = out.boxes[tooLarge];
         const int32_t side = rule.width > 0 ? rule.width : rule.maxSide;
         const int32_t high = rule.height > 0 ? rule.height : rule.maxSide;
         error = codePointName(measured[tooLarge].code) + ": its rectangle of " + std::to_string(b.width) + "x" +
@@ -385,18 +394,24 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
                 std::to_string(high) + " page";
         return false;
     };
-    std::vector<GlyphBitmap> glyphs;
     GlyphProgress gp{progress};
     const Progress glyphReport{glyphProgress, &gp};
-    if (!renderGlyphs(fonts, sizing, codes, options.workers, &glyphReport, glyphs, result.missing, error, &opened,
-                      &pack)) {
-        return result;
+    if (!renderGlyphs(set.fonts, set.sizing, set.codes, options.workers, &glyphReport, out.glyphs, result.missing,
+                      error, &set.opened, &pack)) {
+        return false;
     }
-    result.pages = layout.pages;
-    result.pageWidth = layout.pageWidth;
-    result.pageHeight = layout.pageHeight;
+    result.pages = out.layout.pages;
+    result.pageWidth = out.layout.pageWidth;
+    result.pageHeight = out.layout.pageHeight;
+    return true;
+}
 
-    // The descriptor's model.
+// The descriptor's model, kerning included when asked for.
+BmFont buildModel(const ExportOptions& options, const FormatRow& row, const OutputPlace& place,
+                  const LoadedSet& set, const RenderedSet& rendered, ExportResult& result) {
+    const int32_t* pad = options.padding;
+    const FaceMetrics& metrics = set.metrics;
+    const PageLayout& layout = rendered.layout;
     BmFont font;
     font.info.face = metrics.family;
     font.info.size = metrics.pixelSize;
@@ -412,38 +427,46 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
         font.common.alphaChnl = 4;
         font.common.redChnl = font.common.greenChnl = font.common.blueChnl = 0;
     }
-    font.pageFiles = pageNames(name, layout.pages, options.format == ExportFormat::Binary);
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-        const GlyphBitmap& g = glyphs[i];
+    font.pageFiles = pageNames(place.name, layout.pages, row.samePageNameLength);
+    for (size_t i = 0; i < rendered.glyphs.size(); ++i) {
+        const GlyphBitmap& g = rendered.glyphs[i];
         BmChar c;
         c.id = g.code;
         c.x = layout.spots[i].x;
         c.y = layout.spots[i].y;
         c.page = layout.spots[i].page;
-        c.width = boxes[i].width;
-        c.height = boxes[i].height;
+        c.width = rendered.boxes[i].width;
+        c.height = rendered.boxes[i].height;
         c.xoffset = g.left - pad[3];
         c.yoffset = metrics.base - g.top - pad[0];
         c.xadvance = static_cast<int32_t>((g.advance + 32) >> 6);
         font.chars.push_back(c);
     }
     setModeFields(options, font);
-    if (options.kerning) font.kernings = kerningOfExport(fonts, metrics.emScales, glyphs, options.workers, result.warnings);
-    if (options.format == ExportFormat::C) {
-        exportCHeader(options, folder, name, font, layout, glyphs, result);
-        return result;
+    if (options.kerning) {
+        font.kernings = kerningOfExport(set.fonts, metrics.emScales, rendered.glyphs, options.workers, result.warnings);
     }
-    // Page images and files, all under temporary names until the last one
-    // is complete.
-    StagedFiles staged(folder);
+    return font;
+}
+
+// Page images and the descriptor, all under temporary names until the
+// last one is complete.
+void writePagesAndDescriptor(const ExportOptions& options, const FormatRow& row, const OutputPlace& place,
+                             const BmFont& font, LoadedSet& set, RenderedSet& rendered,
+                             const ExportProgress* progress, ExportResult& result) {
+    std::string& error = result.error;
+    const PageLayout& layout = rendered.layout;
+    const int32_t* pad = options.padding;
+    const int64_t glyphCount = static_cast<int64_t>(set.codes.size());
+    StagedFiles staged(place.folder);
     PageStyle style{options.colour, options.opaque, options.background};
     if (options.sdfSpread > 0 && options.opaque) style = PageStyle{0xFFFFFF, true, 0};  // the distance as grey
-    const std::string descriptorName = name + (options.format == ExportFormat::Json ? ".json" : ".fnt");
+    const std::string descriptorName = place.name + row.extension;
     StagedFiles preview(previewFolder(options));
-    std::vector<std::string> outputs{folder + "/" + descriptorName};
-    for (const std::string& page : font.pageFiles) outputs.push_back(folder + "/" + page);
-    if (!stagePreview(options, font, layout, glyphs, style, outputs, preview, error)) return result;
-    tellProgress(progress, static_cast<int64_t>(codes.size()), static_cast<int64_t>(codes.size()), 0, layout.pages);
+    std::vector<std::string> outputs{place.folder + "/" + descriptorName};
+    for (const std::string& page : font.pageFiles) outputs.push_back(place.folder + "/" + page);
+    if (!stagePreview(options, font, layout, rendered.glyphs, style, outputs, preview, error)) return;
+    tellProgress(progress, glyphCount, glyphCount, 0, layout.pages);
     // Each page file is written while the next page is made; a failed
     // write leaves its message in error.
     const PageSink writePage = [&](int32_t page, PngFile& png, std::string&) {
@@ -456,7 +479,7 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
     struct PagesProgress {
         const ExportProgress* progress;
         int64_t glyphs;
-    } pagesProgress{progress, static_cast<int64_t>(codes.size())};
+    } pagesProgress{progress, glyphCount};
     const Progress pagesDone{[](void* context, int64_t done, int64_t total) {
                                  const auto* pp = static_cast<const PagesProgress*>(context);
                                  tellProgress(pp->progress, pp->glyphs, pp->glyphs, static_cast<int32_t>(done),
@@ -465,38 +488,51 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
                              &pagesProgress};
     // The fonts are closed and the descriptor written while the pages are
     // made.
-    StagedFiles descriptorFile(folder);
+    StagedFiles descriptorFile(place.folder);
     std::string descriptorError;
     bool descriptorOk = false;
     AsideTask descriptorTask(
         [&] {
-            opened.close();
+            set.opened.close();
             std::string descriptor;
-            switch (options.format) {
-                case ExportFormat::Text: descriptor = writeBmfontText(font); break;
-                case ExportFormat::Xml: descriptor = writeBmfontXml(font); break;
-                case ExportFormat::Json: descriptor = writeBmfontJson(font); break;
-                case ExportFormat::Binary:
-                    if (!writeBmfontBinary(font, descriptor, descriptorError)) return;
-                    break;
-                case ExportFormat::C: break;
-            }
+            if (!row.descriptor(font, descriptor, descriptorError)) return;
             descriptorOk = descriptorFile.write(descriptorName, descriptor, descriptorError);
         },
         options.workers == 1);
     std::string why;
-    const bool pagesOk = makePagePngs(layout, glyphs, pad, style, options.workers, writePage, &pagesDone, why);
+    const bool pagesOk = makePagePngs(layout, rendered.glyphs, pad, style, options.workers, writePage, &pagesDone, why);
     descriptorTask.wait();
     if (!pagesOk) {
         if (error.empty()) error = options.output + ": " + why;
-        return result;
+        return;
     }
     if (!descriptorOk) {
         error = descriptorError;
-        return result;
+        return;
     }
-    glyphs = std::vector<GlyphBitmap>();  // the coverage is in the pages now
-    if (!commitInOrder({&preview, &staged, &descriptorFile}, result)) return result;
+    rendered.glyphs = std::vector<GlyphBitmap>();  // the coverage is in the pages now
+    if (!commitInOrder({&preview, &staged, &descriptorFile}, result)) return;
     result.ok = true;
+}
+
+}  // namespace
+
+ExportResult runExport(const ExportOptions& options, const ExportProgress* progress) {
+    ExportResult result;
+    result.error = exportSizeProblem(options);
+    if (!result.error.empty()) return result;
+    const FormatRow& row = formatRow(options.format);
+    OutputPlace place;
+    if (!resolveOutput(options, place, result.error)) return result;
+    LoadedSet set;
+    if (!loadCharacters(options, set, result.error)) return result;
+    RenderedSet rendered;
+    if (!renderAndPack(options, set, progress, rendered, result)) return result;
+    const BmFont font = buildModel(options, row, place, set, rendered, result);
+    if (row.kind == OutputKind::Source) {
+        writeSourceFiles(options, row, place, font, rendered, result);
+    } else {
+        writePagesAndDescriptor(options, row, place, font, set, rendered, progress, result);
+    }
     return result;
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "export/command_line.h"
 #include "export_fixture.h"
 
 namespace {
@@ -55,6 +56,35 @@ TEST_F(Program, UsageErrorsExitTwoNamingTheOptionThenTheUsage) {
         EXPECT_NE(firstLine(r.err).find(row.named), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("\nusage: bitmapfont-export"), std::string::npos);
         EXPECT_EQ(listing(), std::vector<std::string>{});
+    }
+}
+
+// The command line and the library take one size rule: FreeType gets the
+// size in 1/64 points rounded to nearest (ties to even), so 0.5/64 pt is
+// below one and 1.5/64 pt is two.
+TEST(SizeRule, CommandLineAndLibraryAgreeAtTheRoundingEdge) {
+    struct Row {
+        const char* pt;
+        const char* dpi;
+        bool fits;
+    };
+    const Row rows[] = {
+        {"0.0078125", "96", false},  // 0.5/64: rounds to 0
+        {"0.015625", "96", true},    // 1/64
+        {"0.0234375", "96", true},   // 1.5/64: rounds to 2
+        {"1536", "96", true},        // 2048 px
+        {"1536.1", "96", false},     // past 2048 px
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.pt) + " pt at " + row.dpi);
+        const char* argv[] = {"bitmapfont-export", "--font", kSans, "--output", "x", "--pt", row.pt, "--dpi", row.dpi};
+        const CommandLine cl = parseCommandLine(9, argv);
+        EXPECT_EQ(cl.action == CommandLine::Action::Run, row.fits) << cl.error;
+        ExportOptions o;
+        o.usePoints = true;
+        o.points = std::strtod(row.pt, nullptr);
+        o.dpi = std::atoi(row.dpi);
+        EXPECT_EQ(exportSizeProblem(o).empty(), row.fits) << exportSizeProblem(o);
     }
 }
 
