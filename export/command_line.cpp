@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "export/charset.h"
+#include "export/font_facts.h"
 #include "export/formats.h"
 
 namespace {
@@ -87,7 +88,8 @@ constexpr FormatSpecific kFormatSpecific[] = {
     {"--padding", kOptPadding},   {"--colour", kOptColour},   {"--chars-file", kOptCharsFile},
     {"--workers", kOptWorkers},   {"--kerning", kOptKerning}, {"--mono", kOptMono},
     {"--sdf", kOptSdf},           {"--preview", kOptPreview}, {"--style", kOptMaker},
-    {"--space", kOptMaker},       {"--pen", kOptMaker},
+    {"--space", kOptMaker},       {"--pen", kOptMaker},       {"--face", kOptFaceChoice},
+    {"--instance", kOptFaceChoice}, {"--axis", kOptFaceChoice},
 };
 
 uint32_t formatSpecificBit(const std::string& option) {
@@ -204,6 +206,12 @@ std::string usageText() {
            "                       where coverage would: in alpha (alphaChnl=0), or with\n"
            "                       --background as grey in red, green and blue (redChnl=0\n"
            "                       etc., alphaChnl=4; the colours are then not used)\n"
+           "  --face N             after a --font: face N of a collection (.ttc), from 0\n"
+           "  --instance NAME      after a --font: a named instance of a variable font\n"
+           "  --axis TAG=VALUE     after a --font: an axis of a variable font (wght=700),\n"
+           "                       repeatable; values outside the axis' range are clamped\n"
+           "  --list-faces FILE    prints each face of FILE: family, style, instances, axes,\n"
+           "                       bitmap strike sizes, glyph count, colour, kerning, hinting\n"
            "  --workers N          render threads (default: one per core)\n"
            "  --preview TEXT FILE  also draws TEXT (UTF-8; a line feed or \\n starts a new\n"
            "                       line) from the pages into the PNG picture FILE\n"
@@ -260,7 +268,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         static const char* const kWithValue[] = {"--font", "--size", "--pt", "--dpi", "--chars", "--chars-file",
                                                  "--format", "--page", "--padding", "--spacing", "--colour",
                                                  "--background", "--output", "--workers", "--style",
-                                                 "--space", "--pen", "--sdf"};
+                                                 "--space", "--pen", "--sdf", "--face", "--axis",
+                                                 "--instance", "--list-faces"};
         bool known = false;
         for (const char* name : kWithValue) known = known || arg == name;
         if (!known) return usage(arg + ": unknown option");
@@ -269,6 +278,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             value = argv[++i];
         }
         if (formatSpecificBit(arg) != 0) specific.push_back(arg);
+        if (flag("--face") || flag("--axis") || flag("--instance")) {
+            if (o.fonts.empty()) return usage(arg + ": give it after the --font it is for");
+            o.faceChoices.resize(o.fonts.size());
+        }
         if (flag("--font")) {
             if (value.empty()) return usage("--font needs a file name");
             o.fonts.push_back(value);
@@ -319,6 +332,20 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                 return usage("--sdf " + value + ": give a spread of " + std::to_string(kMinSpread) + " to " +
                              std::to_string(kMaxSpread) + " pixels");
             }
+        } else if (flag("--face")) {
+            if (!parseInt(value, 0, 65535, o.faceChoices.back().face)) return usage("--face " + value + ": give a face number from 0");
+        } else if (flag("--instance")) {
+            if (value.empty()) return usage("--instance needs the name of a named instance");
+            o.faceChoices.back().instance = value;
+        } else if (flag("--axis")) {
+            AxisSetting setting;
+            if (!parseAxisSetting(value, setting)) return usage("--axis " + value + ": give TAG=VALUE, such as wght=700");
+            o.faceChoices.back().axes.push_back(setting);
+        } else if (flag("--list-faces")) {
+            if (value.empty()) return usage("--list-faces needs a font file");
+            cl.action = CommandLine::Action::ListFaces;
+            cl.listFacesFile = value;
+            return cl;
         } else if (flag("--workers")) {
             if (!parseInt(value, 1, 256, o.workers)) return usage("--workers " + value + ": give a number from 1 to 256");
         } else if (flag("--style")) {
@@ -390,6 +417,15 @@ int runExportProgram(int argc, const char* const* argv, bool stderrIsTerminal) {
         case CommandLine::Action::UsageError:
             std::fprintf(stderr, "bitmapfont-export: %s\n%s", cl.error.c_str(), usageText().c_str());
             return kExitUsage;
+        case CommandLine::Action::ListFaces: {
+            std::string text, error;
+            if (!listFaces(cl.listFacesFile, text, error)) {
+                std::fprintf(stderr, "bitmapfont-export: %s\n", error.c_str());
+                return kExitFailed;
+            }
+            std::fputs(text.c_str(), stdout);
+            return kExitOk;
+        }
         case CommandLine::Action::Run: break;
     }
     ProgressLine line;
@@ -402,7 +438,7 @@ int runExportProgram(int argc, const char* const* argv, bool stderrIsTerminal) {
     for (const std::string& w : result.warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
     if (!result.ok) {
         std::fprintf(stderr, "bitmapfont-export: %s\n", result.error.c_str());
-        return kExitFailed;
+        return result.usage ? kExitUsage : kExitFailed;
     }
     return kExitOk;
 }

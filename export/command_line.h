@@ -10,12 +10,13 @@
 constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
 
 struct CommandLine {
-    enum class Action { Run, Help, Version, UsageError };
+    enum class Action { Run, Help, Version, ListFaces, UsageError };
     Action action = Action::Run;
     ExportOptions options;
     bool folder = false;          // --format folder: the maker's own folder
     FolderOptions folderOptions;  // its settings
     bool quiet = false;
+    std::string listFacesFile;    // for ListFaces
     std::string error;  // for UsageError: one line naming the option
 };
 

@@ -13,6 +13,8 @@ std::vector<BmKerning> kerningOfExport(const std::vector<FontBytes>& fonts, cons
         KerningRequest request;
         request.scale = emScales[f];
         request.workers = workers;
+        request.faceIndex = static_cast<int32_t>(fonts[f].faceIndex & 0xFFFF);
+        for (long c : fonts[f].coords) request.designCoords.push_back(static_cast<float>(c / 65536.0));
         for (const GlyphBitmap& g : glyphs)
             if (g.font == static_cast<int32_t>(f)) request.codePoints.push_back(g.code);
         if (request.codePoints.empty()) continue;  // one character still kerns with itself

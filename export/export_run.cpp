@@ -232,6 +232,9 @@ struct LoadedSet {
     FaceMetrics metrics;
     OpenFonts opened;  // the calling thread renders with these
     std::vector<uint32_t> codes;  // sorted, each once
+    FaceStyle style;              // of the first font's chosen face
+    bool usage = false;           // a failed load was a face choice the font has not
+    std::vector<std::string> notes;  // axis values clamped
 };
 
 // The rendered glyphs and their rectangles (padding included) on pages.
@@ -340,8 +343,23 @@ bool loadCharacters(const ExportOptions& options, LoadedSet& set, std::string& e
             error = whyUnreadable(path);
             return false;
         }
-        set.fonts.push_back(FontBytes{path, {}, true});
+        FontBytes font;
+        font.name = path;
+        font.openByPath = true;
+        set.fonts.push_back(font);
     }
+    std::vector<ChosenFace> chosen;
+    const ChoiceFault fault = chooseFaces(options.fonts, options.faceChoices, chosen, error);
+    if (fault != ChoiceFault::None) {
+        set.usage = fault == ChoiceFault::Usage;
+        return false;
+    }
+    for (size_t f = 0; f < set.fonts.size(); ++f) {
+        set.fonts[f].faceIndex = chosen[f].faceIndex;
+        set.fonts[f].coords = chosen[f].coords;
+        set.notes.insert(set.notes.end(), chosen[f].notes.begin(), chosen[f].notes.end());
+    }
+    set.style = chosen[0].style;
     GlyphSizing& sizing = set.sizing;
     sizing.usePoints = options.usePoints;
     sizing.pixels = options.pixels;
@@ -413,7 +431,9 @@ BmFont buildModel(const ExportOptions& options, const FormatRow& row, const Outp
     const FaceMetrics& metrics = set.metrics;
     const PageLayout& layout = rendered.layout;
     BmFont font;
-    font.info.face = metrics.family;
+    font.info.face = faceNameWithStyle(metrics.family, set.style.name);
+    font.info.bold = set.style.bold ? 1 : 0;
+    font.info.italic = set.style.italic ? 1 : 0;
     font.info.size = metrics.pixelSize;
     for (int k = 0; k < 4; ++k) font.info.padding[k] = pad[k];
     font.info.spacing[0] = options.spacing[0];
@@ -525,7 +545,10 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
     OutputPlace place;
     if (!resolveOutput(options, place, result.error)) return result;
     LoadedSet set;
-    if (!loadCharacters(options, set, result.error)) return result;
+    const bool loaded = loadCharacters(options, set, result.error);
+    result.usage = set.usage;
+    result.warnings.insert(result.warnings.end(), set.notes.begin(), set.notes.end());
+    if (!loaded) return result;
     RenderedSet rendered;
     if (!renderAndPack(options, set, progress, rendered, result)) return result;
     const BmFont font = buildModel(options, row, place, set, rendered, result);

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "export/face_choice.h"
+
 enum class ExportFormat { Text, Xml, Binary, Json, C };  // C: one C header NAME.h, no pages
 
 struct ExportOptions {
     std::vector<std::string> fonts;   // first font first; later ones fill in missing characters
+    std::vector<FaceChoice> faceChoices;  // per font (or none): face, instance, axes
     bool usePoints = false;           // false: pixels; true: points at dpi
     int32_t pixels = 32;
     double points = 0;
@@ -40,6 +43,7 @@ struct ExportProgress {
 
 struct ExportResult {
     bool ok = false;
+    bool usage = false;              // the failure is the command line's (a face choice the font has not)
     std::string error;               // one line naming the file or character and the cause
     std::vector<uint32_t> missing;   // characters no font has (left out; still ok)
     std::vector<std::string> warnings;  // "FILE: cause" lines, such as damaged kerning tables (still ok)

@@ -28,7 +28,7 @@ bool writeC(const BmFont& font, const std::vector<GlyphBitmap>& glyphs, const Ex
 
 // What every format that renders glyphs takes.
 constexpr uint32_t kRendered = kOptSize | kOptPadding | kOptColour | kOptCharsFile | kOptWorkers | kOptKerning |
-                               kOptMono | kOptSdf | kOptPreview;
+                               kOptMono | kOptSdf | kOptPreview | kOptFaceChoice;
 constexpr uint32_t kPaged = kRendered | kOptPage | kOptSpacing;
 
 }  // namespace

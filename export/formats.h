@@ -33,6 +33,7 @@ enum FormatOption : uint32_t {
     kOptSdf = 1u << 9,         // --sdf
     kOptPreview = 1u << 10,    // --preview
     kOptMaker = 1u << 11,      // --style, --space, --pen
+    kOptFaceChoice = 1u << 12, // --face, --instance, --axis
 };
 
 // A descriptor encoding: the model in, the descriptor's bytes out; false

@@ -16,6 +16,8 @@
 #include <functional>
 #include <mutex>
 
+#include "export/face_choice.h"
+#include "export/font_facts.h"
 #include "export/kerning.h"
 #include "export/worker_pool.h"
 
@@ -43,6 +45,16 @@ bool setSize(FT_Face face, const GlyphSizing& sizing) {
     return (sizing.usePoints ? FT_Set_Char_Size(face, 0, sizing.points64, static_cast<FT_UInt>(sizing.dpi),
                                                 static_cast<FT_UInt>(sizing.dpi))
                              : FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(sizing.pixels))) == 0;
+}
+
+// Why a face cannot be set to the sizing: the sizes a bitmap-only font has.
+std::string missingSizeText(FT_Face face, const GlyphSizing& sizing) {
+    const int64_t px = sizing.usePoints ? (int64_t{sizing.points64} * sizing.dpi / 72 + 32) >> 6 : sizing.pixels;
+    const std::vector<int32_t> sizes = strikeSizes(face);
+    if (sizes.empty()) return "the font has no glyphs of that size";
+    std::string list;
+    for (int32_t s : sizes) list += (list.empty() ? "" : ", ") + std::to_string(s);
+    return "no glyphs at " + std::to_string(px) + " px; sizes: " + list;
 }
 
 // Readies the library's renderers for the mode: the distance field
@@ -89,17 +101,22 @@ bool openFaces(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, F
     if (!setUpRendering(out.library, sizing, error)) return false;
     for (const FontBytes& font : fonts) {
         FT_Face face = nullptr;
+        const FT_Long index = static_cast<FT_Long>(font.faceIndex);
         const FT_Error opened =
-            font.openByPath ? FT_New_Face(out.library, font.name.c_str(), 0, &face)
+            font.openByPath ? FT_New_Face(out.library, font.name.c_str(), index, &face)
                             : FT_New_Memory_Face(out.library, reinterpret_cast<const FT_Byte*>(font.bytes.data()),
-                                                 static_cast<FT_Long>(font.bytes.size()), 0, &face);
+                                                 static_cast<FT_Long>(font.bytes.size()), index, &face);
         if (opened != 0) {
             error = font.name + ": not a font file FreeType can read";
             return false;
         }
         out.faces.push_back(face);
+        if (!applyFaceCoords(face, font.coords)) {
+            error = font.name + ": FreeType refuses the axis values";
+            return false;
+        }
         if (!setSize(face, sizing)) {
-            error = font.name + ": the font has no glyphs of that size";
+            error = font.name + ": " + missingSizeText(face, sizing);
             return false;
         }
     }

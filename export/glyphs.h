@@ -15,10 +15,15 @@
 // then every worker opens the file itself and FreeType maps it, so a large
 // font is not read through once before rendering can start. The caller
 // makes sure a path names a regular file (FreeType would wait on a pipe).
+// faceIndex and coords pick the face (see face_choice.h): FreeType's face
+// index (the face of a collection, a named instance above it) and design
+// coordinates in 16.16 to set on it (none: as it opens).
 struct FontBytes {
     std::string name;
     std::string bytes;
     bool openByPath = false;
+    int64_t faceIndex = 0;
+    std::vector<long> coords = {};
 };
 
 // How FreeType renders the glyphs: its default anti-aliased coverage, its
@@ -81,7 +86,8 @@ struct OpenFonts {
 // Opens every font at the given size and reads the first one's metrics;
 // with keep, the opened fonts are kept there. False with error "NAME:
 // cause" for bytes FreeType cannot read as a font or a font that has no
-// such size (bitmap fonts have only their strikes).
+// such size (bitmap fonts have only their strikes: "NAME: no glyphs at
+// 32 px; sizes: 16, 24").
 bool checkFonts(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, FaceMetrics& metrics,
                 std::string& error, OpenFonts* keep = nullptr);
 

@@ -497,6 +497,10 @@ KerningResult kerningOf(HbFont& hb, const KerningRequest& request) {
     hb.face = hb_face_create(hb.blob, static_cast<unsigned int>(request.faceIndex));
     if (hb_face_get_glyph_count(hb.face) == 0) return failed(false, "not an OpenType or TrueType font: no kerning");
     hb.font = hb_font_create(hb.face);
+    if (!request.designCoords.empty()) {
+        hb_font_set_var_coords_design(hb.font, request.designCoords.data(),
+                                      static_cast<unsigned int>(request.designCoords.size()));
+    }
     hb_font_set_scale(hb.font, request.scale, request.scale);
     // Device tables adjust kerning for the whole-pixel size being rendered.
     const unsigned int ppem = static_cast<unsigned int>((int64_t{request.scale} + 32) >> 6);

@@ -36,6 +36,7 @@ struct KerningRequest {
     // whose size is set: 64 x px after FT_Set_Pixel_Sizes(face, 0, px).
     int32_t scale = 32 * 64;
     int32_t faceIndex = 0;                // face of a collection (.ttc)
+    std::vector<float> designCoords;      // a variable font's axis values, one per axis (none: default)
     std::vector<uint32_t> codePoints;     // the characters exported from this font
     int32_t workers = 0;                  // threads that shape; 0 = the machine's cores (at most 8)
 };

@@ -42,6 +42,23 @@ for pair in "65 86" "84 111" "76 84"; do
   grep -q "^kerning $pair -[1-9]" "$work/k32.txt" || fail "pair $pair is not kerned tighter in what the readers read"
 done
 
+# Style flags and face names of four styles of one family, as every
+# reader reads them: engines that key fonts by face must see four fonts.
+for style in "DejaVuSans|DejaVu Sans|0|0" "DejaVuSans-Bold|DejaVu Sans Bold|1|0" \
+    "DejaVuSans-Oblique|DejaVu Sans Oblique|0|1" "DejaVuSans-BoldOblique|DejaVu Sans Bold Oblique|1|1"; do
+  file=${style%%|*} expect=${style#*|}
+  mkdir -p "$work/style/$file"/{txt,xml,bin,json}
+  for f in txt xml bin json; do
+    "$exporter" --font "/usr/share/fonts/truetype/dejavu/$file.ttf" --chars 65-70 --quiet --format "$f" \
+      --output "$work/style/$file/$f/font" || fail "style export of $file in $f failed"
+  done
+  got=$(NODE_PATH="$prefix/node_modules" node "$here/read_style.js" "$work/style/$file"/txt/font.fnt \
+    "$work/style/$file"/xml/font.fnt "$work/style/$file"/bin/font.fnt "$work/style/$file"/json/font.json) ||
+    fail "the npm readers disagree on the style of $file"
+  [ "$got" = "$expect" ] || fail "$file: the readers read the style $got, not $expect"
+done
+echo "npm readers read the style flags of four styles"
+
 # The metrics against the descriptor itself.
 {
   sed -n 's/^common lineHeight=\([0-9]*\) base=\([0-9]*\) .*/lineHeight \1\nbase \2/p' "$work/txt/font.fnt"
