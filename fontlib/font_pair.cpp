@@ -2,13 +2,12 @@
 #include "fontlib/font_pair.h"
 
 #include <cstdint>
-#include <random>
-#include <set>
 #include <vector>
 
 #include "fontlib/bitmap_font.h"
 #include "fontlib/descriptor_reader.h"
 #include "platform/bmp.h"
+#include "platform/staged_files.h"
 
 namespace {
 
@@ -20,18 +19,9 @@ constexpr size_t kTokenLength = 8;
 constexpr size_t kIdDigits = 8;
 static_assert(std::char_traits<char>::length(kMarkerKind) + 1 + kTokenLength + 1 + kIdDigits == kFontNameExtraBytes,
               "the marker is the longest name in the folder");
-constexpr char kTokenChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 std::string tempName(const std::string& b, const char* kind, const std::string& token) {
     return b + kind + kTempTag + token;
-}
-
-std::string newToken() {
-    static std::random_device device;
-    std::uniform_int_distribution<size_t> pick(0, sizeof kTokenChars - 2);
-    std::string token(kTokenLength, '0');
-    for (char& c : token) c = kTokenChars[pick(device)];
-    return token;
 }
 
 // The token when name is b + kind + "~" + token, else "".
@@ -77,62 +67,43 @@ bool readMarkerName(const std::string& name, const std::string& b, std::string& 
     return true;
 }
 
-bool isFile(const FolderEntry& e, uint32_t id) { return e.exists && e.regularFile && shortId(e.fileId) == id; }
+// The pair's names: B.bmp~T and B.descriptor~T, and the empty marker whose
+// name holds the new sheet's id. The sheet is swapped into place, the
+// descriptor renamed after it.
+class PairNames : public StagedNames {
+public:
+    explicit PairNames(std::string b) : b_(std::move(b)) {}
+    std::string temporary(const std::string& token, size_t, const std::string& final) const override {
+        return final + kTempTag + token;
+    }
+    std::string marker(const std::string& token, uint64_t keyId) const override {
+        return markerName(b_, token, keyId);
+    }
+    Parsed parse(const std::string& entry) const override {
+        Parsed p;
+        for (const char* kind : {kSheetKind, kDescriptorKind}) {
+            if (!p.token.empty()) break;
+            p.token = tokenOf(entry, b_, kind);
+        }
+        if (!p.token.empty()) {
+            p.kind = Parsed::Temporary;
+        } else if (readMarkerName(entry, b_, p.token, p.keyId)) {
+            p.kind = Parsed::Marker;
+            p.keyIdKnown = true;
+        }
+        return p;
+    }
+    bool markerListsFiles() const override { return false; }
+    std::vector<std::string> fixedFinals() const override { return {b_ + kSheetKind, b_ + kDescriptorKind}; }
 
-// Finishes the committed save of token whose new sheet file has sheetId.
-// The sheet moves first (swapped with the old one, which then waits under
-// the temporary name), the descriptor after it (it is never swapped), and
-// files move only once the marker's name is on the disk. So: the new sheet
-// in place means the moves began, and a descriptor temporary then still
-// waits or has moved; the new sheet still waiting means nothing moved, and
-// the commit is whole only if the descriptor waits too. False only when a
-// move that should finish the save failed.
-bool finishCommitted(const FolderHandle& folder, const std::string& b, const std::string& token, uint32_t sheetId) {
-    const std::string sheet = b + kSheetKind, descriptor = b + kDescriptorKind;
-    const std::string sheetTemp = tempName(b, kSheetKind, token);
-    const std::string descriptorTemp = tempName(b, kDescriptorKind, token);
-    const bool sheetInPlace = isFile(folderEntry(folder, sheet), sheetId);
-    const bool sheetWaits = !sheetInPlace && isFile(folderEntry(folder, sheetTemp), sheetId);
-    const FolderEntry d = folderEntry(folder, descriptorTemp);
-    const bool descriptorWaits = d.exists && d.regularFile;
-    if (!sheetInPlace && !(sheetWaits && descriptorWaits)) return true;  // never committed
-    bool exchanged = false;
-    if (sheetWaits && !moveEntry(folder, sheetTemp, sheet, exchanged)) return false;
-    if (descriptorWaits && !renameEntry(folder, descriptorTemp, descriptor)) return false;
-    return syncFolder(folder);
-}
-
-void removeAll(const FolderHandle& folder, const std::vector<std::string>& names) {
-    for (const std::string& n : names) removeEntry(folder, n);
-}
+private:
+    std::string b_;
+};
 
 }  // namespace
 
 bool settlePair(const FolderHandle& folder, const std::string& b) {
-    const std::vector<std::string> entries = folderEntries(folder);
-    std::set<std::string> unfinished;
-    for (const std::string& e : entries) {
-        std::string token;
-        uint32_t sheetId = 0;
-        if (readMarkerName(e, b, token, sheetId) && !finishCommitted(folder, b, token, sheetId))
-            unfinished.insert(token);
-    }
-
-    // What is left of our pattern is spent: temporaries of saves that never
-    // committed, old files swapped out by a finished one, finished markers.
-    // Directories of the same name are not ours and stay.
-    bool removed = false;
-    for (const std::string& e : entries) {
-        std::string token;
-        uint32_t sheetId = 0;
-        for (const char* kind : {kSheetKind, kDescriptorKind})
-            if (token.empty()) token = tokenOf(e, b, kind);
-        if (token.empty()) readMarkerName(e, b, token, sheetId);
-        if (token.empty() || unfinished.count(token) != 0) continue;
-        removed = removeEntry(folder, e) || removed;
-    }
-    if (removed) syncFolder(folder);
-    return unfinished.empty();
+    return settleStaged(folder, PairNames(b), true);
 }
 
 bool replacePair(const FolderHandle& folder, const std::string& b, const Image* sheet,
@@ -140,57 +111,22 @@ bool replacePair(const FolderHandle& folder, const std::string& b, const Image* 
     const uint64_t sheetBytes = bmpFileSize(sheet);
     if (sheetBytes == 0) return false;
     const int64_t total = static_cast<int64_t>(sheetBytes + descriptor.size());
-
-    // Fresh, exclusive names: nothing that is already there, a planted link
-    // included, is ever written through.
-    std::string token, sheetTemp, descriptorTemp;
-    NewFile sheetFile, descriptorFile;
-    for (int attempt = 0;; ++attempt) {
-        if (attempt == 16) return false;
-        token = newToken();
-        sheetTemp = tempName(b, kSheetKind, token);
-        descriptorTemp = tempName(b, kDescriptorKind, token);
-        if (!createNewFile(folder, sheetTemp, sheetFile)) continue;
-        if (createNewFile(folder, descriptorTemp, descriptorFile)) break;
-        finishNewFile(sheetFile, false);
-        removeEntry(folder, sheetTemp);
-    }
-    std::vector<std::string> made = {sheetTemp, descriptorTemp};
-    auto giveUp = [&] {
-        if (sheetFile.fd >= 0) finishNewFile(sheetFile, false);
-        if (descriptorFile.fd >= 0) finishNewFile(descriptorFile, false);
-        removeAll(folder, made);
-        return false;
-    };
-
-    bool ok = writeBmp(sheetFile, sheet, progress, total);
-    ok = finishNewFile(sheetFile, true) && ok;
-    if (!ok) return giveUp();
-    writeNewFile(descriptorFile, descriptor.data(), descriptor.size());
-    if (!finishNewFile(descriptorFile, true)) return giveUp();
-
-    const std::string marker = markerName(b, token, sheetFile.fileId);
-    NewFile markerFile;
-    if (!createNewFile(folder, marker, markerFile)) return giveUp();
-    made.push_back(marker);
-    // The one flush of the folder puts all three names on the disk before
-    // anything moves.
-    if (!finishNewFile(markerFile, false) || !syncFolder(folder)) return giveUp();
-
-    bool sheetSwapped = false;
+    const PairNames names(b);
+    StagedSet set(folder, names, true);
     const std::string sheetName = b + kSheetKind, descriptorName = b + kDescriptorKind;
-    if (!moveEntry(folder, sheetTemp, sheetName, sheetSwapped)) return giveUp();
-    if (!renameEntry(folder, descriptorTemp, descriptorName)) {
-        // The descriptor cannot be replaced (an immutable file, say): put the
-        // old sheet back, which a swap kept under the temporary name. Where
-        // that cannot be done the marker stays, and the font does not load
-        // as a mismatched pair.
-        if (!sheetSwapped || !swapEntries(folder, sheetTemp, sheetName)) return false;
-        return giveUp();
+    std::string why;
+    NewFile sheetFile, descriptorFile;
+    if (!set.create(sheetName, sheetFile, why) || !set.create(descriptorName, descriptorFile, why)) {
+        if (sheetFile.fd >= 0) finishNewFile(sheetFile, false);
+        return false;
     }
-    syncFolder(folder);
-    // Committed: the marker and the old files swapped out are spent.
-    removeAll(folder, made);
+    const bool written = writeBmp(sheetFile, sheet, progress, total);
+    if (!set.finish(sheetName, sheetFile, why) || !written) {
+        finishNewFile(descriptorFile, false);
+        return false;
+    }
+    writeNewFile(descriptorFile, descriptor.data(), descriptor.size());
+    if (!set.finish(descriptorName, descriptorFile, why) || !set.commit({}, why)) return false;
     reportProgress(progress, total, total);
     return true;
 }

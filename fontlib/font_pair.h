@@ -1,5 +1,6 @@
 // The two files of a saved font, B.bmp and B.descriptor side by side in one
-// folder, and how they are replaced together (internal to fontlib).
+// folder, and how they are replaced together (internal to fontlib), as a
+// set of the platform's staged files.
 //
 // A save writes B.bmp~T and B.descriptor~T (T: 8 random letters and
 // digits) and flushes both, then makes the empty commit marker
