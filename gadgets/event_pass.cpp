@@ -44,6 +44,7 @@ static void readWheel(Gui* gui, int32_t waitMode) {
 void eventPass(Gui* gui, int32_t waitMode, int32_t closeQuits) {
     if (!gui) return;
     gui->keyText.clear();
+    gui->keyTyped.clear();
     gui->keyCode = -1;
     gui->keyPrefix = 0;
     bool done = false;
@@ -65,6 +66,7 @@ void eventPass(Gui* gui, int32_t waitMode, int32_t closeQuits) {
         pollPointer(gui->mouseX, gui->mouseY, buttons);
         readWheel(gui, waitMode);
         gui->keyText = pollKey();
+        gui->keyTyped = lastKeyTyped();
 
         if (gui->mouseX < 0 || gui->mouseY < 0) {
             gui->leftButton = phaseOutside(gui->leftButton);

@@ -72,6 +72,8 @@ bool createGadgets(Dialog& d, const std::string& title, const std::string& defau
     d.entryList = createListBox(d.gui, x + 5, y + 54, 46, listRows());
     d.fileLabel = createLabel(d.gui, x + 5, y + 245, "File:", textColour);
     d.fileField = createTextField(d.gui, x + 62, y + 242, 29, shownName(defaultFileName), 0, 1, 0);
+    textFieldSetTypedText(d.pathField, d.result.directory);
+    textFieldSetTypedText(d.fileField, defaultFileName);
     d.fieldName = defaultFileName;
     d.confirmButton = createButton(d.gui, x + 309, y + 242, 85, 23, title);
     d.cancelButton = createButton(d.gui, x + 309, y + 271, 85, 23, "Cancel");
@@ -96,7 +98,7 @@ void showCurrentDirectory(Dialog& d) {
     // than an empty one, which would turn a confirmed name into "/name".
     if (!now.empty()) d.result.directory = now;
     fillList(d);
-    textFieldSetText(d.pathField, shownName(d.result.directory));
+    textFieldSetTypedText(d.pathField, d.result.directory);
 }
 
 void enterDirectory(Dialog& d, const std::string& path) {
@@ -105,18 +107,20 @@ void enterDirectory(Dialog& d, const std::string& path) {
 }
 
 // The directory named in the path field: the current one while the field
-// still shows it, else the typed text as a name of the file system.
+// still shows it, else the text as typed.
 std::string pathFieldDirectory(Dialog& d) {
     const std::string text = textFieldGetText(d.pathField);
-    return text == shownName(d.result.directory) ? d.result.directory : systemName(text);
+    return text == shownName(d.result.directory) ? d.result.directory
+                                                 : textFieldTypedText(d.pathField);
 }
 
 // The file name in the file field, as the file system is to hold it: the
-// listed (or default) name while the field shows it unchanged.
+// listed (or default) name while the field shows it unchanged, else the text
+// as typed, letters code page 437 lacks included.
 std::string fileFieldName(Dialog& d) {
     const std::string text = textFieldGetText(d.fileField);
     if (!d.fieldName.empty() && text == shownName(d.fieldName)) return d.fieldName;
-    return systemName(text);
+    return textFieldTypedText(d.fileField);
 }
 
 enum class Picked { Nothing, Folder, File };
@@ -135,7 +139,7 @@ Picked pickEntry(Dialog& d) {
     }
     d.result.fileName = name;
     d.fieldName = name;
-    textFieldSetText(d.fileField, item);
+    textFieldSetTypedText(d.fileField, name);
     return Picked::File;
 }
 
@@ -171,7 +175,7 @@ bool followTypedPath(Dialog& d, std::string& name) {
     }
     name = name.substr(slash + 1);
     showCurrentDirectory(d);
-    textFieldSetText(d.fileField, name);
+    textFieldSetTypedText(d.fileField, name);
     return true;
 }
 
@@ -224,12 +228,21 @@ void clickEntry(Dialog& d) {
 
 bool escapePressed(const Gui* gui) { return gui->keyPrefix == 0 && gui->keyCode == kKeyEscape; }
 
+// Enter that no field took: the confirm button is the default.
+bool enterUnclaimed(const Gui* gui) {
+    return gui->keyPrefix == 0 && gui->keyCode == kKeyEnter && !gui->firedGadget;
+}
+
 void runLoop(Dialog& d) {
     while (!d.gui->quitRequested) {
         eventPass(d.gui, 1, 0);
         if (escapePressed(d.gui)) {
             cancel(d);
             break;
+        }
+        if (enterUnclaimed(d.gui)) {
+            confirm(d);
+            continue;
         }
         Gadget* fired = d.gui->firedGadget;
         if (!fired) continue;

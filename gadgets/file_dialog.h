@@ -35,7 +35,10 @@ FileDialogResult fileDialog(int32_t x, int32_t y, const std::string& title,
 // names that folder and the last part. A confirmed name without "." keeps the
 // baseName and extension an earlier confirm in the same dialog set (empty at
 // first). The window's close button does nothing while it is open; Esc is
-// Cancel. A double click on a file item picks and confirms it; a folder item
+// Cancel, and Enter confirms wherever the focus is (the confirm button is
+// the default), except that Enter in the path field goes to the folder typed
+// there. Names typed with letters code page 437 lacks show them as "?" and
+// are confirmed as typed. A double click on a file item picks and confirms it; a folder item
 // is entered by its first click and the second click does nothing.
 // startDirectory and defaultFileName are names as the file system holds them
 // (the fields show them as text).

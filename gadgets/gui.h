@@ -30,6 +30,7 @@ struct Gui {
     std::string keyText;  // key of the last poll ("" none); of a two-byte key the second byte
     int32_t keyCode;      // code of the byte in keyText, -1 when no key arrived this pass
     int32_t keyPrefix;    // first byte of a two-byte key (255), else 0
+    std::string keyTyped;  // the typed character behind keyText, UTF-8; "" for other keys
     int32_t mouseX, mouseY;  // negative while the pointer is outside the window
     int32_t leftButton, middleButton, rightButton;  // ButtonPhase
     Gadget* firedGadget;  // the gadget that fired in the last pass, or null
@@ -54,6 +55,7 @@ struct Gadget {
     int32_t previousState;
     int32_t x, y, width, height;  // covers x..x+width-1, y..y+height-1
     std::string caption;
+    std::string typed;       // text fields: the text as typed (UTF-8), one character per byte shown
     TextBuffer* text;        // owned, or null
     TextBuffer* sharedText;  // lent by a child, never freed here
     int32_t data[16];        // the kind's own words, zero at creation

@@ -13,7 +13,7 @@
 
 namespace {
 
-enum AreaWord { Cols = 0, Rows = 1, FirstColumn = 2, FirstLine = 3, Mode = 4 };
+enum AreaWord { Cols = 0, Rows = 1, FirstColumn = 2, FirstLine = 3, Mode = 4, Highlight = 5 };
 
 constexpr uint32_t kUnderlineColour = 0x00EEEEEEu;  // the toolkit's fixed underline cursor
 
@@ -54,6 +54,11 @@ void drawTextArea(Gadget* g) {
     drawPanel(x + 1, y + 1, w - 2, h - 2, fieldBackgroundColour);
     for (int32_t i = 0; line && i < rows; ++i, line = line->next) {
         const int32_t rowY = y + 3 + cellHeight * i;
+        const std::string part = visiblePart(line->text, firstColumn, cols);
+        // Selected text sits on the selected-row colour of the lists.
+        if (g->data[Highlight] != 0 && !part.empty())
+            fillBox(x + 3, rowY, 8 * static_cast<int32_t>(part.size()), cellHeight,
+                    pressedFaceColour);
         if (g->value == 1 && cursorVisible && cursorLine == firstLine + i) {
             // The cursor goes first so that the glyphs lie on top of it.
             const int32_t cellX = x + 3 + (column - firstColumn) * 8;
@@ -62,8 +67,7 @@ void drawTextArea(Gadget* g) {
             else if (mode == 1)
                 fillBox(cellX - 1, rowY, 2, cellHeight, caretColour);
         }
-        drawText(screen(), x + 3, rowY, visiblePart(line->text, firstColumn, cols),
-                 fieldTextColour);
+        drawText(screen(), x + 3, rowY, part, fieldTextColour);
     }
     if (g->state == Disabled) veilGadget(g);
     unlockScreen();
@@ -121,6 +125,10 @@ Gadget* createTextArea(Gui* gui, int32_t x, int32_t y, int32_t cols, int32_t row
 
 void textAreaSetFirstColumn(Gadget* area, int32_t n) {
     if (area) area->data[FirstColumn] = n;
+}
+
+void textAreaSetHighlight(Gadget* area, int32_t on) {
+    if (area) area->data[Highlight] = on;
 }
 
 void textAreaSetFirstLine(Gadget* area, int32_t n) {

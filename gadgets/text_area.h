@@ -7,7 +7,8 @@
 // data[0] cols, data[1] rows, data[2] firstColumn (1-based), data[3]
 // firstLine (1-based), data[4] mode: 0 underline cursor, 1 bar cursor
 // (clicks place the cursor in both), any other value no cursor and clicks
-// ignored.
+// ignored; data[5] highlight: non-zero draws every line's text on the
+// selection colour (a field's selected text).
 #pragma once
 #include <cstdint>
 #include "gadgets/gui.h"
@@ -20,6 +21,7 @@ Gadget* createTextArea(Gui* gui, int32_t x, int32_t y, int32_t cols, int32_t row
 
 void textAreaSetFirstColumn(Gadget* area, int32_t n);
 void textAreaSetFirstLine(Gadget* area, int32_t n);
+void textAreaSetHighlight(Gadget* area, int32_t on);
 // Store the first visible column / line. No redraw.
 
 int32_t textAreaScrollToCursorColumn(Gadget* area);

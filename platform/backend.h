@@ -28,6 +28,10 @@ struct Backend {
     // Next key: "" when none, one byte, or 255 followed by a code
     // (close button: 255 107). Typed text comes as code page 437 bytes.
     virtual std::string pollKey() = 0;
+    // The character the key last handed out by pollKey was typed as (UTF-8),
+    // beside its code page 437 byte ("?" for a letter code page 437 lacks);
+    // "" for a special key, a control byte, or no key.
+    virtual std::string lastKeyTyped() const { return {}; }
     // Seconds since some fixed start.
     virtual double seconds() = 0;
     virtual void sleepMilliseconds(int32_t ms) = 0;

@@ -23,6 +23,7 @@ struct Step {
     int32_t mask = 0;           // Buttons: the bits that change
     bool down = false;          // Buttons: pressed or released
     std::string key;            // Key
+    std::string typed;          // Key: the character typed, UTF-8 ("" for none)
     std::function<void()> callback;  // Call
 };
 
@@ -50,7 +51,11 @@ struct ScriptBackend::State {
     int32_t width = 0, height = 0;
 
     PointerQueue pointer;  // changes not yet seen, and what the program has been shown
-    std::deque<std::string> keyQueue;
+    struct QueuedKey {
+        std::string key, typed;
+    };
+    std::deque<QueuedKey> keyQueue;
+    std::string lastTyped;  // of the key pollKey handed out last
     int32_t scriptedButtons = 0;  // button bits as the script has set them so far
 
     bool closeWhenDry = true;
@@ -116,7 +121,7 @@ struct ScriptBackend::State {
                 pointer.wheel(0, step.x, step.y != 0);
                 break;
             case StepKind::Key:
-                keyQueue.push_back(step.key);
+                keyQueue.push_back({step.key, step.typed});
                 break;
             case StepKind::Call:
                 if (step.callback) step.callback();
@@ -183,7 +188,12 @@ ScriptBackend& ScriptBackend::type(const std::string& bytes) {
 }
 
 ScriptBackend& ScriptBackend::typeText(const std::string& utf8) {
-    return type(cp437KeysFromUtf8(utf8));
+    for (TypedKey& k : keysFromTypedText(utf8)) {
+        Step& step = s->addInput(StepKind::Key);
+        step.key = std::string(1, k.byte);
+        step.typed = std::move(k.utf8);
+    }
+    return *this;
 }
 
 ScriptBackend& ScriptBackend::wheel(int32_t notches, bool shift) {
@@ -281,8 +291,10 @@ void ScriptBackend::pollWheel(int32_t& across, int32_t& down) {
 std::string ScriptBackend::pollKey() {
     s->countPoll();
     s->applyDue();
+    s->lastTyped.clear();
     if (!s->keyQueue.empty()) {
-        std::string k = std::move(s->keyQueue.front());
+        std::string k = std::move(s->keyQueue.front().key);
+        s->lastTyped = std::move(s->keyQueue.front().typed);
         s->keyQueue.pop_front();
         s->watchDry(true);
         return k;
@@ -294,6 +306,8 @@ std::string ScriptBackend::pollKey() {
     }
     return "";
 }
+
+std::string ScriptBackend::lastKeyTyped() const { return s->lastTyped; }
 
 double ScriptBackend::seconds() { return now(); }
 

@@ -36,8 +36,9 @@ public:
     ScriptBackend& release(int32_t buttons = 1);         // button bits up
     ScriptBackend& click(int32_t x, int32_t y);          // move, press, release
     ScriptBackend& type(const std::string& bytes);       // one key per byte
-    // Text as a keyboard sends it (UTF-8), one key per code page 437 byte it
-    // gives, as the real window turns typed text into keys.
+    // Text as a keyboard sends it (UTF-8), one key per character, as the real
+    // window turns typed text into keys: its code page 437 byte ("?" where
+    // code page 437 lacks it) with the character beside it.
     ScriptBackend& typeText(const std::string& utf8);
     // The wheel turned by notches: > 0 towards the end (down), < 0 back; with
     // shift the notches go across (> 0 to the right).
@@ -68,6 +69,7 @@ public:
     void pollPointer(int32_t& x, int32_t& y, int32_t& buttons) override;
     void pollWheel(int32_t& across, int32_t& down) override;
     std::string pollKey() override;
+    std::string lastKeyTyped() const override;
     double seconds() override;
     void sleepMilliseconds(int32_t ms) override;
     bool waitForInput(int32_t maxMs) override;

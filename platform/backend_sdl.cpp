@@ -64,6 +64,10 @@ int32_t keyByte(const SDL_Keysym& key, bool& extended) {
         extended = true;
         return 15;
     case SDLK_ESCAPE: return 27;
+    case SDLK_a:
+        // Ctrl+A gives no text; it selects a field's whole text.
+        if ((key.mod & KMOD_CTRL) != 0 && (key.mod & KMOD_ALT) == 0) return 1;
+        break;
     default: break;
     }
     extended = true;
@@ -175,11 +179,15 @@ public:
         // pointer poll just took in serve both, which halves the idle cost.
         if (!pointerJustPolled_) pumpUnlessQuiet();
         pointerJustPolled_ = false;
+        lastTyped_.clear();
         if (keyQueue_.empty()) return "";
-        std::string k = std::move(keyQueue_.front());
+        std::string k = std::move(keyQueue_.front().key);
+        lastTyped_ = std::move(keyQueue_.front().typed);
         keyQueue_.pop_front();
         return k;
     }
+
+    std::string lastKeyTyped() const override { return lastTyped_; }
 
     double seconds() override {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
@@ -403,12 +411,12 @@ private:
             if (e.window.event == SDL_WINDOWEVENT_LEAVE)
                 pointer_.move(-1, -1);
             else if (e.window.event == SDL_WINDOWEVENT_CLOSE)
-                keyQueue_.push_back(kCloseKey);
+                keyQueue_.push_back({kCloseKey, {}});
             else if (e.window.event == SDL_WINDOWEVENT_EXPOSED && texture_)
                 show();
             break;
         case SDL_QUIT:
-            keyQueue_.push_back(kCloseKey);
+            keyQueue_.push_back({kCloseKey, {}});
             break;
         case SDL_TEXTINPUT:
             typed(e.text.text);
@@ -425,9 +433,11 @@ private:
         }
     }
 
-    // Each typed character as its code page 437 byte; one it lacks gives no key.
+    // Each typed character as its code page 437 byte ("?" for one it lacks)
+    // with the character itself beside it.
     void typed(const char* text) {
-        for (char c : cp437KeysFromUtf8(text)) keyQueue_.push_back(std::string(1, c));
+        for (TypedKey& k : keysFromTypedText(text))
+            keyQueue_.push_back({std::string(1, k.byte), std::move(k.utf8)});
     }
 
     void keyEvent(const SDL_KeyboardEvent& key) {
@@ -440,7 +450,7 @@ private:
         std::string k;
         if (extended) k.push_back(static_cast<char>(0xFF));
         k.push_back(static_cast<char>(b));
-        keyQueue_.push_back(k);
+        keyQueue_.push_back({k, {}});
     }
 
     // SDL counts a turn away from the user as y > 0; ours is the other way.
@@ -467,7 +477,11 @@ private:
     SDL_Texture* texture_ = nullptr;
     int32_t width_ = 0, height_ = 0;
     PointerQueue pointer_;  // changes not yet seen, and what the program has been shown
-    std::deque<std::string> keyQueue_;
+    struct QueuedKey {
+        std::string key, typed;
+    };
+    std::deque<QueuedKey> keyQueue_;
+    std::string lastTyped_;  // of the key pollKey handed out last
 };
 
 }  // namespace

@@ -137,14 +137,16 @@ std::string cp437FromUtf8(std::string_view text) {
     return out;
 }
 
-std::string cp437KeysFromUtf8(std::string_view text) {
-    std::string out;
+std::vector<TypedKey> keysFromTypedText(std::string_view text) {
+    std::vector<TypedKey> keys;
     size_t pos = 0;
     while (pos < text.size()) {
+        const size_t start = pos;
         uint32_t cp;
-        if (!nextUtf8(text, pos, cp)) continue;
+        if (!nextUtf8(text, pos, cp) || cp < 0x20 || cp == 0x7F) continue;  // control characters
         const int32_t b = cp437FromUnicode(cp);
-        if (b >= 32) out.push_back(static_cast<char>(b));
+        if (b >= 0 && b < 32) continue;
+        keys.push_back({b < 0 ? '?' : static_cast<char>(b), std::string(text.substr(start, pos - start))});
     }
-    return out;
+    return keys;
 }

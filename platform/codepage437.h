@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The code point a code page 437 byte shows; 0x01-0x1F and 0x7F are their
 // graphic forms (U+263A ... U+25BC, U+2302), 0x00 is U+0000.
@@ -35,8 +36,14 @@ std::string utf8FromCp437(std::string_view text);
 // utf8FromCp437 comes back unchanged.
 std::string cp437FromUtf8(std::string_view text);
 
-// Typed text (UTF-8) as the key bytes it gives: each character as its code
-// page 437 byte. A character code page 437 lacks, one whose byte is below 32
-// (it would read as Enter, Backspace, Tab or Esc) and malformed bytes give
-// nothing.
-std::string cp437KeysFromUtf8(std::string_view text);
+// One typed character as a key: its code page 437 byte ("?" when code page
+// 437 lacks it) and the character itself as UTF-8.
+struct TypedKey {
+    char byte;
+    std::string utf8;
+};
+
+// Typed text (UTF-8) as the keys it gives, one per character. Control
+// characters, a character whose byte is below 32 (it would read as Enter, Backspace, Tab or Esc) and
+// malformed bytes give nothing.
+std::vector<TypedKey> keysFromTypedText(std::string_view text);

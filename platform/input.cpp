@@ -32,6 +32,11 @@ std::string pollKey() {
     return backend->pollKey();
 }
 
+std::string lastKeyTyped() {
+    Backend* backend = screenBackend();
+    return backend == nullptr ? std::string() : backend->lastKeyTyped();
+}
+
 bool waitForInput(int32_t maxMs) {
     Backend* backend = screenBackend();
     if (backend == nullptr) {

@@ -9,6 +9,7 @@ constexpr uint8_t kKeyUp = 72, kKeyDown = 80, kKeyLeft = 75, kKeyRight = 77, kKe
                   kKeyEnd = 79, kKeyPageUp = 73, kKeyPageDown = 81, kKeyInsert = 82,
                   kKeyDelete = 83, kKeyF1 = 59, kKeyF10 = 68, kKeyShiftTab = 15,
                   kKeyClose = 107;
+constexpr uint8_t kKeySelectAll = 1;  // Ctrl+A
 constexpr uint8_t kKeyEnter = 13, kKeyBackspace = 8, kKeyTab = 9, kKeyEscape = 27;
 
 constexpr int32_t kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
@@ -27,10 +28,15 @@ void pollPointer(int32_t& x, int32_t& y, int32_t& buttons);
 void pollWheel(int32_t& across, int32_t& down);
 
 // One key per call: "", one byte, or 255 + code. Typed text arrives as the
-// code page 437 byte of each character; a character code page 437 lacks
-// gives no key. The keypad gives the main block's codes with NumLock off;
-// Shift+Tab is 255 15.
+// code page 437 byte of each character, "?" for a character code page 437
+// lacks (lastKeyTyped has the character itself). The keypad gives the main
+// block's codes with NumLock off; Shift+Tab is 255 15; Ctrl+A is byte 1.
 std::string pollKey();
+
+// The character the key of the last pollKey was typed as, UTF-8; "" for a
+// special key, a control byte or no key. File names typed with letters code
+// page 437 lacks are kept from this.
+std::string lastKeyTyped();
 
 // Presents a dirty frame, then blocks until input may have arrived or maxMs
 // have passed, whichever comes first; true on input (the next poll may still

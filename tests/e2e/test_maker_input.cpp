@@ -85,18 +85,20 @@ TEST_F(MakerInput, NamesBeyondAsciiOpenAndSaveAsUtf8) {
         EXPECT_TRUE(textShows(165, SaveDialogY + 245, "Schrift-\x84\x94\x81.bmp", kBlack, kFieldBackground));
     });
     clickAt(b, {450, SaveDialogY + 253});
-    // A typed name, as the keyboard sends it; the euro sign is not typed.
+    // A typed name, as the keyboard sends it; the euro sign, which code page
+    // 437 lacks, shows as "?" and is saved as typed.
+    const std::string typedName = "Neu-\xC3\x9F\xE2\x82\xAC";  // sharp s, euro
     clickAt(b, Save);
     setField(b, dialogFile(SaveDialogY), "", 80);
-    b.typeText("Neu-\xC3\x9F\xE2\x82\xAC.bmp");  // sharp s, euro
+    b.typeText(typedName + ".bmp");
     b.wait(10).call([&] {
-        EXPECT_TRUE(textShows(165, SaveDialogY + 245, "Neu-\xE1.bmp", kBlack, kAnyColour));
+        EXPECT_TRUE(textShows(165, SaveDialogY + 245, "Neu-\xE1?.bmp", kBlack, kAnyColour));
     });
     b.type("\r");
     runToEnd(b);
-    EXPECT_EQ(entries(), (std::set<std::string>{fontName + ".ttf", fontName, "Neu-\xC3\x9F"}));
+    EXPECT_EQ(entries(), (std::set<std::string>{fontName + ".ttf", fontName, typedName}));
     EXPECT_EQ(entries("/" + fontName), (std::set<std::string>{fontName + ".bmp", fontName + ".descriptor"}));
-    EXPECT_EQ(entries("/Neu-\xC3\x9F"), (std::set<std::string>{"Neu-\xC3\x9F.bmp", "Neu-\xC3\x9F.descriptor"}));
+    EXPECT_EQ(entries("/" + typedName), (std::set<std::string>{typedName + ".bmp", typedName + ".descriptor"}));
 }
 
 // Typing stops at eight hexadecimal digits; every field left alone shows

@@ -31,7 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string shown = shownName(bytes);
     FUZZ_CHECK(shown.size() == units);
-    for (char c : cp437KeysFromUtf8(bytes)) FUZZ_CHECK(static_cast<uint8_t>(c) >= 32);
+    for (const TypedKey& k : keysFromTypedText(bytes)) {
+        FUZZ_CHECK(static_cast<uint8_t>(k.byte) >= 32);
+        FUZZ_CHECK(cp437FromUtf8(k.utf8).size() == 1);
+    }
 
     // Program text to the file system and back.
     FUZZ_CHECK(shownName(systemName(bytes)) == bytes);

@@ -37,7 +37,11 @@ constexpr int32_t UpX = DX + 382, UpY = DY + 36;
 
 // What a field of cols columns shows of text while it is not being edited:
 // the text from its first character.
-std::string fieldShows(const std::string& text, size_t cols) { return text.substr(0, cols); }
+// A field left alone shows a text that fits from its start, a longer one by
+// its end, the cursor cell behind it (both fields put the cursor at the end).
+std::string fieldShows(const std::string& text, size_t cols) {
+    return text.size() <= cols ? text : text.substr(text.size() - (cols - 1));
+}
 
 void touch(const std::string& path) { ASSERT_TRUE(writeWholeFile(path, "x")) << path; }
 
@@ -507,6 +511,39 @@ TEST_F(FileDialogTest, DirectoriesRemovedWhileShownAreHandled) {
 // page 437 lacks shows as "?", and a byte that is not UTF-8 is read as
 // Latin-1. Whatever an item shows, it opens and is entered by its exact bytes,
 // even when two names show alike.
+// Enter confirms wherever the focus is, Esc cancels; Ctrl+A replaces a
+// field's text at once.
+TEST_F(FileDialogTest, EnterConfirmsAndEscCancelsWhereverTheFocusIs) {
+    const std::string selectAll(1, static_cast<char>(kKeySelectAll));
+    struct Case {
+        const char* name;
+        std::function<void()> script;
+        std::string fileName;  // "" for cancelled
+    };
+    const Case cases[] = {
+        {"Enter with no field focused", [&] { backend->type("\r"); }, "start.ttf"},
+        {"Enter after picking from the list", [&] { clickRow(6); backend->type("\r"); },
+         "a_font.ttf"},
+        {"Enter with the path field unchanged goes nowhere, then confirms",
+         [&] { backend->click(DX + 340, DY + 33).type("\r").type("\r"); }, "start.ttf"},
+        {"Ctrl+A in the file field, a new name, Enter",
+         [&] { backend->click(DX + 280, DY + 250).type(selectAll + "new.bmp\r"); }, "new.bmp"},
+        {"Ctrl+A in the path field, another folder, Enter twice",
+         [&] { backend->click(DX + 340, DY + 33).type(selectAll + root + "/alpha\r\r"); },
+         "alpha/start.ttf"},
+        {"Esc in the file field", [&] { backend->click(DX + 280, DY + 250).type("\x1b"); }, ""},
+        {"Esc with no field focused", [&] { backend->type("\x1b"); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        c.script();
+        const FileDialogResult r = run(root, false, "start.ttf", "Save Font");
+        const std::string expected = c.fileName.empty() ? "" : root + "/" + c.fileName;
+        EXPECT_EQ(r.path, expected);
+    }
+}
+
 TEST_F(FileDialogTest, NamesShowAsTextAndOpenByTheirExactBytes) {
     const std::string odd = root + "/odd";
     ASSERT_TRUE(makeDirectory(odd));
@@ -567,8 +604,8 @@ TEST_F(FileDialogTest, NamesShowAsTextAndOpenByTheirExactBytes) {
     EXPECT_EQ(r.path, odd + "/\xCE\xA3\xE2\x82\xAC.ttf");
 }
 
-// Typed text is code page 437; names typed into the fields reach the file
-// system as UTF-8, and a character code page 437 lacks is not typed at all.
+// Typed text shows as code page 437; names typed into the fields reach the
+// file system as typed, and a character code page 437 lacks shows as "?".
 TEST_F(FileDialogTest, TypedNamesReachTheFileSystemAsUtf8) {
     ASSERT_TRUE(makeDirectory(root + "/\xC3\x96rdner"));  // UTF-8 "Ordner", O diaeresis
     struct Case {
@@ -577,8 +614,10 @@ TEST_F(FileDialogTest, TypedNamesReachTheFileSystemAsUtf8) {
         std::string name;   // the name confirmed
     };
     const Case cases[] = {
-        {"Schrift-\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC.bmp", "Schrift-\x84\x94\x81.bmp",
-         "Schrift-\xC3\xA4\xC3\xB6\xC3\xBC.bmp"},
+        {"Schrift-\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC.bmp", "Schrift-\x84\x94\x81?.bmp",
+         "Schrift-\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC.bmp"},
+        {"X\xC3\xB5\xC5\x82Y", "X??Y", "X\xC3\xB5\xC5\x82Y"},
+        {"Czcionka-\xC5\x82\xC5\xBC", "Czcionka-??", "Czcionka-\xC5\x82\xC5\xBC"},
         {"\xCE\xA3\xC2\xBD \xE2\x96\x91", "\xE4\xAB \xB0", "\xCE\xA3\xC2\xBD \xE2\x96\x91"},
     };
     for (const Case& c : cases) {

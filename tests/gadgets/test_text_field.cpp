@@ -101,6 +101,65 @@ TEST_F(TextFieldTest, TypingScrollsSidewaysAndHomeScrollsBack) {
     runScript();
 }
 
+// Ctrl+A selects the whole text; the next character replaces it, Backspace
+// and Delete clear it, a cursor key ends the selection where the cursor goes.
+TEST_F(TextFieldTest, SelectAllIsReplacedClearedOrLeft) {
+    struct Case {
+        const char* name;
+        int32_t filter;
+        std::vector<std::string> keys;  // "\xFF" + code for a special key
+        const char* expected;
+    };
+    const std::string selectAll(1, static_cast<char>(kKeySelectAll));
+    const std::string left("\xFF\x4B"), home("\xFF\x47"), del("\xFF\x53");
+    const Case cases[] = {
+        {"typed character replaces", 0, {selectAll, "x", "y"}, "xy"},
+        {"Backspace clears", 0, {selectAll, "\b"}, ""},
+        {"Delete clears", 0, {selectAll, del}, ""},
+        {"cursor left ends it", 0, {selectAll, left, "x"}, "abcdexf"},
+        {"Home ends it", 0, {selectAll, home, "x"}, "xabcdef"},
+        {"a rejected key keeps it", 1, {selectAll, "a", "5"}, "5"},
+        {"twice is once", 0, {selectAll, selectAll, "z"}, "z"},
+        {"Backspace after it ended", 0, {selectAll, left, "\b"}, "abcdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        Gadget* f = makeField(10, c.filter == 1 ? "123456" : "abcdef", c.filter, 1);
+        focusByMargin();
+        for (const std::string& k : c.keys) {
+            if (k.size() == 2 && k[0] == '\xFF')
+                backend->key(static_cast<uint8_t>(k[1]));
+            else
+                backend->type(k);
+        }
+        EXPECT_TRUE(runScript().empty());
+        EXPECT_EQ(textFieldGetText(f), c.expected);
+        EXPECT_EQ(textFieldTypedText(f), c.expected);
+        EXPECT_FALSE(textFieldSelected(f));
+    }
+}
+
+// The selected text is drawn on the selection colour; the highlight ends
+// with the selection.
+TEST_F(TextFieldTest, SelectedTextIsHighlighted) {
+    constexpr uint32_t kSelected = 0xB7C0E0, kField = 0xF4F4F4;
+    Gadget* f = makeField(10, "abc", 0, 1);
+    focusByMargin();
+    backend->type(std::string(1, static_cast<char>(kKeySelectAll))).wait(5).call([&] {
+        EXPECT_TRUE(textFieldSelected(f));
+        EXPECT_TRUE(textAt(FX + 3, FY + 3, "abc", 0x000000, false));
+        EXPECT_EQ(rgb(FX + 3, FY + 3), kSelected);            // top left of "a"'s cell
+        EXPECT_EQ(rgb(FX + 3 + 8 * 3 - 2, FY + 3 + 15), kSelected);  // bottom right of "c"'s
+        EXPECT_EQ(rgb(FX + 3 + 8 * 3 + 2, FY + 3), kField) << "nothing past the text";
+    });
+    backend->key(kKeyEnd).wait(5).call([&] {
+        EXPECT_FALSE(textFieldSelected(f));
+        EXPECT_EQ(rgb(FX + 3, FY + 3), kField);
+    });
+    runScript();
+}
+
 TEST_F(TextFieldTest, ClickPlacesTheCursorButNotInTheMargin) {
     struct Case {
         const char* name;
@@ -158,8 +217,9 @@ TEST_F(TextFieldTest, EnterFiresAndGivesUpOrKeepsTheFocus) {
     }
 }
 
-// A field left alone shows its text from the first character, wherever the
-// cursor went: "1000" in four columns is not "000".
+// A field left alone shows a text that fits from its first character,
+// wherever the cursor went ("1000" in four columns is not "000"); a longer
+// one shows its end with cursorAtEnd 1, its start otherwise.
 TEST_F(TextFieldTest, LosingTheFocusResetsTheCursor) {
     struct Case {
         const char* text;
@@ -169,7 +229,7 @@ TEST_F(TextFieldTest, LosingTheFocusResetsTheCursor) {
         const char* shown;
     };
     const Case cases[] = {
-        {"abcdefghij", 1, kKeyHome, 11, 1, "abcd"},
+        {"abcdefghij", 1, kKeyHome, 11, 8, "hij"},
         {"abcdefghij", 0, kKeyEnd, 1, 1, "abcd"},
         {"1000", 1, kKeyLeft, 5, 1, "1000"},
         {"12.5", 1, kKeyHome, 5, 1, "12.5"},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/backend_script.h"
+#include "platform/input.h"
 
 namespace {
 
@@ -122,14 +123,22 @@ TEST(ScriptBackend, KeysQueueAndComeOnePerPoll) {
 }
 
 // Typed text as the keyboard sends it becomes code page 437 keys, one per
-// character; what code page 437 lacks gives no key.
+// character, each with the character beside it; what code page 437 lacks
+// comes as "?".
 TEST(ScriptBackend, TypedTextComesAsCodePage437Keys) {
     ScriptBackend b;
     ASSERT_TRUE(b.open(100, 50, ""));
     b.setCloseWhenDry(false);
     b.typeText("\xC3\xA4\xE2\x82\xAC\xC3\x9F!");  // a diaeresis, euro, sharp s, "!"
+    b.type("x").key(kKeyLeft);
     b.sleepMilliseconds(1000);
-    for (const char* k : {"\x84", "\xE1", "!", ""}) EXPECT_EQ(b.pollKey(), k);
+    const std::pair<const char*, const char*> keys[] = {
+        {"\x84", "\xC3\xA4"}, {"?", "\xE2\x82\xAC"}, {"\xE1", "\xC3\x9F"}, {"!", "!"},
+        {"x", ""}, {"\xFFK", ""}, {"", ""}};
+    for (const auto& [key, typed] : keys) {
+        EXPECT_EQ(b.pollKey(), key);
+        EXPECT_EQ(b.lastKeyTyped(), typed) << "beside " << key;
+    }
 }
 
 // Each wheel step is one poll's worth, at the position of its time; until a

@@ -135,15 +135,18 @@ TEST_F(SdlBackendTest, ButtonBitsAndOneChangePerButtonPerPoll) {
 
 TEST_F(SdlBackendTest, TextArrivesAsCodePage437Bytes) {
     text("a\xC3\xA9Z");        // a, e acute, Z
-    text("\xC3\xA4\xE2\x82\xAC!"); // a diaeresis; the euro sign, which code page 437 lacks, is dropped
+    text("\xC3\xA4\xE2\x82\xAC!"); // a diaeresis; the euro sign, which code page 437 lacks, is "?"
     text("\xC3\xBF\xC2\xA0");  // y diaeresis, no-break space
     text("\xCE\xA3\xE2\x96\x91\xC3\x9F"); // capital sigma, light shade, sharp s
     // A smiley is code page 437's byte 1, which would read as a control key;
     // a malformed byte is nothing.
     text("\xE2\x98\xBA\xFF.");
-    const std::string expected[] = {"a",    "\x82", "Z",    "\x84", "!",    "\x98",
-                                    "\xFF", "\xE4", "\xB0", "\xE1", "."};
-    for (const std::string& k : expected) EXPECT_EQ(backend->pollKey(), k);
+    const std::string expected[] = {"a",    "\x82", "Z",    "\x84", "?",    "!",
+                                    "\x98", "\xFF", "\xE4", "\xB0", "\xE1", "."};
+    for (const std::string& k : expected) {
+        EXPECT_EQ(backend->pollKey(), k);
+        if (k == "?") EXPECT_EQ(backend->lastKeyTyped(), "\xE2\x82\xAC") << "the euro sign beside it";
+    }
     EXPECT_EQ(backend->pollKey(), "");
 }
 

@@ -76,16 +76,27 @@ TEST(CodePage437, NamesShowAsText) {
     for (const Row& r : rows) EXPECT_EQ(cp437FromUtf8(r.name), r.shown) << r.name;
 }
 
-TEST(CodePage437, TypedTextGivesPrintableKeysOnly) {
-    struct Row { std::string typed, keys; };
+TEST(CodePage437, TypedTextGivesOneKeyPerPrintableCharacter) {
+    struct Row { std::string typed, keys, characters; };  // characters: each key's UTF-8, "|" between
     const Row rows[] = {
-        {"a\xC3\xA9Z", "a\x82Z"},
-        {"\xE2\x82\xAC", ""},                       // lacking: no key
-        {"\xE2\x98\xBA\xE2\x97\x98\xE2\x99\xAA", ""},  // bytes 1, 8, 13 would be control keys
-        {"\xE2\x8C\x82\xC2\xA0", "\x7F\xFF"},       // house sign 127, no-break space 255
-        {"x\xFFy", "xy"},                           // a malformed byte
+        {"a\xC3\xA9Z", "a\x82Z", "a|\xC3\xA9|Z"},
+        {"\xE2\x82\xAC", "?", "\xE2\x82\xAC"},          // lacking: "?" with the euro sign beside it
+        {"X\xC3\xB5\xC5\x82Y", "X??Y", "X|\xC3\xB5|\xC5\x82|Y"},
+        {"\xE2\x98\xBA\xE2\x97\x98\xE2\x99\xAA", "", ""},  // bytes 1, 8, 13 would be control keys
+        {"\x01\x1B\x7F", "", ""},                         // control characters themselves
+        {"\xE2\x8C\x82\xC2\xA0", "\x7F\xFF", "\xE2\x8C\x82|\xC2\xA0"},  // house sign 127, no-break space 255
+        {"x\xFFy", "xy", "x|y"},                           // a malformed byte
     };
-    for (const Row& r : rows) EXPECT_EQ(cp437KeysFromUtf8(r.typed), r.keys) << r.typed;
+    for (const Row& r : rows) {
+        std::string keys, characters;
+        for (const TypedKey& k : keysFromTypedText(r.typed)) {
+            keys.push_back(k.byte);
+            if (!characters.empty()) characters += "|";
+            characters += k.utf8;
+        }
+        EXPECT_EQ(keys, r.keys) << r.typed;
+        EXPECT_EQ(characters, r.characters) << r.typed;
+    }
 }
 
 }  // namespace

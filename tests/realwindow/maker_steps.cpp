@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
     b.click(200, 295).click(200, 295);        // a double click on "<DIR> DejaVuSans"
     frame();                                  // 13: entered once, nothing picked
     b.click(170, 480).key(kKeyEnd).type(std::string(30, '\b'));
-    b.typeText("Schrift-\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC.bmp");  // a, o, u diaeresis, euro
-    frame();                                  // 14: the name typed, without the euro sign
+    b.typeText("Czcionka-\xC5\x82\xC5\xBC.bmp");  // l stroke, z dot above
+    frame();                                  // 14: the name typed, "??" for the two
     b.type("\r");
     frame();                                  // 15: saved under DejaVuSans/
     const int32_t status = runMaker(b);

@@ -67,7 +67,7 @@ echo "ok: pointer outside the window"
 # The non-ASCII letters get keys of their own first. Only now: the map lasts
 # while some client stays connected, and Xvfb resets it when the last leaves.
 # Typed text arrives as code page 437 bytes (e acute 130, a diaeresis 132);
-# the euro sign, which code page 437 lacks, gives no key.
+# the euro sign, which code page 437 lacks, gives "?" (63).
 "$bindkeys" eacute EuroSign adiaeresis || fail "could not bind eacute, EuroSign, adiaeresis to spare keycodes"
 # xdotool reads its text in the locale's encoding: a new machine may have none set.
 LC_ALL=C.UTF-8 xdotool type --delay 40 'aZ!é€ä'
@@ -76,7 +76,7 @@ xdotool key --delay 40 Return BackSpace Tab Escape Left Right Up Down Home End P
 # The keypad with NumLock off (as Xvfb starts) gives the main block's codes.
 xdotool key --delay 40 KP_Home KP_Up KP_Prior KP_Left KP_Right KP_End KP_Down KP_Next \
   KP_Insert KP_Delete
-expected="key 97|key 90|key 33|key 130|key 132|key 13|key 8|key 9|key 27|key 255 75|key 255 77|key 255 72|key 255 80|key 255 71|key 255 79|key 255 73|key 255 81|key 255 82|key 255 83|key 255 59|key 255 60|key 255 61|key 255 62|key 255 63|key 255 64|key 255 65|key 255 66|key 255 67|key 255 68|key 255 15|key 255 71|key 255 72|key 255 73|key 255 75|key 255 77|key 255 79|key 255 80|key 255 81|key 255 82|key 255 83"
+expected="key 97|key 90|key 33|key 130|key 63|key 132|key 13|key 8|key 9|key 27|key 255 75|key 255 77|key 255 72|key 255 80|key 255 71|key 255 79|key 255 73|key 255 81|key 255 82|key 255 83|key 255 59|key 255 60|key 255 61|key 255 62|key 255 63|key 255 64|key 255 65|key 255 66|key 255 67|key 255 68|key 255 15|key 255 71|key 255 72|key 255 73|key 255 75|key 255 77|key 255 79|key 255 80|key 255 81|key 255 82|key 255 83"
 keys_arrived() { [ "$(grep '^key' "$log" | paste -sd'|')" = "$expected" ]; }
 wait_for 10 keys_arrived || fail "keys: got $(grep '^key' "$log" | paste -sd'|'), expected $expected"
 echo "ok: typed text, special keys and the keypad"

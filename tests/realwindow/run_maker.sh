@@ -102,15 +102,15 @@ click 200 295
 click 200 295
 expect_frame 13 "a double click on the saved folder: entered once"
 # The letters beyond ASCII get keys of their own first (see run.sh).
-"$bindkeys" adiaeresis odiaeresis udiaeresis EuroSign || fail "could not bind the umlauts and EuroSign"
+"$bindkeys" lstroke zabovedot || fail "could not bind the Polish letters"
 click 170 480
 xdotool key End
 xdotool key --delay 5 --repeat 30 BackSpace
-LC_ALL=C.UTF-8 xdotool type --delay 40 'Schrift-äöü€.bmp'  # in any locale
-expect_frame 14 "a name beyond ASCII typed, the euro sign left out"
+LC_ALL=C.UTF-8 xdotool type --delay 40 'Czcionka-łż.bmp'  # in any locale
+expect_frame 14 "a name with letters code page 437 lacks typed, shown as ?"
 xdotool key Return
 expect_frame 15 "saved under that name"
-name=$(printf 'Schrift-\xc3\xa4\xc3\xb6\xc3\xbc')  # the UTF-8 bytes expected on disk
+name=$(printf 'Czcionka-\xc5\x82\xc5\xbc')  # the UTF-8 bytes expected on disk
 for f in "$name.bmp" "$name.descriptor"; do
   [ -f "DejaVuSans/$name/$f" ] || fail "DejaVuSans/$name/$f (UTF-8) not saved: $(ls DejaVuSans)"
   cmp "DejaVuSans/$name/$f" "$work/headless-saved/$name/$f" || fail "$f differs from the headless save"
