@@ -145,7 +145,9 @@ TEST_F(SdlBackendTest, TextArrivesAsCodePage437Bytes) {
                                     "\x98", "\xFF", "\xE4", "\xB0", "\xE1", "."};
     for (const std::string& k : expected) {
         EXPECT_EQ(backend->pollKey(), k);
-        if (k == "?") EXPECT_EQ(backend->lastKeyTyped(), "\xE2\x82\xAC") << "the euro sign beside it";
+        if (k == "?") {
+            EXPECT_EQ(backend->lastKeyTyped(), "\xE2\x82\xAC") << "the euro sign beside it";
+        }
     }
     EXPECT_EQ(backend->pollKey(), "");
 }
