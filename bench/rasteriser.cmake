@@ -1,4 +1,4 @@
-if(TARGET maker_core)
+if(TARGET raster)
   add_executable(bench_rasteriser ${CMAKE_CURRENT_LIST_DIR}/rasteriser.cpp)
-  target_link_libraries(bench_rasteriser PRIVATE maker_core benchmark::benchmark)
+  target_link_libraries(bench_rasteriser PRIVATE raster benchmark::benchmark)
 endif()

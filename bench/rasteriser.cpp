@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "export/rasteriser.h"
+#include "raster/rasteriser.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "fontlib/bitmap_font.h"
-#include "export/rasteriser.h"
+#include "raster/rasteriser.h"
 #include "platform/files.h"
 
 namespace {

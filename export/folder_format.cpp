@@ -10,7 +10,7 @@
 #include FT_FREETYPE_H
 
 #include "fontlib/bitmap_font.h"
-#include "export/rasteriser.h"
+#include "raster/rasteriser.h"
 #include "platform/files.h"
 
 namespace {

@@ -5,16 +5,15 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_MODULE_H
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 #include "export/face_choice.h"
 #include "export/font_facts.h"
@@ -58,36 +57,10 @@ std::string missingSizeText(FT_Face face, const GlyphSizing& sizing) {
 }
 
 // Readies the library's renderers for the mode: the distance field
-// renderers (outlines and bitmap strikes) take their spread from the library.
+// renderers take their spread from the library.
 bool setUpRendering(FT_Library library, const GlyphSizing& sizing, std::string& error) {
-    if (sizing.mode != GlyphMode::Sdf) return true;
-    const FT_Int spread = sizing.sdfSpread;
-    if (FT_Property_Set(library, "sdf", "spread", &spread) != 0 ||
-        FT_Property_Set(library, "bsdf", "spread", &spread) != 0) {
-        error = "FreeType cannot render distance fields with a spread of " + std::to_string(spread);
-        return false;
-    }
-    return true;
-}
-
-// Loads glyph index of face and renders it in the mode: FT_LOAD_RENDER for
-// coverage, with the monochrome target for mono, and the SDF renderer on
-// the default-hinted outline for distance fields.
-bool loadRendered(FT_Face face, FT_UInt index, GlyphMode mode) {
-    switch (mode) {
-        case GlyphMode::Coverage: return FT_Load_Glyph(face, index, FT_LOAD_RENDER) == 0;
-        case GlyphMode::Mono: return FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) == 0;
-        case GlyphMode::Sdf:
-            if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0 ||
-                FT_Render_Glyph(face->glyph, FT_RENDER_MODE_SDF) != 0) {
-                return false;
-            }
-            // FreeType says 255 levels, but the bytes are distances (128 on
-            // the outline), not grey levels to stretch: they are taken as
-            // they are.
-            if (face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) face->glyph->bitmap.num_grays = 256;
-            return true;
-    }
+    if (sizing.mode != GlyphMode::Sdf || setDistanceFieldSpread(library, sizing.sdfSpread)) return true;
+    error = "FreeType cannot render distance fields with a spread of " + std::to_string(sizing.sdfSpread);
     return false;
 }
 
@@ -125,66 +98,42 @@ bool openFaces(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, F
 
 enum class Outcome : uint8_t { Rendered, Missing, Failed };
 
+// The fields of a glyph as read, for character code of font f.
+void takeGlyph(GlyphImage& image, uint32_t code, size_t f, GlyphBitmap& out) {
+    out.code = code;
+    out.font = static_cast<int32_t>(f);
+    out.width = image.width;
+    out.rows = image.rows;
+    out.left = image.left;
+    out.top = image.top;
+    out.advance = image.advance;
+    out.coverage = std::move(image.pixels);
+}
+
 // Renders one character from the first face that maps it.
 Outcome renderOne(const Faces& faces, uint32_t code, GlyphBitmap& out) {
     for (size_t f = 0; f < faces.faces.size(); ++f) {
         FT_Face face = faces.faces[f];
         const FT_UInt index = FT_Get_Char_Index(face, code);
         if (index == 0) continue;
-        if (!loadRendered(face, index, faces.mode)) return Outcome::Failed;
-        const FT_GlyphSlot slot = face->glyph;
-        const FT_Bitmap& bm = slot->bitmap;
-        // A broken font can claim a bitmap it has no bytes for.
-        if (bm.buffer == nullptr && bm.width > 0 && bm.rows > 0) return Outcome::Failed;
-        out.code = code;
-        out.font = static_cast<int32_t>(f);
-        out.width = static_cast<int32_t>(bm.width);
-        out.rows = static_cast<int32_t>(bm.rows);
-        out.left = slot->bitmap_left;
-        out.top = slot->bitmap_top;
-        out.advance = slot->advance.x;
-        const size_t w = static_cast<size_t>(out.width);
-        if (w > 0 && out.rows > 0 && bm.pixel_mode != FT_PIXEL_MODE_MONO && bm.pixel_mode != FT_PIXEL_MODE_GRAY) {
-            return Outcome::Failed;  // colour or LCD bitmaps
-        }
-        const bool stretch = bm.pixel_mode == FT_PIXEL_MODE_GRAY && bm.num_grays != 256 && bm.num_grays >= 2;
-        out.coverage.resize(w * static_cast<size_t>(out.rows));
-        // A bitmap with rows but no columns has nothing to copy.
-        for (int32_t y = 0; w > 0 && y < out.rows; ++y) {
-            const unsigned char* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
-            uint8_t* dst = out.coverage.data() + static_cast<size_t>(y) * w;
-            if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
-                for (size_t x = 0; x < w; ++x) dst[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
-            } else if (!stretch) {
-                std::memcpy(dst, row, w);
-            } else {
-                for (size_t x = 0; x < w; ++x) {
-                    dst[x] = static_cast<uint8_t>((row[x] * 255 + (bm.num_grays - 1) / 2) / (bm.num_grays - 1));
-                }
-            }
-        }
+        GlyphImage image;
+        if (!readGlyph(face, index, GlyphRequest{faces.mode}, image)) return Outcome::Failed;
+        takeGlyph(image, code, f, out);
         return Outcome::Rendered;
     }
     return Outcome::Missing;
 }
 
 // Loads one character from the first face that maps it without rendering
-// it: FreeType presets the bitmap it would render (size and offsets), so
-// out gets every field but the coverage.
+// it: out gets every field but the coverage.
 Outcome measureOne(const Faces& faces, uint32_t code, GlyphBitmap& out) {
     for (size_t f = 0; f < faces.faces.size(); ++f) {
         FT_Face face = faces.faces[f];
         const FT_UInt index = FT_Get_Char_Index(face, code);
         if (index == 0) continue;
-        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return Outcome::Failed;
-        const FT_GlyphSlot slot = face->glyph;
-        out.code = code;
-        out.font = static_cast<int32_t>(f);
-        out.width = static_cast<int32_t>(slot->bitmap.width);
-        out.rows = static_cast<int32_t>(slot->bitmap.rows);
-        out.left = slot->bitmap_left;
-        out.top = slot->bitmap_top;
-        out.advance = slot->advance.x;
+        GlyphImage image;
+        if (!measureGlyph(face, index, GlyphRequest{faces.mode}, image)) return Outcome::Failed;
+        takeGlyph(image, code, f, out);
         return Outcome::Rendered;
     }
     return Outcome::Missing;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/progress.h"
+#include "raster/glyph_reader.h"  // GlyphMode
 
 // A font: its file name (for messages) and either its whole bytes, which
 // must outlive every call that is given them, or, with openByPath, nothing:
@@ -25,14 +26,6 @@ struct FontBytes {
     int64_t faceIndex = 0;
     std::vector<long> coords = {};
 };
-
-// How FreeType renders the glyphs: its default anti-aliased coverage, its
-// monochrome target (hinted for it, FT_RENDER_MODE_MONO, coverage 0 or 255),
-// or its signed distance field renderer (FT_RENDER_MODE_SDF on the
-// default-hinted outline): bytes 128 on the outline, more inside, less
-// outside, the bitmap grown by the spread on every side (bitmap_left and
-// bitmap_top moved out with it, so the glyph keeps its place).
-enum class GlyphMode : uint8_t { Coverage, Mono, Sdf };
 
 // The em size: pixels (FT_Set_Pixel_Sizes(face, 0, pixels)), or points at a
 // resolution (FT_Set_Char_Size(face, 0, points64, dpi, dpi)); and the
@@ -57,10 +50,12 @@ struct FaceMetrics {
     std::vector<int32_t> emScales;
 };
 
-// One character as FreeType renders it in the sizing's mode: coverage rows
-// top-down, width bytes each, 0 = empty and 255 = full (monochrome bitmaps
-// become 0/255; distance fields are FreeType's bytes as they are). left/top are bitmap_left/bitmap_top, advance is advance.x
-// in 1/64 pixels, font the index of the font it came from.
+// One character as the glyph reader renders it in the sizing's mode:
+// coverage rows top-down, width bytes each, 0 = empty and 255 = full (any
+// pixel mode FreeType hands over becomes 0..255; distance fields are
+// FreeType's bytes as they are). left/top are bitmap_left/bitmap_top,
+// advance is advance.x in 1/64 pixels, font the index of the font it came
+// from.
 struct GlyphBitmap {
     uint32_t code = 0;
     int32_t width = 0, rows = 0;

@@ -10,7 +10,7 @@
 #include "fontlib/bitmap_font.h"
 #include "gadgets/file_dialog.h"
 #include "gadgets/gui.h"
-#include "export/rasteriser.h"
+#include "raster/rasteriser.h"
 #include "platform/backend.h"
 #include "platform/image.h"
 

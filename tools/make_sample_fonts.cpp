@@ -15,7 +15,7 @@
 
 #include "demo/demo.h"
 #include "fontlib/bitmap_font.h"
-#include "export/rasteriser.h"
+#include "raster/rasteriser.h"
 #include "platform/files.h"
 
 namespace {

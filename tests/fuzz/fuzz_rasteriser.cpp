@@ -6,7 +6,7 @@
 #include FT_FREETYPE_H
 
 #include "fontlib/bitmap_font.h"
-#include "export/rasteriser.h"
+#include "raster/rasteriser.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

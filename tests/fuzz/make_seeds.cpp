@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fontlib/bitmap_font.h"
-#include "export/rasteriser.h"
+#include "raster/rasteriser.h"
 #include "platform/backend_script.h"
 #include "platform/bmp.h"
 #include "platform/files.h"

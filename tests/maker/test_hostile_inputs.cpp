@@ -32,7 +32,7 @@
 #include "gadgets/gui.h"
 #include "gadgets/list_box.h"
 #include "gadgets/theme.h"
-#include "export/rasteriser.h"
+#include "raster/rasteriser.h"
 #include "platform/backend_script.h"
 #include "platform/bmp.h"
 #include "platform/draw.h"

@@ -1,104 +1,14 @@
-// Glyph bitmaps that are not 8-bit grey, and settings whose sheet cannot
-// exist.
-#include "tests/export/test_rasteriser_support.h"
+// Bitmap-only faces of every depth, and settings whose sheet cannot exist.
+#include "tests/raster/test_rasteriser_support.h"
 
 #include <cstring>
 #include <iterator>
 
-#include "export/glyphs.h"
+#include "tests/support/bdf_font.h"
 
 namespace {
 
-// ---- Reading glyph bitmaps -------------------------------------------------
-
-struct BitmapCase {
-    const char* what;
-    unsigned char mode;
-    uint32_t width;
-    int pitch;                       // row stride in bytes, before turning bottom-up
-    std::vector<uint8_t> rows;       // top row first, each pitch bytes
-    std::vector<uint8_t> coverage;   // expected, two rows of width values
-};
-
-const BitmapCase kBitmaps[] = {
-    // 10 columns straddle two bytes per row: row * pitch + col would read far past the row.
-    {"mono", FT_PIXEL_MODE_MONO, 10, 2, {0xA5, 0x40, 0xFF, 0xC0},
-     {255, 0, 255, 0, 0, 255, 0, 255, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}},
-    {"mono, padded rows", FT_PIXEL_MODE_MONO, 3, 4, {0x80, 0xEE, 0xEE, 0xEE, 0x60, 0, 0, 0},
-     {255, 0, 0, 0, 255, 255}},
-    {"grey 2 bits", FT_PIXEL_MODE_GRAY2, 5, 2, {0x1B, 0x40, 0xE4, 0xC0}, {0, 85, 170, 255, 85, 255, 170, 85, 0, 255}},
-    {"grey 4 bits", FT_PIXEL_MODE_GRAY4, 3, 2, {0xF0, 0x70, 0x18, 0xF0}, {255, 0, 119, 17, 136, 255}},
-    {"grey 8 bits", FT_PIXEL_MODE_GRAY, 3, 4, {0, 128, 255, 9, 1, 2, 3, 9}, {0, 128, 255, 1, 2, 3}},
-    {"BGRA keeps its alpha", FT_PIXEL_MODE_BGRA, 2, 8, {10, 20, 30, 200, 0, 0, 0, 0, 255, 255, 255, 255, 1, 2, 3, 4},
-     {200, 0, 255, 4}},
-};
-
-FT_Bitmap bitmapOf(const BitmapCase& c, std::vector<uint8_t>& store, bool bottomUp) {
-    FT_Bitmap b;
-    std::memset(&b, 0, sizeof b);
-    b.rows = 2;
-    b.width = c.width;
-    b.pixel_mode = c.mode;
-    store = c.rows;
-    if (bottomUp) {
-        // FreeType's up-flow: the buffer starts with the bottom row, the pitch is negative.
-        std::copy(c.rows.begin() + c.pitch, c.rows.end(), store.begin());
-        std::copy(c.rows.begin(), c.rows.begin() + c.pitch, store.begin() + c.pitch);
-    }
-    b.pitch = bottomUp ? -c.pitch : c.pitch;
-    b.buffer = store.data();
-    return b;
-}
-
-TEST(GlyphBitmap, EveryPixelModeReadsAsCoverageWhicheverWayRowsRun) {
-    for (const BitmapCase& c : kBitmaps) {
-        for (bool bottomUp : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.what << (bottomUp ? ", bottom-up" : ""));
-            std::vector<uint8_t> store;
-            const FT_Bitmap b = bitmapOf(c, store, bottomUp);
-            ASSERT_TRUE(glyphBitmapReadable(b));
-            for (uint32_t row = 0; row < 2; ++row)
-                for (uint32_t col = 0; col < c.width; ++col)
-                    EXPECT_EQ(glyphCoverage(b, row, col), c.coverage[row * c.width + col]) << row << "," << col;
-        }
-    }
-}
-
-TEST(GlyphBitmap, UnreadableBitmapsAreRefused) {
-    uint8_t bytes[64] = {};
-    const struct {
-        const char* what;
-        unsigned char mode;
-        uint32_t width, rows;
-        int pitch;
-        bool buffer, readable;
-    } cases[] = {
-        {"LCD", FT_PIXEL_MODE_LCD, 6, 2, 8, true, false},
-        {"LCD vertical", FT_PIXEL_MODE_LCD_V, 2, 6, 4, true, false},
-        {"no mode", FT_PIXEL_MODE_NONE, 2, 2, 4, true, false},
-        {"no buffer", FT_PIXEL_MODE_GRAY, 2, 2, 4, false, false},
-        {"grey pitch below width", FT_PIXEL_MODE_GRAY, 3, 2, 2, true, false},
-        {"mono pitch below width", FT_PIXEL_MODE_MONO, 10, 2, -1, true, false},
-        {"empty, whatever the mode", FT_PIXEL_MODE_LCD, 0, 0, 0, false, true},
-    };
-    for (const auto& c : cases) {
-        FT_Bitmap b;
-        std::memset(&b, 0, sizeof b);
-        b.pixel_mode = c.mode;
-        b.width = c.width;
-        b.rows = c.rows;
-        b.pitch = c.pitch;
-        b.buffer = c.buffer ? bytes : nullptr;
-        EXPECT_EQ(glyphBitmapReadable(b), c.readable) << c.what;
-    }
-}
-
 // ---- Bitmap-only faces -----------------------------------------------------
-
-struct BdfGlyph {
-    int code, advance, left, bottom;
-    std::vector<std::string> pattern;  // one digit 0..3 per pixel, top row first
-};
 
 // Two glyphs of different tops; 'A' is 10 columns wide so mono rows take two bytes.
 const BdfGlyph kGlyphs[] = {
@@ -106,46 +16,8 @@ const BdfGlyph kGlyphs[] = {
     {'B', 4, 0, 4, {"303", "020"}},
 };
 
-int levelFor(int bpp, int digit) {
-    switch (bpp) {
-    case 1: return digit > 0 ? 1 : 0;
-    case 2: return digit;
-    case 4: return digit * 5;
-    default: return digit * 85;
-    }
-}
-
-int coverageFor(int bpp, int digit) {
-    return bpp == 1 ? (digit > 0 ? 255 : 0) : digit * 85;
-}
-
-// A BDF font at 8 pixels with the given bits per pixel.
 std::string makeBdf(int bpp, const std::vector<BdfGlyph>& glyphs = {std::begin(kGlyphs), std::end(kGlyphs)}) {
-    std::string s = "STARTFONT 2.1\nFONT -test-tiny-medium-r-normal--8-80-72-72-c-80-iso10646-1\n";
-    s += "SIZE 8 72 72 " + std::to_string(bpp) + "\nFONTBOUNDINGBOX 12 8 0 -2\n";
-    s += "STARTPROPERTIES 3\nPIXEL_SIZE 8\nFONT_ASCENT 7\nFONT_DESCENT 1\nENDPROPERTIES\n";
-    s += "CHARS " + std::to_string(glyphs.size()) + "\n";
-    for (const BdfGlyph& g : glyphs) {
-        const int w = static_cast<int>(g.pattern[0].size()), h = static_cast<int>(g.pattern.size());
-        s += "STARTCHAR c" + std::to_string(g.code) + "\nENCODING " + std::to_string(g.code) + "\nSWIDTH 500 0\n";
-        s += "DWIDTH " + std::to_string(g.advance) + " 0\nBBX " + std::to_string(w) + " " + std::to_string(h) + " " +
-             std::to_string(g.left) + " " + std::to_string(g.bottom) + "\nBITMAP\n";
-        for (const std::string& row : g.pattern) {
-            std::vector<uint8_t> bytes((w * bpp + 7) / 8, 0);
-            for (int x = 0; x < w; ++x) {
-                const int bit = x * bpp;
-                bytes[bit / 8] |= static_cast<uint8_t>(levelFor(bpp, row[x] - '0') << (8 - bpp - bit % 8));
-            }
-            char hex[3];
-            for (uint8_t byte : bytes) {
-                std::snprintf(hex, sizeof hex, "%02X", byte);
-                s += hex;
-            }
-            s += "\n";
-        }
-        s += "ENDCHAR\n";
-    }
-    return s + "ENDFONT\n";
+    return bdfFont(bpp, glyphs);
 }
 
 // A glyph of rows but no columns (BBX 0 5) has nothing to keep or draw: the
@@ -174,30 +46,6 @@ TEST_F(RasteriserTest, GlyphWithRowsButNoColumnsDrawsNothing) {
         for (int32_t y = 0; y < font.sheetHeight; ++y)
             for (int32_t x = 10; x < font.sheetWidth; ++x) inked += getPixel(font.sheet, x, y) != 0x00FFFFFFu;
         EXPECT_EQ(inked, 0) << "ink right of 'A'";
-    }
-}
-
-// The exporter's glyph stage takes such a glyph too, on one worker or
-// several: no columns, its rows, no coverage bytes.
-TEST(GlyphStageFaults, GlyphWithRowsButNoColumnsHasNoCoverage) {
-    const std::vector<FontBytes> fonts = {{"rows-only.bdf", makeBdf(8, {kGlyphs[0], {'B', 3, 0, 0, {"", "", "", "", ""}}})}};
-    GlyphSizing sizing;
-    sizing.usePoints = true;
-    sizing.points64 = 8 * 64;
-    sizing.dpi = 72;
-    std::vector<uint32_t> codes;
-    for (uint32_t c = 'A'; c <= 'B'; ++c) codes.insert(codes.end(), 40, c);  // enough for several workers
-    for (int32_t workers : {1, 4}) {
-        std::vector<GlyphBitmap> glyphs;
-        std::vector<uint32_t> missing;
-        std::string error;
-        ASSERT_TRUE(renderGlyphs(fonts, sizing, codes, workers, nullptr, glyphs, missing, error)) << error;
-        ASSERT_EQ(glyphs.size(), codes.size());
-        const GlyphBitmap& b = glyphs.back();
-        EXPECT_EQ(b.code, static_cast<uint32_t>('B'));
-        EXPECT_EQ(b.width, 0) << workers << " workers";
-        EXPECT_GT(b.rows, 0) << workers << " workers";
-        EXPECT_TRUE(b.coverage.empty()) << workers << " workers";
     }
 }
 
@@ -244,7 +92,7 @@ TEST_F(RasteriserTest, BitmapOnlyFacesRenderTheirExactPixels) {
                 const BdfGlyph& g = kGlyphs[i];
                 for (size_t row = 0; row < g.pattern.size(); ++row) {
                     for (size_t col = 0; col < g.pattern[row].size(); ++col) {
-                        const int v = coverageFor(d.bpp, g.pattern[row][col] - '0');
+                        const int v = bdfCoverage(d.bpp, g.pattern[row][col] - '0');
                         if (v) want[(top[i] + row) * font.sheetWidth + sheetX[i] + col] = referenceBlend(background, pen, v);
                     }
                 }
@@ -276,7 +124,7 @@ TEST_F(RasteriserTest, BlankPixelsOfAGlyphKeepTheInkOfTheOneBefore) {
         ASSERT_TRUE(renderBitmapFont(f.face, s, font));
         ASSERT_EQ(font.sheetWidth, 12);
         ASSERT_EQ(font.sheetHeight, 1);
-        const uint32_t full = 0xFFFFFFFF, b = referenceBlend(background, pen, coverageFor(bpp, 1));
+        const uint32_t full = 0xFFFFFFFF, b = referenceBlend(background, pen, bdfCoverage(bpp, 1));
         const uint32_t want[12] = {full, full, b, full, full, full, full, full, full, full, background, background};
         for (int32_t x = 0; x < 12; ++x) EXPECT_EQ(getPixel(font.sheet, x, 0), want[x]) << x;
     }

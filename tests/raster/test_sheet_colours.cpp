@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "export/sheet_colours.h"
+#include "raster/sheet_colours.h"
 
 namespace {
 

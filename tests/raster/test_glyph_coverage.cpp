@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "export/glyph_coverage.h"
+#include "raster/glyph_coverage.h"
 
 namespace {
 

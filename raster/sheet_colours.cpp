@@ -1,4 +1,4 @@
-#include "export/sheet_colours.h"
+#include "raster/sheet_colours.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

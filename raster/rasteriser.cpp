@@ -1,6 +1,6 @@
 // renderBitmapFont: measure every glyph, align on a common baseline, lay the
 // cells out in the chosen style, then render again and colour the sheet.
-#include "export/rasteriser.h"
+#include "raster/rasteriser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,8 @@
 #include FT_BITMAP_H
 #include FT_OUTLINE_H
 
-#include "export/glyph_coverage.h"
+#include "raster/glyph_coverage.h"
+#include "raster/glyph_reader.h"
 #include "platform/draw.h"
 
 // FT_Load_Char presets the size of the bitmap its renderer would make from
@@ -48,31 +49,10 @@ bool fits32(int64_t v) {
     return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
 }
 
-// Bytes one row needs at the bitmap's pixel mode; -1 for modes we cannot read.
-int64_t rowBytes(const FT_Bitmap& bitmap) {
-    const int64_t w = bitmap.width;
-    switch (bitmap.pixel_mode) {
-    case FT_PIXEL_MODE_MONO: return (w + 7) / 8;
-    case FT_PIXEL_MODE_GRAY2: return (w + 3) / 4;
-    case FT_PIXEL_MODE_GRAY4: return (w + 1) / 2;
-    case FT_PIXEL_MODE_GRAY: return w;
-    case FT_PIXEL_MODE_BGRA: return w * 4;
-    default: return -1;  // LCD, LCD_V and anything newer
-    }
-}
-
-// Start of row `row` counted from the top. A negative pitch means the rows
-// are stored bottom-up from the start of the buffer.
-const uint8_t* rowStart(const FT_Bitmap& bitmap, uint32_t row) {
-    const int64_t pitch = bitmap.pitch;
-    const int64_t stored = pitch >= 0 ? row : static_cast<int64_t>(bitmap.rows) - 1 - row;
-    return bitmap.buffer + stored * (pitch >= 0 ? pitch : -pitch);
-}
-
 // A glyph counts as loaded when FreeType says so and hands over a bitmap we
 // can read; anything else is left out like a code that fails to load.
-bool loadGlyph(FT_Face face, int32_t code) {
-    if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER) != 0) return false;
+bool loadForSheet(FT_Face face, int32_t code) {
+    if (!loadGlyph(face, glyphIndexOf(face, static_cast<uint32_t>(code)), GlyphRequest{})) return false;
     const FT_GlyphSlot slot = face->glyph;
     if (slot->bitmap.width == 0 || slot->bitmap.rows == 0) return true;
     return slot->format == FT_GLYPH_FORMAT_BITMAP && glyphBitmapReadable(slot->bitmap);
@@ -102,10 +82,10 @@ bool presetRenderable(const FT_GlyphSlot slot) {
 }
 
 // Copies the slot's bitmap into the arena as 8-bit coverage, top row first,
-// rows *stride bytes apart: a grey bitmap stored top-down is taken whole.
+// rows *stride bytes apart: a bitmap whose bytes are its coverage is taken whole.
 const uint8_t* keepCoverage(CoverageArena& arena, const FT_Bitmap& bitmap, int64_t* stride) {
     const size_t width = bitmap.width, rows = bitmap.rows;
-    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.pitch > 0) {
+    if (glyphBytesAreCoverage(bitmap)) {
         const size_t pitch = static_cast<size_t>(bitmap.pitch);
         uint8_t* const kept = arena.append(pitch * rows);
         if (kept != nullptr) std::memcpy(kept, bitmap.buffer, pitch * rows);
@@ -115,14 +95,7 @@ const uint8_t* keepCoverage(CoverageArena& arena, const FT_Bitmap& bitmap, int64
     uint8_t* const kept = arena.append(width * rows);
     *stride = static_cast<int64_t>(width);
     if (kept == nullptr) return nullptr;  // no columns or no rows: nothing to keep
-    uint8_t* dest = kept;
-    for (uint32_t row = 0; row < rows; ++row, dest += width) {
-        if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-            std::memcpy(dest, rowStart(bitmap, row), width);
-        } else {
-            for (uint32_t col = 0; col < width; ++col) dest[col] = glyphCoverage(bitmap, row, col);
-        }
-    }
+    copyGlyphCoverage(bitmap, kept, width);
     return kept;
 }
 
@@ -202,30 +175,6 @@ struct RunningSize {
     }
     int64_t height() const { return below == std::numeric_limits<int64_t>::min() ? 0 : baseline + below; }
 };
-
-}  // namespace
-
-bool glyphBitmapReadable(const FT_Bitmap& bitmap) {
-    if (bitmap.width == 0 || bitmap.rows == 0) return true;
-    const int64_t need = rowBytes(bitmap);
-    if (need < 0 || bitmap.buffer == nullptr) return false;
-    const int64_t pitch = bitmap.pitch;
-    return (pitch >= 0 ? pitch : -pitch) >= need;
-}
-
-uint8_t glyphCoverage(const FT_Bitmap& bitmap, uint32_t row, uint32_t col) {
-    const uint8_t* p = rowStart(bitmap, row);
-    switch (bitmap.pixel_mode) {
-    case FT_PIXEL_MODE_MONO: return ((p[col >> 3] >> (7 - (col & 7))) & 1) ? 255 : 0;
-    case FT_PIXEL_MODE_GRAY2: return static_cast<uint8_t>(((p[col >> 2] >> (6 - 2 * (col & 3))) & 3) * 85);
-    case FT_PIXEL_MODE_GRAY4: return static_cast<uint8_t>(((p[col >> 1] >> (4 - 4 * (col & 1))) & 15) * 17);
-    case FT_PIXEL_MODE_GRAY: return p[col];
-    case FT_PIXEL_MODE_BGRA: return p[static_cast<size_t>(col) * 4 + 3];
-    default: return 0;
-    }
-}
-
-namespace {
 
 // The sheet of a measured font: its buffer (the previous sheet's when that
 // fits), then every pixel from the kept coverage.
@@ -406,7 +355,7 @@ bool render(FT_Face face, RenderSettings& settings, BitmapFont& font, const Prog
             Layout& m = layout[c];
             m.kept = false;  // what the first pass kept went with the arena
             m.coverage = nullptr;
-            if (!m.loaded || !loadGlyph(face, c)) continue;
+            if (!m.loaded || !loadForSheet(face, c)) continue;
             const FT_Bitmap& bitmap = face->glyph->bitmap;
             if (bitmap.width != m.width || bitmap.rows != m.height) continue;
             m.coverage = keepCoverage(arena, bitmap, &m.stride);

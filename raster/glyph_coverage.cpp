@@ -1,9 +1,9 @@
-#include "export/glyph_coverage.h"
+#include "raster/glyph_coverage.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "export/sheet_colours.h"
+#include "raster/sheet_colours.h"
 
 namespace {
 constexpr size_t kMaxBlock = size_t{16} << 20;

@@ -1,6 +1,6 @@
 // renderBitmapFont on a real outline font: clamping, the three layouts,
 // baseline alignment and every sheet pixel against a reference rendering.
-#include "tests/export/test_rasteriser_support.h"
+#include "tests/raster/test_rasteriser_support.h"
 
 #include <fstream>
 #include <iterator>

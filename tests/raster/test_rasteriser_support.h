@@ -13,7 +13,8 @@
 #include FT_FREETYPE_H
 
 #include "fontlib/bitmap_font.h"
-#include "export/rasteriser.h"
+#include "tests/support/freetype_face.h"
+#include "raster/rasteriser.h"
 #include "platform/backend_script.h"
 #include "platform/draw.h"
 #include "platform/screen.h"
@@ -22,34 +23,6 @@ inline const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.tt
 inline const char* kDejaVuOblique = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf";
 #define kFontDir "/usr/share/fonts/truetype/dejavu/"
 inline const char* kBlankenburg = "/usr/share/fonts/truetype/blankenburg/Blankenburg_UNZ1A.ttf";
-
-inline FT_Library freetype() {
-    static FT_Library library = [] {
-        FT_Library l = nullptr;
-        if (FT_Init_FreeType(&l) != 0) l = nullptr;
-        return l;
-    }();
-    return library;
-}
-
-// Owns one face; faces are opened per test so no size or slot state leaks.
-struct Face {
-    FT_Face face = nullptr;
-    std::string data;  // backing store of memory faces
-    explicit Face(const std::string& path) {
-        if (FT_New_Face(freetype(), path.c_str(), 0, &face) != 0) face = nullptr;
-    }
-    Face(const std::string& bytes, bool) : data(bytes) {
-        if (FT_New_Memory_Face(freetype(), reinterpret_cast<const FT_Byte*>(data.data()),
-                               static_cast<FT_Long>(data.size()), 0, &face) != 0)
-            face = nullptr;
-    }
-    ~Face() {
-        if (face) FT_Done_Face(face);
-    }
-    Face(const Face&) = delete;
-    Face& operator=(const Face&) = delete;
-};
 
 // A headless screen, since sheets take the screen's depth; tests also check
 // that rendering never draws on it.

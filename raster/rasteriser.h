@@ -45,14 +45,3 @@ void clampSettings(RenderSettings& settings);
 // and the whole count once the sheet is drawn.
 bool renderBitmapFont(FT_Face face, RenderSettings& settings, BitmapFont& font,
                       const Progress* progress = nullptr);
-
-// Whether glyphCoverage can read bitmap: an empty bitmap, or one with a
-// buffer, a pitch wide enough for its width, and pixel mode mono, grey
-// (2, 4 or 8 bits) or BGRA. LCD and unknown modes are refused.
-bool glyphBitmapReadable(const FT_Bitmap& bitmap);
-
-// Coverage of pixel (col, row) of a readable bitmap, 0 (no ink) to 255
-// (full ink); row 0 is the top row whichever way the pitch points. Mono is
-// 0 or 255, 2- and 4-bit grey are scaled to 0..255, BGRA gives its alpha.
-// No bounds check: row < bitmap.rows, col < bitmap.width.
-uint8_t glyphCoverage(const FT_Bitmap& bitmap, uint32_t row, uint32_t col);

@@ -1,0 +1,179 @@
+// Loading one glyph through FreeType and reading its bitmap, any pixel mode,
+// either row order, into coverage or colour.
+#include "raster/glyph_reader.h"
+
+#include <cstring>
+
+#include FT_MODULE_H
+
+namespace {
+
+// Bytes one row needs at the bitmap's pixel mode; -1 for modes we cannot read.
+int64_t rowBytes(const FT_Bitmap& bitmap) {
+    const int64_t w = bitmap.width;
+    switch (bitmap.pixel_mode) {
+    case FT_PIXEL_MODE_MONO: return (w + 7) / 8;
+    case FT_PIXEL_MODE_GRAY2: return (w + 3) / 4;
+    case FT_PIXEL_MODE_GRAY4: return (w + 1) / 2;
+    case FT_PIXEL_MODE_GRAY: return w;
+    case FT_PIXEL_MODE_BGRA: return w * 4;
+    default: return -1;  // LCD, LCD_V and anything newer
+    }
+}
+
+// Start of row `row` counted from the top. A negative pitch means the rows
+// are stored bottom-up from the start of the buffer.
+const uint8_t* rowStart(const FT_Bitmap& bitmap, uint32_t row) {
+    const int64_t pitch = bitmap.pitch;
+    const int64_t stored = pitch >= 0 ? row : static_cast<int64_t>(bitmap.rows) - 1 - row;
+    return bitmap.buffer + stored * (pitch >= 0 ? pitch : -pitch);
+}
+
+// 8-bit grey of fewer levels than 256 (a strike or renderer that says so)
+// is stretched to the full range; 256 levels, or a count that means nothing,
+// are taken as they are.
+bool stretchesGrey(const FT_Bitmap& bitmap) {
+    return bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.num_grays != 256 && bitmap.num_grays >= 2;
+}
+
+uint8_t stretch(uint8_t level, uint32_t levels) {
+    return static_cast<uint8_t>((level * 255u + (levels - 1) / 2) / (levels - 1));
+}
+
+// One pixel of each packed mode, column x of the row at p.
+uint8_t monoAt(const uint8_t* p, uint32_t x) { return ((p[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0; }
+uint8_t grey2At(const uint8_t* p, uint32_t x) { return static_cast<uint8_t>(((p[x >> 2] >> (6 - 2 * (x & 3))) & 3) * 85); }
+uint8_t grey4At(const uint8_t* p, uint32_t x) { return static_cast<uint8_t>(((p[x >> 1] >> (4 - 4 * (x & 1))) & 15) * 17); }
+uint8_t alphaAt(const uint8_t* p, uint32_t x) { return p[static_cast<size_t>(x) * 4 + 3]; }
+
+// The coverage of one row, count pixels from the left.
+void coverageRow(const FT_Bitmap& bitmap, const uint8_t* p, uint8_t* dest, uint32_t count) {
+    switch (bitmap.pixel_mode) {
+    case FT_PIXEL_MODE_MONO: for (uint32_t x = 0; x < count; ++x) dest[x] = monoAt(p, x); return;
+    case FT_PIXEL_MODE_GRAY2: for (uint32_t x = 0; x < count; ++x) dest[x] = grey2At(p, x); return;
+    case FT_PIXEL_MODE_GRAY4: for (uint32_t x = 0; x < count; ++x) dest[x] = grey4At(p, x); return;
+    case FT_PIXEL_MODE_GRAY:
+        if (stretchesGrey(bitmap)) {
+            for (uint32_t x = 0; x < count; ++x) dest[x] = stretch(p[x], bitmap.num_grays);
+        } else {
+            std::memcpy(dest, p, count);
+        }
+        return;
+    case FT_PIXEL_MODE_BGRA: for (uint32_t x = 0; x < count; ++x) dest[x] = alphaAt(p, x); return;
+    default: std::memset(dest, 0, count); return;
+    }
+}
+
+FT_Int32 loadFlags(const GlyphRequest& request) {
+    FT_Int32 flags = request.colour ? FT_LOAD_COLOR : 0;
+    if (request.mode == GlyphMode::Mono) flags |= FT_LOAD_TARGET_MONO;
+    return flags;
+}
+
+}  // namespace
+
+bool setDistanceFieldSpread(FT_Library library, int32_t spread) {
+    const FT_Int value = spread;
+    return FT_Property_Set(library, "sdf", "spread", &value) == 0 &&
+           FT_Property_Set(library, "bsdf", "spread", &value) == 0;
+}
+
+FT_UInt glyphIndexOf(FT_Face face, uint32_t code) {
+    return face->charmap != nullptr ? FT_Get_Char_Index(face, code) : static_cast<FT_UInt>(code);
+}
+
+bool loadGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request) {
+    if (request.mode != GlyphMode::Sdf) return FT_Load_Glyph(face, index, loadFlags(request) | FT_LOAD_RENDER) == 0;
+    if (FT_Load_Glyph(face, index, loadFlags(request)) != 0 || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_SDF) != 0) {
+        return false;
+    }
+    // FreeType says 255 levels, but the bytes are distances (128 on the
+    // outline), not grey levels to stretch: they are taken as they are.
+    if (face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) face->glyph->bitmap.num_grays = 256;
+    return true;
+}
+
+bool measureGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request, GlyphImage& out) {
+    if (request.mode == GlyphMode::Sdf || FT_Load_Glyph(face, index, loadFlags(request)) != 0) return false;
+    const FT_GlyphSlot slot = face->glyph;
+    out.width = static_cast<int32_t>(slot->bitmap.width);
+    out.rows = static_cast<int32_t>(slot->bitmap.rows);
+    out.left = slot->bitmap_left;
+    out.top = slot->bitmap_top;
+    out.advance = slot->advance.x;
+    out.bytesPerPixel = request.colour ? 4 : 1;
+    out.pixels.clear();
+    return true;
+}
+
+bool readGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request, GlyphImage& out) {
+    if (!loadGlyph(face, index, request)) return false;
+    const FT_GlyphSlot slot = face->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    // A broken font can claim a bitmap it has no bytes for.
+    if (!glyphBitmapReadable(bitmap)) return false;
+    out.width = static_cast<int32_t>(bitmap.width);
+    out.rows = static_cast<int32_t>(bitmap.rows);
+    out.left = slot->bitmap_left;
+    out.top = slot->bitmap_top;
+    out.advance = slot->advance.x;
+    const bool colour = request.colour && bitmap.pixel_mode == FT_PIXEL_MODE_BGRA;
+    out.bytesPerPixel = colour ? 4 : 1;
+    const size_t stride = static_cast<size_t>(bitmap.width) * static_cast<size_t>(out.bytesPerPixel);
+    out.pixels.resize(stride * bitmap.rows);
+    if (colour) {
+        copyGlyphColour(bitmap, out.pixels.data(), stride);
+    } else {
+        copyGlyphCoverage(bitmap, out.pixels.data(), stride);
+    }
+    return true;
+}
+
+bool glyphBitmapReadable(const FT_Bitmap& bitmap) {
+    if (bitmap.width == 0 || bitmap.rows == 0) return true;
+    const int64_t need = rowBytes(bitmap);
+    if (need < 0 || bitmap.buffer == nullptr) return false;
+    const int64_t pitch = bitmap.pitch;
+    return (pitch >= 0 ? pitch : -pitch) >= need;
+}
+
+uint8_t glyphCoverage(const FT_Bitmap& bitmap, uint32_t row, uint32_t col) {
+    const uint8_t* p = rowStart(bitmap, row);
+    switch (bitmap.pixel_mode) {
+    case FT_PIXEL_MODE_MONO: return monoAt(p, col);
+    case FT_PIXEL_MODE_GRAY2: return grey2At(p, col);
+    case FT_PIXEL_MODE_GRAY4: return grey4At(p, col);
+    case FT_PIXEL_MODE_GRAY: return stretchesGrey(bitmap) ? stretch(p[col], bitmap.num_grays) : p[col];
+    case FT_PIXEL_MODE_BGRA: return alphaAt(p, col);
+    default: return 0;
+    }
+}
+
+bool glyphBytesAreCoverage(const FT_Bitmap& bitmap) {
+    return bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && !stretchesGrey(bitmap) && bitmap.pitch > 0;
+}
+
+void copyGlyphCoverage(const FT_Bitmap& bitmap, uint8_t* dest, size_t stride) {
+    if (bitmap.width == 0) return;
+    for (uint32_t row = 0; row < bitmap.rows; ++row, dest += stride) {
+        coverageRow(bitmap, rowStart(bitmap, row), dest, bitmap.width);
+    }
+}
+
+void copyGlyphColour(const FT_Bitmap& bitmap, uint8_t* dest, size_t stride) {
+    if (bitmap.width == 0) return;
+    const size_t width = bitmap.width;
+    std::vector<uint8_t> coverage(bitmap.pixel_mode == FT_PIXEL_MODE_BGRA ? 0 : width);
+    for (uint32_t row = 0; row < bitmap.rows; ++row, dest += stride) {
+        const uint8_t* p = rowStart(bitmap, row);
+        if (bitmap.pixel_mode == FT_PIXEL_MODE_BGRA) {
+            std::memcpy(dest, p, width * 4);
+            continue;
+        }
+        coverageRow(bitmap, p, coverage.data(), bitmap.width);
+        for (size_t x = 0; x < width; ++x) {
+            dest[x * 4] = dest[x * 4 + 1] = dest[x * 4 + 2] = 0;
+            dest[x * 4 + 3] = coverage[x];
+        }
+    }
+}

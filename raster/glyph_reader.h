@@ -1,0 +1,101 @@
+// The one FreeType glyph reader: loads and renders one glyph of an open face
+// and turns FreeType's bitmap, whatever its pixel mode and row order, into
+// 8-bit coverage (or BGRA colour where asked). The maker's sheet rasteriser
+// and the exporter's glyph stage both read glyphs through it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+// How FreeType renders the glyphs: its default anti-aliased coverage, its
+// monochrome target (hinted for it, FT_RENDER_MODE_MONO, coverage 0 or 255),
+// or its signed distance field renderer (FT_RENDER_MODE_SDF on the
+// default-hinted outline): bytes 128 on the outline, more inside, less
+// outside, the bitmap grown by the spread on every side (bitmap_left and
+// bitmap_top moved out with it, so the glyph keeps its place). The spread
+// is a property of the FreeType library (see setDistanceFieldSpread).
+enum class GlyphMode : uint8_t { Coverage, Mono, Sdf };
+
+// What to read of a glyph. New ways of loading (other hinting, colour
+// layers, effects) are added here as fields whose defaults keep today's
+// result.
+struct GlyphRequest {
+    GlyphMode mode = GlyphMode::Coverage;
+    // Load with FT_LOAD_COLOR and keep a BGRA bitmap as colour (4 bytes a
+    // pixel) instead of its alpha.
+    bool colour = false;
+};
+
+// A glyph as read: its bitmap box and advance as FreeType gives them
+// (bitmap_left, bitmap_top, advance.x in 1/64 pixels) and its pixels, rows
+// top-down, width * bytesPerPixel bytes each. bytesPerPixel is 1 for
+// coverage (0 = no ink, 255 = full ink; distance fields as FreeType's bytes)
+// and 4 for colour (B, G, R, A premultiplied, as FreeType's BGRA).
+struct GlyphImage {
+    int32_t width = 0, rows = 0;
+    int32_t left = 0, top = 0;
+    int64_t advance = 0;
+    int32_t bytesPerPixel = 1;
+    std::vector<uint8_t> pixels;
+};
+
+bool setDistanceFieldSpread(FT_Library library, int32_t spread);
+// Sets the spread in pixels of FreeType's distance field renderers (outlines
+// and bitmap strikes) for every face of library. False when FreeType refuses
+// the value (its range is 2..32).
+
+FT_UInt glyphIndexOf(FT_Face face, uint32_t code);
+// The glyph FT_Load_Char would load for code: its index in the face's
+// charmap (0, the missing glyph, when it has none), or code itself when the
+// face has no charmap.
+
+bool loadGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request);
+// Loads glyph index of face (at the size set on it) into face->glyph and
+// renders it as the request's mode says: FT_LOAD_RENDER for coverage, with
+// the monochrome target for mono, FreeType's SDF renderer on the default-
+// hinted outline for distance fields (whose grey levels are then marked 256:
+// the bytes are distances, not levels to stretch). False when FreeType
+// fails to load or render it; the slot is then undefined.
+
+bool measureGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request, GlyphImage& out);
+// Loads glyph index without rendering it: FreeType presets the bitmap box
+// its renderer would make, so out gets every field but the pixels (left
+// empty). Coverage and mono only (a distance field's box grows on
+// rendering): false for distance fields and when FreeType fails.
+
+bool readGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request, GlyphImage& out);
+// loadGlyph, then the slot's bitmap into out. False (out undefined) when
+// the glyph does not load or render, or its bitmap is not readable. A
+// bitmap with rows but no columns, or columns but no rows, gives no pixels.
+// Throws std::bad_alloc.
+
+bool glyphBitmapReadable(const FT_Bitmap& bitmap);
+// Whether the coverage functions below can read bitmap: an empty bitmap, or
+// one with a buffer, a pitch wide enough for its width, and pixel mode mono,
+// grey (2, 4 or 8 bits) or BGRA. LCD and unknown modes are refused.
+
+uint8_t glyphCoverage(const FT_Bitmap& bitmap, uint32_t row, uint32_t col);
+// Coverage of pixel (col, row) of a readable bitmap, 0 (no ink) to 255
+// (full ink); row 0 is the top row whichever way the pitch points. Mono is
+// 0 or 255, 2- and 4-bit grey are scaled to 0..255, 8-bit grey whose
+// num_grays is 2..255 is stretched to 0..255 (rounded), any other 8-bit grey
+// is taken as it is, BGRA gives its alpha. No bounds check: row <
+// bitmap.rows, col < bitmap.width.
+
+bool glyphBytesAreCoverage(const FT_Bitmap& bitmap);
+// Whether a readable bitmap's buffer already is its coverage, top row first,
+// pitch bytes apart (8-bit grey taken as it is, stored top-down), so that it
+// can be copied whole.
+
+void copyGlyphCoverage(const FT_Bitmap& bitmap, uint8_t* dest, size_t stride);
+// Writes the coverage of every pixel of a readable bitmap to dest, top row
+// first, rows stride (at least bitmap.width) bytes apart, as glyphCoverage
+// reads each pixel. Nothing for a bitmap of no rows or no columns.
+
+void copyGlyphColour(const FT_Bitmap& bitmap, uint8_t* dest, size_t stride);
+// The same as 4-byte B, G, R, A pixels (stride at least 4 * bitmap.width):
+// a BGRA bitmap as FreeType gives it, any other readable mode as black of
+// the pixel's coverage (0, 0, 0, coverage), the premultiplied form.

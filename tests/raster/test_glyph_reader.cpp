@@ -1,0 +1,188 @@
+// The glyph reader: FreeType's bitmaps of every pixel mode and row order as
+// coverage and colour, the bitmaps it refuses, and whole glyphs loaded from
+// bitmap faces of every depth.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "raster/glyph_reader.h"
+#include "tests/support/bdf_font.h"
+#include "tests/support/freetype_face.h"
+
+namespace {
+
+struct BitmapCase {
+    const char* what;
+    unsigned char mode;
+    uint32_t width;
+    int pitch;                       // row stride in bytes, before turning bottom-up
+    std::vector<uint8_t> rows;       // top row first, each pitch bytes
+    std::vector<uint8_t> coverage;   // expected, two rows of width values
+    unsigned short grays = 0;        // num_grays as the bitmap states it
+};
+
+const BitmapCase kBitmaps[] = {
+    // 10 columns straddle two bytes per row: row * pitch + col would read far past the row.
+    {"mono", FT_PIXEL_MODE_MONO, 10, 2, {0xA5, 0x40, 0xFF, 0xC0},
+     {255, 0, 255, 0, 0, 255, 0, 255, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}},
+    {"mono, padded rows", FT_PIXEL_MODE_MONO, 3, 4, {0x80, 0xEE, 0xEE, 0xEE, 0x60, 0, 0, 0},
+     {255, 0, 0, 0, 255, 255}},
+    {"grey 2 bits", FT_PIXEL_MODE_GRAY2, 5, 2, {0x1B, 0x40, 0xE4, 0xC0}, {0, 85, 170, 255, 85, 255, 170, 85, 0, 255}},
+    {"grey 4 bits", FT_PIXEL_MODE_GRAY4, 3, 2, {0xF0, 0x70, 0x18, 0xF0}, {255, 0, 119, 17, 136, 255}},
+    {"grey 8 bits", FT_PIXEL_MODE_GRAY, 3, 4, {0, 128, 255, 9, 1, 2, 3, 9}, {0, 128, 255, 1, 2, 3}},
+    {"grey 8 bits of 256 levels", FT_PIXEL_MODE_GRAY, 3, 3, {0, 128, 255, 1, 2, 3}, {0, 128, 255, 1, 2, 3}, 256},
+    // Five levels 0..4 spread over 0..255, rounded to nearest.
+    {"grey 8 bits of 5 levels", FT_PIXEL_MODE_GRAY, 3, 3, {0, 1, 2, 3, 4, 0}, {0, 64, 128, 191, 255, 0}, 5},
+    {"BGRA keeps its alpha", FT_PIXEL_MODE_BGRA, 2, 8, {10, 20, 30, 200, 0, 0, 0, 0, 255, 255, 255, 255, 1, 2, 3, 4},
+     {200, 0, 255, 4}},
+};
+
+FT_Bitmap bitmapOf(const BitmapCase& c, std::vector<uint8_t>& store, bool bottomUp) {
+    FT_Bitmap b;
+    std::memset(&b, 0, sizeof b);
+    b.rows = 2;
+    b.width = c.width;
+    b.pixel_mode = c.mode;
+    b.num_grays = c.grays;
+    store = c.rows;
+    if (bottomUp) {
+        // FreeType's up-flow: the buffer starts with the bottom row, the pitch is negative.
+        std::copy(c.rows.begin() + c.pitch, c.rows.end(), store.begin());
+        std::copy(c.rows.begin(), c.rows.begin() + c.pitch, store.begin() + c.pitch);
+    }
+    b.pitch = bottomUp ? -c.pitch : c.pitch;
+    b.buffer = store.data();
+    return b;
+}
+
+// Pixel by pixel, a whole bitmap into rows wider than it (whose padding
+// stays untouched), and as colour: the same coverage each way.
+TEST(GlyphBitmap, EveryPixelModeReadsAsCoverageWhicheverWayRowsRun) {
+    constexpr uint8_t kUntouched = 0xA7;
+    for (const BitmapCase& c : kBitmaps) {
+        for (bool bottomUp : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (bottomUp ? ", bottom-up" : ""));
+            std::vector<uint8_t> store;
+            const FT_Bitmap b = bitmapOf(c, store, bottomUp);
+            ASSERT_TRUE(glyphBitmapReadable(b));
+            for (uint32_t row = 0; row < 2; ++row)
+                for (uint32_t col = 0; col < c.width; ++col)
+                    EXPECT_EQ(glyphCoverage(b, row, col), c.coverage[row * c.width + col]) << row << "," << col;
+
+            const size_t stride = c.width + 3;
+            std::vector<uint8_t> rows(stride * 2, kUntouched);
+            copyGlyphCoverage(b, rows.data(), stride);
+            std::vector<uint8_t> colour(stride * 4 * 2, kUntouched);
+            copyGlyphColour(b, colour.data(), stride * 4);
+            for (uint32_t row = 0; row < 2; ++row) {
+                for (uint32_t col = 0; col < c.width; ++col) {
+                    const uint8_t want = c.coverage[row * c.width + col];
+                    EXPECT_EQ(rows[row * stride + col], want) << row << "," << col;
+                    const uint8_t* px = &colour[(row * stride + col) * 4];
+                    // BGRA as stored in that row; anything else black of its coverage.
+                    const uint8_t* stored = &c.rows[row * c.pitch + col * 4];
+                    const bool bgra = c.mode == FT_PIXEL_MODE_BGRA;
+                    EXPECT_EQ(px[0], bgra ? stored[0] : 0) << row << "," << col;
+                    EXPECT_EQ(px[1], bgra ? stored[1] : 0) << row << "," << col;
+                    EXPECT_EQ(px[2], bgra ? stored[2] : 0) << row << "," << col;
+                    EXPECT_EQ(px[3], want) << row << "," << col;
+                }
+                for (size_t col = c.width; col < stride; ++col) {
+                    EXPECT_EQ(rows[row * stride + col], kUntouched) << "padding " << row << "," << col;
+                    for (int k = 0; k < 4; ++k) EXPECT_EQ(colour[(row * stride + col) * 4 + k], kUntouched);
+                }
+            }
+            // Only bytes that are already coverage, top row first, may be taken whole.
+            const bool asIs = c.mode == FT_PIXEL_MODE_GRAY && !bottomUp && c.grays != 5;
+            EXPECT_EQ(glyphBytesAreCoverage(b), asIs);
+        }
+    }
+}
+
+TEST(GlyphBitmap, UnreadableBitmapsAreRefused) {
+    uint8_t bytes[64] = {};
+    const struct {
+        const char* what;
+        unsigned char mode;
+        uint32_t width, rows;
+        int pitch;
+        bool buffer, readable;
+    } cases[] = {
+        {"LCD", FT_PIXEL_MODE_LCD, 6, 2, 8, true, false},
+        {"LCD vertical", FT_PIXEL_MODE_LCD_V, 2, 6, 4, true, false},
+        {"no mode", FT_PIXEL_MODE_NONE, 2, 2, 4, true, false},
+        {"no buffer", FT_PIXEL_MODE_GRAY, 2, 2, 4, false, false},
+        {"grey pitch below width", FT_PIXEL_MODE_GRAY, 3, 2, 2, true, false},
+        {"mono pitch below width", FT_PIXEL_MODE_MONO, 10, 2, -1, true, false},
+        {"empty, whatever the mode", FT_PIXEL_MODE_LCD, 0, 0, 0, false, true},
+    };
+    for (const auto& c : cases) {
+        FT_Bitmap b;
+        std::memset(&b, 0, sizeof b);
+        b.pixel_mode = c.mode;
+        b.width = c.width;
+        b.rows = c.rows;
+        b.pitch = c.pitch;
+        b.buffer = c.buffer ? bytes : nullptr;
+        EXPECT_EQ(glyphBitmapReadable(b), c.readable) << c.what;
+    }
+}
+
+// A glyph 5 wide, 3 high, from one pixel right of the origin down to one
+// below the baseline; every digit once and a blank column.
+const BdfGlyph kGlyph = {'A', 7, 1, -1, {"01230", "32100", "00303"}};
+
+TEST(GlyphReader, BitmapFacesOfEveryDepthReadAsTheirPixels) {
+    for (int bpp : {1, 2, 4, 8}) {
+        SCOPED_TRACE(testing::Message() << bpp << " bits");
+        Face f(bdfFont(bpp, {kGlyph}), true);
+        ASSERT_NE(f.face, nullptr);
+        ASSERT_EQ(FT_Set_Pixel_Sizes(f.face, 0, 8), 0);
+        const FT_UInt index = glyphIndexOf(f.face, 'A');
+        ASSERT_NE(index, 0u);
+        for (bool colour : {false, true}) {
+            GlyphRequest request;
+            request.colour = colour;
+            GlyphImage image;
+            ASSERT_TRUE(readGlyph(f.face, index, request, image));
+            EXPECT_EQ(image.width, 5);
+            EXPECT_EQ(image.rows, 3);
+            EXPECT_EQ(image.left, 1);
+            EXPECT_EQ(image.top, 2);
+            EXPECT_EQ(image.advance, 7 * 64);
+            // Not a colour bitmap: coverage either way.
+            EXPECT_EQ(image.bytesPerPixel, 1);
+            ASSERT_EQ(image.pixels.size(), 15u);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 5; ++x)
+                    EXPECT_EQ(image.pixels[y * 5 + x], bdfCoverage(bpp, kGlyph.pattern[y][x] - '0')) << x << "," << y;
+
+            GlyphImage measured;
+            ASSERT_TRUE(measureGlyph(f.face, index, request, measured));
+            EXPECT_EQ(measured.width, 5);
+            EXPECT_EQ(measured.rows, 3);
+            EXPECT_EQ(measured.left, 1);
+            EXPECT_EQ(measured.top, 2);
+            EXPECT_EQ(measured.advance, 7 * 64);
+            EXPECT_TRUE(measured.pixels.empty());
+        }
+    }
+}
+
+TEST(GlyphReader, GlyphsThatDoNotLoadOrMeasureAreRefused) {
+    Face f(bdfFont(8, {kGlyph}), true);
+    ASSERT_NE(f.face, nullptr);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(f.face, 0, 8), 0);
+    GlyphImage image;
+    const FT_UInt pastTheEnd = static_cast<FT_UInt>(f.face->num_glyphs) + 5;
+    EXPECT_FALSE(readGlyph(f.face, pastTheEnd, GlyphRequest{}, image));
+    EXPECT_FALSE(measureGlyph(f.face, pastTheEnd, GlyphRequest{}, image));
+    // A distance field grows on rendering, so its box cannot be measured.
+    EXPECT_FALSE(measureGlyph(f.face, glyphIndexOf(f.face, 'A'), GlyphRequest{GlyphMode::Sdf}, image));
+    // No charmap entry: the missing glyph.
+    EXPECT_EQ(glyphIndexOf(f.face, 'Z'), 0u);
+}
+
+}  // namespace
