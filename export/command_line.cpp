@@ -90,6 +90,7 @@ constexpr FormatSpecific kFormatSpecific[] = {
     {"--sdf", kOptSdf},           {"--preview", kOptPreview}, {"--style", kOptMaker},
     {"--space", kOptMaker},       {"--pen", kOptMaker},       {"--face", kOptFaceChoice},
     {"--instance", kOptFaceChoice}, {"--axis", kOptFaceChoice},
+    {"--bpp", kOptBpp},           {"--compress", kOptCompress}, {"--lvgl-large", kOptLvglLarge},
 };
 
 uint32_t formatSpecificBit(const std::string& option) {
@@ -186,6 +187,7 @@ std::string usageText() {
            "                       added to --chars\n"
            "  --format F           txt, xml, bin or json (default txt); c: one C header\n"
            "                       DIR/NAME.h with the glyph pixels and metrics, no pages;\n"
+           "                       lvgl: an LVGL 8/9 font DIR/NAME.c and DIR/NAME.h;\n"
            "                       folder: the maker's font folder DIR/NAME with NAME.bmp\n"
            "                       and NAME.descriptor, byte for byte as the maker saves it\n"
            "  --page WxH           fixed page size (default: the smallest power of two that\n"
@@ -223,6 +225,11 @@ std::string usageText() {
            "  --space N            extra pixels per cell, style 1 (default 1)\n"
            "  --pen AARRGGBB       glyph colour, up to eight hex digits (default 0)\n"
            "  --background AARRGGBB  the sheet's fill (default FFFFFF)\n"
+           "With --format lvgl:\n"
+           "  --bpp 1|2|4|8        bits a pixel (default 4; 1: FreeType's monochrome glyphs)\n"
+           "  --compress           LVGL's run-length coded pixels, 2 and 4 bits only\n"
+           "  --lvgl-large         the wide glyph fields (needs LV_FONT_FMT_TXT_LARGE 1);\n"
+           "                       without it a glyph past them is refused\n"
            "  --help, --version\n"
            "\n"
            "Exit status: 0 done (characters no font has are named and left out),\n"
@@ -232,7 +239,7 @@ std::string usageText() {
 CommandLine parseCommandLine(int argc, const char* const* argv) {
     CommandLine cl;
     ExportOptions& o = cl.options;
-    bool sizeGiven = false, ptGiven = false, dpiGiven = false, charsGiven = false;
+    bool sizeGiven = false, ptGiven = false, dpiGiven = false, charsGiven = false, bppGiven = false;
     std::string charsText, backgroundText;
     const FormatRow* format = findFormat("txt");
     std::vector<std::string> specific;  // options given that only some formats take, in order
@@ -248,12 +255,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         auto flag = [&](const char* name) {
             return arg == name;
         };
-        if (flag("--help") || flag("--version") || flag("--quiet") || flag("--kerning") || flag("--mono")) {
+        if (flag("--help") || flag("--version") || flag("--quiet") || flag("--kerning") || flag("--mono") ||
+            flag("--compress") || flag("--lvgl-large")) {
             if (inlineValue) return usage(arg + " takes no value");
             if (flag("--help")) cl.action = CommandLine::Action::Help;
             else if (flag("--version")) cl.action = CommandLine::Action::Version;
             else if (flag("--kerning")) o.kerning = true;
             else if (flag("--mono")) o.mono = true;
+            else if (flag("--compress")) o.compress = true;
+            else if (flag("--lvgl-large")) o.lvglLarge = true;
             else cl.quiet = true;
             if (formatSpecificBit(arg) != 0) specific.push_back(arg);
             if (cl.action != CommandLine::Action::Run) return cl;
@@ -269,7 +279,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                                                  "--format", "--page", "--padding", "--spacing", "--colour",
                                                  "--background", "--output", "--workers", "--style",
                                                  "--space", "--pen", "--sdf", "--face", "--axis",
-                                                 "--instance", "--list-faces"};
+                                                 "--instance", "--list-faces", "--bpp"};
         bool known = false;
         for (const char* name : kWithValue) known = known || arg == name;
         if (!known) return usage(arg + ": unknown option");
@@ -346,6 +356,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             cl.action = CommandLine::Action::ListFaces;
             cl.listFacesFile = value;
             return cl;
+        } else if (flag("--bpp")) {
+            if (value != "1" && value != "2" && value != "4" && value != "8") return usage("--bpp " + value + ": give 1, 2, 4 or 8");
+            o.bpp = value[0] - '0';
+            bppGiven = true;
         } else if (flag("--workers")) {
             if (!parseInt(value, 1, 256, o.workers)) return usage("--workers " + value + ": give a number from 1 to 256");
         } else if (flag("--style")) {
@@ -377,6 +391,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     if (sizeGiven && ptGiven) return usage("--size and --pt: give one of them");
     if (dpiGiven && !ptGiven) return usage("--dpi goes with --pt");
     if (o.mono && o.sdfSpread != 0) return usage("--mono and --sdf: give one of them");
+    if (o.format == ExportFormat::Lvgl) {
+        if (o.mono && !bppGiven) o.bpp = 1;
+        if (o.mono && o.bpp != 1) return usage("--mono: with --format lvgl give --bpp 1 (or no --bpp)");
+        if (o.compress && o.bpp != 2 && o.bpp != 4)
+            return usage("--compress: LVGL decompresses 2 and 4 bits a pixel; give --bpp 2 or 4");
+    }
     if (ptGiven) {
         o.usePoints = true;
         const std::string why = exportSizeProblem(o);

@@ -247,10 +247,11 @@ struct RenderedSet {
 // A source format (--format c): its files instead of pages and a
 // descriptor (and the preview, drawn from the pages as they would be).
 void writeSourceFiles(const ExportOptions& options, const FormatRow& row, const OutputPlace& place,
-                      const BmFont& font, const RenderedSet& set, ExportResult& result) {
+                      const BmFont& font, const FaceMetrics& metrics, const RenderedSet& set,
+                      ExportResult& result) {
     result.pages = result.pageWidth = result.pageHeight = 0;
     std::vector<SourceFile> files;
-    if (!row.source(font, set.glyphs, options, place.name, files, result.error)) {
+    if (!row.source(SourceInput{font, set.glyphs, metrics, options, place.name}, files, result.error)) {
         result.error = options.output + row.extension + ": " + result.error;
         return;
     }
@@ -279,7 +280,7 @@ bool setGlyphMode(const ExportOptions& options, GlyphSizing& sizing, std::string
         }
         sizing.mode = GlyphMode::Sdf;
         sizing.sdfSpread = options.sdfSpread;
-    } else if (options.mono) {
+    } else if (options.mono || formatNeedsMono(options)) {
         sizing.mode = GlyphMode::Mono;
     }
     return true;
@@ -553,7 +554,7 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
     if (!renderAndPack(options, set, progress, rendered, result)) return result;
     const BmFont font = buildModel(options, row, place, set, rendered, result);
     if (row.kind == OutputKind::Source) {
-        writeSourceFiles(options, row, place, font, rendered, result);
+        writeSourceFiles(options, row, place, font, set.metrics, rendered, result);
     } else {
         writePagesAndDescriptor(options, row, place, font, set, rendered, progress, result);
     }

@@ -7,7 +7,9 @@
 
 #include "export/face_choice.h"
 
-enum class ExportFormat { Text, Xml, Binary, Json, C };  // C: one C header NAME.h, no pages
+// C: one C header NAME.h; Lvgl: an LVGL font NAME.c and NAME.h; Adafruit: an
+// Adafruit GFX font NAME.h. None of them writes pages.
+enum class ExportFormat { Text, Xml, Binary, Json, C, Lvgl, Adafruit };
 
 struct ExportOptions {
     std::vector<std::string> fonts;   // first font first; later ones fill in missing characters
@@ -32,6 +34,9 @@ struct ExportOptions {
     int32_t sdfSpread = 0;                  // > 0: signed distance field glyphs, spread in pixels (2..32)
     std::string previewText;                // UTF-8, "\n" for new lines ("" = no preview)
     std::string previewFile;                // the preview picture (PNG)
+    int32_t bpp = 4;                        // Lvgl: bits a pixel, 1, 2, 4 or 8 (1: monochrome glyphs)
+    bool compress = false;                  // Lvgl: run-length coded pixels (2 and 4 bits only)
+    bool lvglLarge = false;                 // Lvgl: the wide glyph fields (LV_FONT_FMT_TXT_LARGE)
 };
 
 // Called on the calling thread as the run advances.

@@ -2,6 +2,7 @@
 #include "export/formats.h"
 
 #include "export/write_c_header.h"
+#include "export/write_lvgl.h"
 
 namespace {
 
@@ -18,11 +19,24 @@ bool writeJson(const BmFont& font, std::string& bytes, std::string&) {
     return true;
 }
 
-bool writeC(const BmFont& font, const std::vector<GlyphBitmap>& glyphs, const ExportOptions& options,
-            const std::string& name, std::vector<SourceFile>& files, std::string& error) {
-    SourceFile header{name + ".h", {}};
-    if (!writeCHeader(font, glyphs, options.mono, name, header.bytes, error)) return false;
+bool writeC(const SourceInput& in, std::vector<SourceFile>& files, std::string& error) {
+    SourceFile header{in.name + ".h", {}};
+    if (!writeCHeader(in.font, in.glyphs, in.options.mono, in.name, header.bytes, error)) return false;
     files.push_back(std::move(header));
+    return true;
+}
+
+bool writeLvgl(const SourceInput& in, std::vector<SourceFile>& files, std::string& error) {
+    LvglSettings settings;
+    settings.bpp = in.options.bpp;
+    settings.compress = in.options.compress;
+    settings.large = in.options.lvglLarge;
+    settings.underlinePosition = in.metrics.underlinePosition;
+    settings.underlineThickness = in.metrics.underlineThickness;
+    SourceFile header{in.name + ".h", {}}, source{in.name + ".c", {}};
+    if (!writeLvglFont(in.font, in.glyphs, settings, in.name, header.bytes, source.bytes, error)) return false;
+    files.push_back(std::move(header));
+    files.push_back(std::move(source));
     return true;
 }
 
@@ -42,6 +56,8 @@ const std::vector<FormatRow>& exportFormats() {
         {"json", ExportFormat::Json, K::PagesAndDescriptor, ".json", false, writeJson, nullptr, kPaged},
         // The C header takes --spacing too: it changes nothing there.
         {"c", ExportFormat::C, K::Source, ".h", false, nullptr, writeC, kRendered | kOptSpacing},
+        {"lvgl", ExportFormat::Lvgl, K::Source, ".c", false, nullptr, writeLvgl,
+         (kRendered & ~kOptSdf) | kOptBpp | kOptCompress | kOptLvglLarge},
         {"folder", ExportFormat::Text, K::MakerFolder, "", false, nullptr, nullptr, kOptMaker},
     };
     return rows;
@@ -59,6 +75,10 @@ const FormatRow& formatRow(ExportFormat format) {
         if (row.format == format && row.kind != OutputKind::MakerFolder) return row;
     }
     return exportFormats().front();
+}
+
+bool formatNeedsMono(const ExportOptions& options) {
+    return options.format == ExportFormat::Lvgl && options.bpp == 1;
 }
 
 std::string formatNames() {

@@ -34,6 +34,9 @@ enum FormatOption : uint32_t {
     kOptPreview = 1u << 10,    // --preview
     kOptMaker = 1u << 11,      // --style, --space, --pen
     kOptFaceChoice = 1u << 12, // --face, --instance, --axis
+    kOptBpp = 1u << 13,        // --bpp
+    kOptCompress = 1u << 14,   // --compress
+    kOptLvglLarge = 1u << 15,  // --lvgl-large
 };
 
 // A descriptor encoding: the model in, the descriptor's bytes out; false
@@ -46,13 +49,20 @@ struct SourceFile {
     std::string bytes;
 };
 
-// A source writer: the model with glyphs[i] holding chars[i]'s coverage,
-// the options and NAME in, the files out (in the order they are listed to
-// the user, the one that names the others last); false with error (without
-// the file name) when the font does not fit the format.
-using SourceWriter = bool (*)(const BmFont& font, const std::vector<GlyphBitmap>& glyphs,
-                              const ExportOptions& options, const std::string& name, std::vector<SourceFile>& files,
-                              std::string& error);
+// What a source writer is given: the model with glyphs[i] holding
+// chars[i]'s coverage, the first font's metrics, the options and NAME.
+struct SourceInput {
+    const BmFont& font;
+    const std::vector<GlyphBitmap>& glyphs;
+    const FaceMetrics& metrics;
+    const ExportOptions& options;
+    const std::string& name;
+};
+
+// A source writer: the files out (in the order they are listed to the
+// user, the one that holds the font last); false with error (without the
+// file name) when the font does not fit the format.
+using SourceWriter = bool (*)(const SourceInput& in, std::vector<SourceFile>& files, std::string& error);
 
 struct FormatRow {
     const char* name;          // the --format value
@@ -73,6 +83,10 @@ const FormatRow* findFormat(const std::string& name);
 
 // The row of an ExportFormat (always present).
 const FormatRow& formatRow(ExportFormat format);
+
+// Whether the format is drawn from FreeType's monochrome glyphs whatever
+// --mono says (LVGL at 1 bit a pixel).
+bool formatNeedsMono(const ExportOptions& options);
 
 // "txt, xml, bin, json, c or folder"
 std::string formatNames();

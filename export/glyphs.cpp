@@ -165,6 +165,12 @@ bool checkFonts(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, 
     metrics.pixelSize = first->size->metrics.y_ppem;
     metrics.base = static_cast<int32_t>((first->size->metrics.ascender + 63) >> 6);
     metrics.lineHeight = static_cast<int32_t>((first->size->metrics.height + 32) >> 6);
+    if (FT_IS_SCALABLE(first)) {
+        const FT_Long thickness = FT_MulFix(first->underline_thickness, first->size->metrics.y_scale);
+        const FT_Long centre = FT_MulFix(first->underline_position, first->size->metrics.y_scale);
+        metrics.underlineThickness = static_cast<int32_t>((thickness + 32) >> 6);
+        metrics.underlinePosition = static_cast<int32_t>((centre + 32) >> 6);
+    }
     metrics.emScales.clear();
     for (FT_Face face : faces->faces) metrics.emScales.push_back(kerningScale(face));
     if (keep != nullptr) keep->faces = std::move(faces);

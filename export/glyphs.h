@@ -45,6 +45,10 @@ struct FaceMetrics {
     int32_t pixelSize = 0;   // pixels per em (y_ppem)
     int32_t base = 0;        // (size ascender + 63) >> 6
     int32_t lineHeight = 0;  // (size height + 32) >> 6
+    // The underline of the first font scaled to the size, rounded to whole
+    // pixels: the centre of its stem above the baseline (negative: below,
+    // as FreeType gives it) and its thickness; 0, 0 for bitmap fonts.
+    int32_t underlinePosition = 0, underlineThickness = 0;
     // Per font, in font order: the em in 26.6 pixels that FreeType renders
     // it at (kerningScale), the scale its kerning is computed at.
     std::vector<int32_t> emScales;

@@ -6,13 +6,8 @@
 #include <vector>
 
 #include "export/bmfont_model.h"
+#include "export/c_text.h"
 #include "export/glyphs.h"
-
-// The identifier that every name in the header starts with, made from the
-// output NAME: letters, digits and '_' are kept, every other byte becomes
-// '_', and a name that starts with a digit gets "font_" in front
-// ("ui-font" -> "ui_font", "8x8" -> "font_8x8").
-std::string cIdentifier(const std::string& name);
 
 // The header's bytes for font.chars (ascending ids) with glyphs[i] holding
 // chars[i]'s coverage (GlyphBitmap rows top-down, 0 empty .. 255 full).

@@ -199,7 +199,7 @@ TEST_F(ExportKerning, WrittenInEveryEncodingAndNoneForAFontWithoutKerning) {
                     EXPECT_EQ(binaryBlocks(d), want);
                     break;
                 }
-                case ExportFormat::C: break;  // not among the four encodings looped over
+                default: break;  // the source formats are not among the four encodings looped over
             }
         }
     }

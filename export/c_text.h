@@ -1,0 +1,33 @@
+// Pieces of C source text shared by the writers of C fonts: identifiers,
+// comments, code point names and byte arrays.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The identifier that every name in a C font starts with, made from the
+// output NAME: letters, digits and '_' are kept, every other byte becomes
+// '_', and a name that starts with a digit gets "font_" in front
+// ("ui-font" -> "ui_font", "8x8" -> "font_8x8").
+std::string cIdentifier(const std::string& name);
+
+// s in capitals (ASCII letters only).
+std::string upperCase(std::string s);
+
+// Text for a C comment: printable ASCII only, and never a "*/".
+std::string commentText(const std::string& s);
+
+// A code point in at least four capital hex digits: "0041", "1F600".
+std::string hexCode(uint32_t code);
+
+// Appends bytes as "0xAB," items, 16 a line, each line indented.
+class HexWriter {
+public:
+    explicit HexWriter(std::string& out) : out_(out) {}
+    void byte(uint8_t b);
+    // Ends a started line.
+    void lineEnd();
+
+private:
+    std::string& out_;
+    int column_ = 0;
+};
