@@ -91,6 +91,7 @@ constexpr FormatSpecific kFormatSpecific[] = {
     {"--space", kOptMaker},       {"--pen", kOptMaker},       {"--face", kOptFaceChoice},
     {"--instance", kOptFaceChoice}, {"--axis", kOptFaceChoice},
     {"--bpp", kOptBpp},           {"--compress", kOptCompress}, {"--lvgl-large", kOptLvglLarge},
+    {"--page-shape", kOptPage},   {"--max-page", kOptPage},   {"--png-level", kOptPage},
 };
 
 uint32_t formatSpecificBit(const std::string& option) {
@@ -190,8 +191,14 @@ std::string usageText() {
            "                       lvgl: an LVGL 8/9 font DIR/NAME.c and DIR/NAME.h;\n"
            "                       folder: the maker's font folder DIR/NAME with NAME.bmp\n"
            "                       and NAME.descriptor, byte for byte as the maker saves it\n"
-           "  --page WxH           fixed page size (default: the smallest power of two that\n"
-           "                       holds every glyph, up to 4096x4096, then more pages)\n"
+           "  --page WxH           fixed page size (default: the smallest page of the shape\n"
+           "                       that holds every glyph, up to --max-page, then more pages)\n"
+           "  --page-shape S       pot: width and height powers of two (default);\n"
+           "                       square-pot: equal powers of two; tight: any multiples\n"
+           "                       of 4, the smallest area; square: equal sides, smallest\n"
+           "  --max-page WxH       the largest automatic page (default 4096x4096); the last\n"
+           "                       page is the smallest of the shape that holds the rest\n"
+           "  --png-level L        fast (default) or small: smaller page files, more time\n"
            "  --padding U,R,D,L    blank pixels inside each glyph rectangle (default 0,0,0,0)\n"
            "  --spacing H,V        blank pixels between rectangles (default 1,1)\n"
            "  --colour RRGGBB      glyph colour (default FFFFFF)\n"
@@ -279,7 +286,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                                                  "--format", "--page", "--padding", "--spacing", "--colour",
                                                  "--background", "--output", "--workers", "--style",
                                                  "--space", "--pen", "--sdf", "--face", "--axis",
-                                                 "--instance", "--list-faces", "--bpp"};
+                                                 "--instance", "--list-faces", "--bpp", "--page-shape",
+                                                 "--max-page", "--png-level"};
         bool known = false;
         for (const char* name : kWithValue) known = known || arg == name;
         if (!known) return usage(arg + ": unknown option");
@@ -324,6 +332,23 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             }
             o.pageWidth = wh[0];
             o.pageHeight = wh[1];
+        } else if (flag("--page-shape")) {
+            if (value == "pot") o.pageShape = PageShape::Pot;
+            else if (value == "square-pot") o.pageShape = PageShape::SquarePot;
+            else if (value == "tight") o.pageShape = PageShape::Tight;
+            else if (value == "square") o.pageShape = PageShape::Square;
+            else return usage("--page-shape " + value + ": give pot, square-pot, tight or square");
+        } else if (flag("--max-page")) {
+            int32_t wh[2];
+            if (!parseInts(value, 2, 1, kMaxPageSide, wh, 'x')) {
+                return usage("--max-page " + value + ": give WxH, each from 1 to " + std::to_string(kMaxPageSide));
+            }
+            o.maxPageWidth = wh[0];
+            o.maxPageHeight = wh[1];
+        } else if (flag("--png-level")) {
+            if (value == "fast") o.smallPng = false;
+            else if (value == "small") o.smallPng = true;
+            else return usage("--png-level " + value + ": give fast or small");
         } else if (flag("--padding")) {
             if (!parseInts(value, 4, 0, 255, o.padding)) return usage("--padding " + value + ": give U,R,D,L, each 0 to 255");
         } else if (flag("--spacing")) {
@@ -429,6 +454,21 @@ void drawProgress(void* context, int64_t glyphsDone, int64_t glyphsTotal, int32_
 
 }  // namespace
 
+std::string resultLine(const ExportResult& result) {
+    const std::string bytes = std::to_string(result.bytesWritten) + " bytes written";
+    if (result.pages == 0) return "no pages, " + bytes;
+    auto size = [](int32_t w, int32_t h) { return std::to_string(w) + "x" + std::to_string(h); };
+    std::string line = std::to_string(result.pages) + (result.pages == 1 ? " page " : " pages ") +
+                       size(result.pageWidth, result.pageHeight);
+    if (result.pages > 1 && (result.lastWidth != result.pageWidth || result.lastHeight != result.pageHeight))
+        line += ", the last " + size(result.lastWidth, result.lastHeight);
+    int64_t area = int64_t{result.pageWidth} * result.pageHeight * (result.pages - 1) +
+                   int64_t{result.lastWidth} * result.lastHeight;
+    char fill[32];
+    std::snprintf(fill, sizeof fill, "%.1f", area > 0 ? 100.0 * static_cast<double>(result.glyphArea) / static_cast<double>(area) : 0.0);
+    return line + ", " + fill + " % filled, " + bytes;
+}
+
 int runExportProgram(int argc, const char* const* argv, bool stderrIsTerminal) {
     const CommandLine cl = parseCommandLine(argc, argv);
     switch (cl.action) {
@@ -460,5 +500,6 @@ int runExportProgram(int argc, const char* const* argv, bool stderrIsTerminal) {
         std::fprintf(stderr, "bitmapfont-export: %s\n", result.error.c_str());
         return result.usage ? kExitUsage : kExitFailed;
     }
+    if (!cl.quiet && !cl.folder) std::printf("%s\n", resultLine(result).c_str());
     return kExitOk;
 }

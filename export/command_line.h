@@ -27,7 +27,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv);
 // Every option with its default, and the exit codes.
 std::string usageText();
 
+// What a finished export made, in one line: "2 pages 4096x4096, the last
+// 2048x2048, 94.8 % filled, 15820123 bytes written" (filled: the glyph
+// rectangles' share of the pages' pixels; bytes: of every file written).
+std::string resultLine(const ExportResult& result);
+
 // The whole program: parses, runs, writes messages to stderr (and help /
-// version to stdout) and returns the exit code. The progress line is drawn
+// version, and the result line unless --quiet, to stdout) and returns the
+// exit code. The progress line is drawn
 // only when stderrIsTerminal and not --quiet, for runs past half a second.
 int runExportProgram(int argc, const char* const* argv, bool stderrIsTerminal);

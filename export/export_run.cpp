@@ -249,7 +249,7 @@ struct RenderedSet {
 void writeSourceFiles(const ExportOptions& options, const FormatRow& row, const OutputPlace& place,
                       const BmFont& font, const FaceMetrics& metrics, const RenderedSet& set,
                       ExportResult& result) {
-    result.pages = result.pageWidth = result.pageHeight = 0;
+    result.pages = result.pageWidth = result.pageHeight = result.lastWidth = result.lastHeight = 0;
     std::vector<SourceFile> files;
     if (!row.source(SourceInput{font, set.glyphs, metrics, options, place.name}, files, result.error)) {
         result.error = options.output + row.extension + ": " + result.error;
@@ -262,6 +262,7 @@ void writeSourceFiles(const ExportOptions& options, const FormatRow& row, const 
     if (!stagePreview(options, font, set.layout, set.glyphs, style, outputs, preview, result.error)) return;
     for (const SourceFile& f : files) {
         if (!staged.write(f.name, f.bytes, result.error)) return;
+        result.bytesWritten += static_cast<int64_t>(f.bytes.size());
     }
     result.ok = commitInOrder({&preview, &staged}, result);
 }
@@ -401,13 +402,16 @@ bool renderAndPack(const ExportOptions& options, LoadedSet& set, const ExportPro
         PageRule rule;
         rule.width = options.pageWidth;
         rule.height = options.pageHeight;
+        rule.shape = options.pageShape;
+        rule.maxWidth = options.maxPageWidth;
+        rule.maxHeight = options.maxPageHeight;
         rule.gapX = options.spacing[0];
         rule.gapY = options.spacing[1];
         size_t tooLarge = 0;
         if (layoutPages(out.boxes, rule, out.layout, tooLarge)) return true;
         const PackBox& b = out.boxes[tooLarge];
-        const int32_t side = rule.width > 0 ? rule.width : rule.maxSide;
-        const int32_t high = rule.height > 0 ? rule.height : rule.maxSide;
+        int32_t side = 0, high = 0;
+        largestPage(rule, side, high);
         error = codePointName(measured[tooLarge].code) + ": its rectangle of " + std::to_string(b.width) + "x" +
                 std::to_string(b.height) + " is larger than the " + std::to_string(side) + "x" +
                 std::to_string(high) + " page";
@@ -422,6 +426,7 @@ bool renderAndPack(const ExportOptions& options, LoadedSet& set, const ExportPro
     result.pages = out.layout.pages;
     result.pageWidth = out.layout.pageWidth;
     result.pageHeight = out.layout.pageHeight;
+    pageSize(out.layout, out.layout.pages - 1, result.lastWidth, result.lastHeight);
     return true;
 }
 
@@ -494,6 +499,7 @@ void writePagesAndDescriptor(const ExportOptions& options, const FormatRow& row,
         std::vector<FilePiece> pieces;
         for (const std::string& p : png.pieces) pieces.push_back(FilePiece{p.data(), p.size()});
         const bool written = staged.writePieces(font.pageFiles[static_cast<size_t>(page)], pieces.data(), pieces.size(), error);
+        result.pageBytes += static_cast<int64_t>(png.size());
         png = PngFile();
         return written;
     };
@@ -512,12 +518,14 @@ void writePagesAndDescriptor(const ExportOptions& options, const FormatRow& row,
     StagedFiles descriptorFile(place.folder);
     std::string descriptorError;
     bool descriptorOk = false;
+    int64_t descriptorBytes = 0;
     AsideTask descriptorTask(
         [&] {
             set.opened.close();
             std::string descriptor;
             if (!row.descriptor(font, descriptor, descriptorError)) return;
             descriptorOk = descriptorFile.write(descriptorName, descriptor, descriptorError);
+            descriptorBytes = static_cast<int64_t>(descriptor.size());
         },
         options.workers == 1);
     std::string why;
@@ -533,6 +541,7 @@ void writePagesAndDescriptor(const ExportOptions& options, const FormatRow& row,
     }
     rendered.glyphs = std::vector<GlyphBitmap>();  // the coverage is in the pages now
     if (!commitInOrder({&preview, &staged, &descriptorFile}, result)) return;
+    result.bytesWritten = result.pageBytes + descriptorBytes;
     result.ok = true;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export/face_choice.h"
+#include "export/packing.h"
 
 // C: one C header NAME.h; Lvgl: an LVGL font NAME.c and NAME.h; Adafruit: an
 // Adafruit GFX font NAME.h. None of them writes pages.
@@ -22,6 +23,9 @@ struct ExportOptions {
     std::string charsFile;            // UTF-8 text whose characters are added ("" = none)
     ExportFormat format = ExportFormat::Text;
     int32_t pageWidth = 0, pageHeight = 0;  // 0, 0: automatic
+    PageShape pageShape = PageShape::Pot;   // automatic pages' sizes
+    int32_t maxPageWidth = 4096, maxPageHeight = 4096;  // bounds automatic pages
+    bool smallPng = false;                  // spend more time for smaller page files
     int32_t padding[4] = {0, 0, 0, 0};      // up, right, down, left
     int32_t spacing[2] = {1, 1};            // horizontal, vertical
     uint32_t colour = 0xFFFFFF;             // 0xRRGGBB
@@ -53,7 +57,10 @@ struct ExportResult {
     std::vector<uint32_t> missing;   // characters no font has (left out; still ok)
     std::vector<std::string> warnings;  // "FILE: cause" lines, such as damaged kerning tables (still ok)
     std::vector<std::string> files;  // what was written, descriptor last
-    int32_t pages = 0, pageWidth = 0, pageHeight = 0;
+    int32_t pages = 0, pageWidth = 0, pageHeight = 0;  // every page's size but the last's
+    int32_t lastWidth = 0, lastHeight = 0;          // the last page's
+    int64_t pageBytes = 0;                          // bytes of all page files
+    int64_t bytesWritten = 0;                       // of every file written
     int64_t glyphArea = 0;           // pixels inside glyph rectangles, all pages
 };
 

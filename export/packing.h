@@ -18,25 +18,51 @@ struct PackSpot {
 // blank columns and gapY blank rows between any two boxes (none needed at
 // the page's edges). spots[i] gets box i's corner when placed[i]; true when
 // every box was placed. Boxes with no area are placed at (0, 0).
-// Deterministic: the same boxes always land in the same spots.
+// Deterministic: the same boxes always land in the same spots. Tries each
+// of the packer's methods until one places every box; when none does,
+// placed holds what the method that placed the largest area placed.
 bool packPage(int32_t pageWidth, int32_t pageHeight, int32_t gapX, int32_t gapY,
               const std::vector<PackBox>& boxes, std::vector<PackSpot>& spots, std::vector<bool>& placed);
 
-// How pages are chosen: a fixed size (width, height > 0), or automatic:
-// the smallest power-of-two page, square or twice as wide as high, that
-// holds every box, up to maxSide x maxSide, then as many pages of
-// maxSide x maxSide as needed.
+// The sizes automatic pages may take:
+//   Pot:       width and height powers of two
+//   SquarePot: equal powers of two
+//   Tight:     any width and height that are multiples of 4
+//   Square:    equal sides, multiples of 4
+// all within the rule's maxWidth x maxHeight (for Tight and Square rounded
+// down to a multiple of 4).
+enum class PageShape : uint8_t { Pot, SquarePot, Tight, Square };
+
+// How pages are chosen: a fixed size (width, height > 0), every page that
+// size; or automatic: the smallest page of the shape that holds every box;
+// when no page up to the largest of the shape does, pages of that largest
+// size, each filled as full as the packer gets it, and last the smallest
+// page of the shape that holds the boxes still left.
 struct PageRule {
     int32_t width = 0, height = 0;  // 0, 0: automatic
-    int32_t maxSide = 4096;
+    PageShape shape = PageShape::Pot;
+    int32_t maxWidth = 4096, maxHeight = 4096;
     int32_t gapX = 1, gapY = 1;
 };
 
+// pageWidth x pageHeight is the size of every page but the last, which is
+// lastWidth x lastHeight (0, 0: the same size).
 struct PageLayout {
     int32_t pageWidth = 0, pageHeight = 0, pages = 0;
+    int32_t lastWidth = 0, lastHeight = 0;
     std::vector<PackSpot> spots;  // one per box
 };
 
+// The size of page `page` of the layout.
+void pageSize(const PageLayout& layout, int32_t page, int32_t& width, int32_t& height);
+
+// The largest page the rule allows, by its shape (or its fixed size).
+void largestPage(const PageRule& rule, int32_t& width, int32_t& height);
+
 // Places every box by the rule. False with tooLarge = the first box that is
-// larger than a page (layout then undefined).
+// larger than the largest page (layout then undefined). The layout does
+// not depend on anything but the boxes and the rule.
 bool layoutPages(const std::vector<PackBox>& boxes, const PageRule& rule, PageLayout& layout, size_t& tooLarge);
+
+// Pixels of all pages of the layout.
+int64_t layoutArea(const PageLayout& layout);

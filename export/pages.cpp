@@ -266,11 +266,13 @@ PagePalette pagePalette(const PageStyle& style) {
 
 bool paintCoverage(const PageLayout& layout, int32_t page, const std::vector<GlyphBitmap>& glyphs,
                    const int32_t padding[4], int32_t workers, CoveragePlane& plane) {
-    const size_t w = static_cast<size_t>(layout.pageWidth), h = static_cast<size_t>(layout.pageHeight);
-    if (plane.bytes == nullptr || plane.width != layout.pageWidth || plane.height != layout.pageHeight) {
+    int32_t pageWidth = 0, pageHeight = 0;
+    pageSize(layout, page, pageWidth, pageHeight);
+    const size_t w = static_cast<size_t>(pageWidth), h = static_cast<size_t>(pageHeight);
+    if (plane.bytes == nullptr || plane.width != pageWidth || plane.height != pageHeight) {
         plane.bytes.reset();
-        plane.width = layout.pageWidth;
-        plane.height = layout.pageHeight;
+        plane.width = pageWidth;
+        plane.height = pageHeight;
         plane.bytes.reset(allocatePages(w * h, nullptr));
         if (plane.bytes == nullptr) return false;
     }

@@ -99,9 +99,10 @@ void checkExport(const ExportOptions& o, const std::string& dir, const std::vect
         EXPECT_EQ(W, o.pageWidth);
         EXPECT_EQ(H, o.pageHeight);
     } else {
-        EXPECT_TRUE(powerOfTwo(W) && powerOfTwo(H) && (W == H || W == 2 * H) && W <= 4096) << W << "x" << H;
+        EXPECT_TRUE(powerOfTwo(W) && powerOfTwo(H) && W <= 4096 && H <= 4096) << W << "x" << H;
         if (pages > 1) {
             EXPECT_EQ(W, 4096);
+            EXPECT_EQ(H, 4096);
         }
     }
 
@@ -115,8 +116,14 @@ void checkExport(const ExportOptions& o, const std::string& dir, const std::vect
         ASSERT_EQ(tags[static_cast<size_t>(2 + p)].values.at("file"), file);
         ASSERT_TRUE(decodePng(readBytes(dir + "/" + file), images[static_cast<size_t>(p)])) << file;
         EXPECT_TRUE(images[static_cast<size_t>(p)].rgbaFile);
-        EXPECT_EQ(images[static_cast<size_t>(p)].width, W);
-        EXPECT_EQ(images[static_cast<size_t>(p)].height, H);
+        // scaleW x scaleH is every page's size but the last's, which may be smaller.
+        const bool last = p + 1 == pages;
+        EXPECT_EQ(images[static_cast<size_t>(p)].width, last ? result.lastWidth : W);
+        EXPECT_EQ(images[static_cast<size_t>(p)].height, last ? result.lastHeight : H);
+        if (last && o.pageWidth == 0) {
+            EXPECT_TRUE(powerOfTwo(result.lastWidth) && powerOfTwo(result.lastHeight));
+            EXPECT_LE(int64_t{result.lastWidth} * result.lastHeight, int64_t{W} * H);
+        }
     }
     std::set<std::string> actualFiles;
     for (const auto& e : std::filesystem::directory_iterator(dir)) actualFiles.insert(e.path().filename());
@@ -130,8 +137,12 @@ void checkExport(const ExportOptions& o, const std::string& dir, const std::vect
     for (const Tag& t : tags) {
         if (t.name == "char") chars.push_back(t);
     }
-    std::vector<std::vector<bool>> covered(static_cast<size_t>(pages),
-                                           std::vector<bool>(static_cast<size_t>(W) * H, false));
+    // Each page at its own size (the last may be smaller than scaleW x scaleH).
+    std::vector<std::vector<bool>> covered(static_cast<size_t>(pages));
+    for (int p = 0; p < pages; ++p) {
+        const Rgba& img = images[static_cast<size_t>(p)];
+        covered[static_cast<size_t>(p)].assign(static_cast<size_t>(img.width) * static_cast<size_t>(img.height), false);
+    }
     struct Rect {
         int x, y, w, h, page;
     };
@@ -155,9 +166,9 @@ void checkExport(const ExportOptions& o, const std::string& dir, const std::vect
         EXPECT_EQ(c.num("xadvance"), e.xadvance);
         EXPECT_EQ(c.num("chnl"), 15);
         ASSERT_TRUE(page >= 0 && page < pages);
-        ASSERT_TRUE(x >= 0 && y >= 0 && x + w <= W && y + h <= H) << x << "," << y << " " << w << "x" << h;
-        rects.push_back({x, y, w, h, page});
         const Rgba& img = images[static_cast<size_t>(page)];
+        ASSERT_TRUE(x >= 0 && y >= 0 && x + w <= img.width && y + h <= img.height) << x << "," << y << " " << w << "x" << h;
+        rects.push_back({x, y, w, h, page});
         for (int yy = 0; yy < h; ++yy) {
             for (int xx = 0; xx < w; ++xx) {
                 const int gx = xx - o.padding[3], gy = yy - o.padding[0];
@@ -165,7 +176,7 @@ void checkExport(const ExportOptions& o, const std::string& dir, const std::vect
                                   ? e.coverage[static_cast<size_t>(gy * e.width + gx)]
                                   : 0;
                 const uint8_t* px = img.at(x + xx, y + yy);
-                covered[static_cast<size_t>(page)][static_cast<size_t>((y + yy) * W + x + xx)] = true;
+                covered[static_cast<size_t>(page)][static_cast<size_t>((y + yy) * img.width + x + xx)] = true;
                 const uint8_t want[4] = {
                     o.opaque ? mix(o.colour, o.background, 16, a) : static_cast<uint8_t>(o.colour >> 16),
                     o.opaque ? mix(o.colour, o.background, 8, a) : static_cast<uint8_t>(o.colour >> 8),
@@ -183,9 +194,10 @@ void checkExport(const ExportOptions& o, const std::string& dir, const std::vect
 
     // Outside every rectangle: nothing (transparent) or the background.
     for (int p = 0; p < pages; ++p) {
-        for (int y = 0; y < H; ++y) {
-            for (int x = 0; x < W; ++x) {
-                if (covered[static_cast<size_t>(p)][static_cast<size_t>(y * W + x)]) continue;
+        const int pw = images[static_cast<size_t>(p)].width, ph = images[static_cast<size_t>(p)].height;
+        for (int y = 0; y < ph; ++y) {
+            for (int x = 0; x < pw; ++x) {
+                if (covered[static_cast<size_t>(p)][static_cast<size_t>(y * pw + x)]) continue;
                 const uint8_t* px = images[static_cast<size_t>(p)].at(x, y);
                 if (o.opaque) {
                     ASSERT_EQ(px[0], (o.background >> 16) & 255) << x << "," << y;
@@ -277,7 +289,7 @@ TEST_F(AgainstFreeType, EveryMetricAndPixelOfEachCase) {
 }
 
 // Characters that fill more than one 4096x4096 page: every page is 4096
-// square, the last one too.
+// square but the last, the smallest power of two for what is left.
 TEST_F(AgainstFreeType, SetsPastOnePageGoOnToMorePagesOfTheLargestSize) {
     ExportOptions o;
     o.fonts = {kCjk};
@@ -292,19 +304,32 @@ TEST_F(AgainstFreeType, SetsPastOnePageGoOnToMorePagesOfTheLargestSize) {
     checkExport(o, dir_.string(), {}, 2, r);
 }
 
-// Byte for byte the same files, whatever the number of render threads.
+// Byte for byte the same files, whatever the number of render threads, for
+// every page shape (the binary form once), past one page too.
 TEST_F(AgainstFreeType, OutputDoesNotDependOnTheWorkerCount) {
-    for (ExportFormat format : {ExportFormat::Text, ExportFormat::Binary}) {
+    struct Case {
+        ExportFormat format;
+        PageShape shape;
+        int32_t maxPage;
+    };
+    const Case cases[] = {{ExportFormat::Text, PageShape::Pot, 4096},       {ExportFormat::Binary, PageShape::Pot, 4096},
+                          {ExportFormat::Text, PageShape::SquarePot, 256},  {ExportFormat::Text, PageShape::Tight, 4096},
+                          {ExportFormat::Text, PageShape::Tight, 300},      {ExportFormat::Text, PageShape::Square, 4096}};
+    for (const Case& c : cases) {
+        const ExportFormat format = c.format;
+        SCOPED_TRACE(std::to_string(int(c.shape)) + " up to " + std::to_string(c.maxPage));
         std::vector<std::string> outputs;
         for (int workers : {1, 4}) {
-            const std::string dir = path(std::to_string(workers) + "_" + std::to_string(int(format)));
+            const std::string dir = path(std::to_string(workers) + "_" + std::to_string(&c - cases));
             std::filesystem::create_directory(dir);
             ExportOptions o;
             o.fonts = {kSans, kCjk};
             o.chars = range(32, 0x24F);
-            for (uint32_t c : range(0x4E00, 0x51FF)) o.chars.push_back(c);
+            for (uint32_t code : range(0x4E00, 0x51FF)) o.chars.push_back(code);
             o.pixels = 18;
             o.format = format;
+            o.pageShape = c.shape;
+            o.maxPageWidth = o.maxPageHeight = c.maxPage;
             o.workers = workers;
             o.output = dir + "/f";
             const ExportResult r = runExport(o);

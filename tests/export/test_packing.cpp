@@ -8,7 +8,7 @@
 
 namespace {
 
-// Checks bounds and gaps of a layout.
+// Checks bounds (each page its own size) and gaps of a layout.
 void expectValid(const std::vector<PackBox>& boxes, const PageLayout& layout, int gapX, int gapY) {
     ASSERT_EQ(layout.spots.size(), boxes.size());
     for (size_t i = 0; i < boxes.size(); ++i) {
@@ -16,8 +16,10 @@ void expectValid(const std::vector<PackBox>& boxes, const PageLayout& layout, in
         const PackBox& b = boxes[i];
         if (b.width == 0 || b.height == 0) continue;
         ASSERT_TRUE(s.page >= 0 && s.page < layout.pages) << i;
-        ASSERT_TRUE(s.x >= 0 && s.y >= 0 && s.x + b.width <= layout.pageWidth && s.y + b.height <= layout.pageHeight)
-            << "box " << i << " at " << s.x << "," << s.y;
+        int32_t w = 0, h = 0;
+        pageSize(layout, s.page, w, h);
+        ASSERT_TRUE(s.x >= 0 && s.y >= 0 && s.x + b.width <= w && s.y + b.height <= h)
+            << "box " << i << " at " << s.x << "," << s.y << " on page " << s.page << " of " << w << "x" << h;
         for (size_t j = i + 1; j < boxes.size(); ++j) {
             const PackSpot& t = layout.spots[j];
             const PackBox& c = boxes[j];
@@ -29,7 +31,7 @@ void expectValid(const std::vector<PackBox>& boxes, const PageLayout& layout, in
     }
 }
 
-TEST(Packing, AutomaticPagesArePowersOfTwoSquareOrTwiceAsWide) {
+TEST(Packing, AutomaticPagesAreTheSmallestPowersOfTwoThatHoldTheBoxes) {
     struct Row {
         std::vector<PackBox> boxes;
         int gap;
@@ -38,9 +40,9 @@ TEST(Packing, AutomaticPagesArePowersOfTwoSquareOrTwiceAsWide) {
     const std::vector<Row> rows = {
         {{{10, 10}}, 1, 16, 16},                   // 16x8 is too low
         {{{16, 16}}, 1, 16, 16},                   // exactly: no gap at the edges
-        {{{17, 3}}, 0, 32, 16},                    // too wide for 16x16... and 32x16 is next
+        {{{17, 3}}, 0, 32, 4},                     // too wide for 16x16; any ratio of powers of two
         {{{8, 8}, {8, 8}}, 0, 16, 8},              // side by side
-        {{{8, 8}, {8, 8}}, 1, 32, 16},             // the gap no longer lets them share 16x8
+        {{{8, 8}, {8, 8}}, 1, 32, 8},              // the gap no longer lets them share 16x8 or 16x16
         {{{0, 0}, {0, 5}}, 1, 1, 1},               // nothing with area: the smallest page
         {std::vector<PackBox>(64, PackBox{4, 4}), 0, 32, 32},
     };
@@ -58,30 +60,87 @@ TEST(Packing, AutomaticPagesArePowersOfTwoSquareOrTwiceAsWide) {
     }
 }
 
-TEST(Packing, ManyBoxesFillSeveralPagesOfTheLargestSizeKeepingTheGaps) {
+bool isPowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
+
+// For every shape, set and gap: boxes inside their pages and apart, pages
+// of the shape within the bound, every page but the last of the largest
+// size, and the last the smallest that holds its boxes: one step smaller
+// (half a power of two, 4 pixels less on a side) holds them no more.
+TEST(Packing, EveryShapeFillsLargestPagesAndEndsOnTheSmallestThatHoldsTheRest) {
     std::mt19937 rng(7);
-    std::vector<PackBox> boxes;
-    for (int i = 0; i < 600; ++i) {
-        boxes.push_back({static_cast<int32_t>(rng() % 20), static_cast<int32_t>(1 + rng() % 24)});
-    }
-    for (int gap : {0, 1, 3}) {
-        PageRule rule;
-        rule.maxSide = 64;
-        rule.gapX = gap;
-        rule.gapY = gap == 3 ? 2 : gap;
-        PageLayout layout;
-        size_t tooLarge = 0;
-        ASSERT_TRUE(layoutPages(boxes, rule, layout, tooLarge));
-        EXPECT_GT(layout.pages, 1);
-        EXPECT_EQ(layout.pageWidth, 64);
-        EXPECT_EQ(layout.pageHeight, 64);
-        expectValid(boxes, layout, rule.gapX, rule.gapY);
-        // Every page but the last holds something, the last too.
-        std::vector<int> used(static_cast<size_t>(layout.pages), 0);
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            if (boxes[i].width > 0) ++used[static_cast<size_t>(layout.spots[i].page)];
+    std::vector<PackBox> mixed;
+    for (int i = 0; i < 600; ++i) mixed.push_back({static_cast<int32_t>(rng() % 20), static_cast<int32_t>(1 + rng() % 24)});
+    std::vector<PackBox> alike;  // glyphs of one size, as in a CJK set
+    for (int i = 0; i < 95; ++i) alike.push_back({static_cast<int32_t>(14 + i % 3), 17});
+    const std::vector<PackBox> awkward = {{61, 3}, {3, 61}, {30, 30}, {10, 10}, {1, 1}, {0, 9}};
+    struct Set {
+        const char* name;
+        const std::vector<PackBox>* boxes;
+        int32_t maxWidth, maxHeight;
+    };
+    const Set sets[] = {{"mixed on 64x64", &mixed, 64, 64},     {"mixed on 4096", &mixed, 4096, 4096},
+                        {"mixed on 128x48", &mixed, 128, 48},   {"alike", &alike, 4096, 4096},
+                        {"alike on 70x70", &alike, 70, 70},     {"awkward", &awkward, 64, 64}};
+    const PageShape shapes[] = {PageShape::Pot, PageShape::SquarePot, PageShape::Tight, PageShape::Square};
+    const int gaps[][2] = {{0, 0}, {1, 1}, {3, 2}};
+    for (const Set& set : sets) {
+        for (PageShape shape : shapes) {
+            for (const auto& gap : gaps) {
+                SCOPED_TRACE(std::string(set.name) + ", shape " + std::to_string(static_cast<int>(shape)) + ", gap " +
+                             std::to_string(gap[0]) + "," + std::to_string(gap[1]));
+                const std::vector<PackBox>& boxes = *set.boxes;
+                PageRule rule;
+                rule.shape = shape;
+                rule.maxWidth = set.maxWidth;
+                rule.maxHeight = set.maxHeight;
+                rule.gapX = gap[0];
+                rule.gapY = gap[1];
+                int32_t maxW = 0, maxH = 0;
+                largestPage(rule, maxW, maxH);
+                PageLayout layout;
+                size_t tooLarge = 0;
+                ASSERT_TRUE(layoutPages(boxes, rule, layout, tooLarge));
+                expectValid(boxes, layout, gap[0], gap[1]);
+                std::vector<PackBox> last;
+                for (size_t i = 0; i < boxes.size(); ++i) {
+                    if (layout.spots[i].page + 1 == layout.pages && boxes[i].width > 0 && boxes[i].height > 0)
+                        last.push_back(boxes[i]);
+                }
+                EXPECT_FALSE(last.empty());
+                for (int32_t p = 0; p < layout.pages; ++p) {
+                    int32_t w = 0, h = 0;
+                    pageSize(layout, p, w, h);
+                    EXPECT_TRUE(w <= set.maxWidth && h <= set.maxHeight) << w << "x" << h;
+                    if (shape == PageShape::Pot || shape == PageShape::SquarePot) {
+                        EXPECT_TRUE(isPowerOfTwo(w) && isPowerOfTwo(h)) << w << "x" << h;
+                    } else {
+                        EXPECT_TRUE(w % 4 == 0 && h % 4 == 0) << w << "x" << h;
+                    }
+                    if (shape == PageShape::SquarePot || shape == PageShape::Square) {
+                        EXPECT_EQ(w, h);
+                    }
+                    if (p + 1 < layout.pages) {
+                        EXPECT_EQ(w, maxW);
+                        EXPECT_EQ(h, maxH);
+                        continue;
+                    }
+                    std::vector<std::pair<int32_t, int32_t>> smaller;
+                    switch (shape) {
+                        case PageShape::Pot: smaller = {{w / 2, h}, {w, h / 2}}; break;
+                        case PageShape::SquarePot: smaller = {{w / 2, h / 2}}; break;
+                        case PageShape::Tight: smaller = {{w - 4, h}, {w, h - 4}}; break;
+                        case PageShape::Square: smaller = {{w - 4, h - 4}}; break;
+                    }
+                    for (const auto& [sw, sh] : smaller) {
+                        if (sw < 1 || sh < 1) continue;
+                        std::vector<PackSpot> spots;
+                        std::vector<bool> placed;
+                        EXPECT_FALSE(packPage(sw, sh, gap[0], gap[1], last, spots, placed))
+                            << "the last page " << w << "x" << h << " could be " << sw << "x" << sh;
+                    }
+                }
+            }
         }
-        for (int n : used) EXPECT_GT(n, 0);
     }
 }
 
@@ -103,7 +162,7 @@ TEST(Packing, FixedPagesAndBoxesLargerThanThePage) {
     expectValid(fitting, layout, 1, 1);
     // Automatic pages refuse a box past the largest side.
     PageRule automatic;
-    automatic.maxSide = 16;
+    automatic.maxWidth = automatic.maxHeight = 16;
     EXPECT_FALSE(layoutPages({{4, 4}, {4, 17}}, automatic, layout, tooLarge));
     EXPECT_EQ(tooLarge, 1u);
 }

@@ -46,6 +46,10 @@ TEST_F(Program, UsageErrorsExitTwoNamingTheOptionThenTheUsage) {
         {{"--font", kSans, "--output", out, "--colour", "FFF"}, "--colour"},
         {{"--font", kSans, "--output", out, "--background", "GG0000"}, "--background"},
         {{"--font", kSans, "--output", out, "--quiet=1"}, "--quiet"},
+        {{"--font", kSans, "--output", out, "--page-shape", "round"}, "--page-shape"},
+        {{"--font", kSans, "--output", out, "--max-page", "16385x64"}, "--max-page"},
+        {{"--font", kSans, "--output", out, "--max-page", "64x0"}, "--max-page"},
+        {{"--font", kSans, "--output", out, "--png-level", "best"}, "--png-level"},
     };
     for (const Row& row : rows) {
         std::string joined;
@@ -185,6 +189,55 @@ TEST_F(Program, MissingCharactersAreNamedOnOneLineAndTheRunSucceeds) {
     int chars = 0;
     for (const Tag& t : tags) chars += t.name == "char";
     EXPECT_EQ(chars, 2);
+}
+
+// The run's one line on stdout gives the pages, their fill and the bytes
+// written, as the files show them; --quiet leaves it out. A --max-page
+// below a glyph names the glyph and its size.
+TEST_F(Program, ResultLineTellsPagesFillAndBytesAndMaxPageBelowAGlyphFails) {
+    const RunResult r = runProgram({"--font", kSans, "--chars", "65-90", "--page-shape", "tight", "--max-page",
+                                    "40x100", "--output", path("f")},
+                                   dir_.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    int64_t glyphArea = 0, bytes = 0, pageArea = 0;
+    int pages = 0, lastW = 0, lastH = 0;
+    const std::vector<Tag> tags = readTextDescriptor(readBytes(path("f.fnt")));
+    for (const Tag& t : tags) {
+        if (t.name == "char") glyphArea += int64_t{t.num("width")} * t.num("height");
+        if (t.name == "common") pages = t.num("pages");
+    }
+    ASSERT_GT(pages, 1);
+    for (int p = 0; p < pages; ++p) {
+        const std::string png = readBytes(path("f_" + std::to_string(p) + ".png"));
+        bytes += static_cast<int64_t>(png.size());
+        // IHDR's width and height, big-endian at bytes 16 and 20.
+        auto be = [&](size_t at) {
+            return int{static_cast<uint8_t>(png[at])} << 24 | int{static_cast<uint8_t>(png[at + 1])} << 16 |
+                   int{static_cast<uint8_t>(png[at + 2])} << 8 | int{static_cast<uint8_t>(png[at + 3])};
+        };
+        lastW = be(16);
+        lastH = be(20);
+        EXPECT_LE(lastW, 40);
+        pageArea += int64_t{lastW} * lastH;
+    }
+    bytes += static_cast<int64_t>(readBytes(path("f.fnt")).size());
+    const Tag& common = tags[1];
+    char fill[32];
+    std::snprintf(fill, sizeof fill, "%.1f", 100.0 * static_cast<double>(glyphArea) / static_cast<double>(pageArea));
+    std::string expect = std::to_string(pages) + " pages " + std::to_string(common.num("scaleW")) + "x" +
+                         std::to_string(common.num("scaleH"));
+    if (lastW != common.num("scaleW") || lastH != common.num("scaleH"))
+        expect += ", the last " + std::to_string(lastW) + "x" + std::to_string(lastH);
+    expect += ", " + std::string(fill) + " % filled, " + std::to_string(bytes) + " bytes written\n";
+    EXPECT_EQ(r.out, expect);
+    EXPECT_EQ(r.err, "");
+
+    EXPECT_EQ(runProgram({"--font", kSans, "--quiet", "--output", path("q")}, dir_.string()).out, "");
+    const RunResult small = runProgram({"--font", kSans, "--max-page", "16x64", "--output", path("s")}, dir_.string());
+    EXPECT_EQ(small.code, 1);
+    EXPECT_NE(small.err.find("U+"), std::string::npos) << small.err;
+    EXPECT_NE(small.err.find("16x64 page"), std::string::npos) << small.err;
+    for (const std::string& name : listing()) EXPECT_NE(name[0], 's') << name;
 }
 
 // A reversed range is swapped; --chars-file adds to --chars; output written

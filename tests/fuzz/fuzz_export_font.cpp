@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     PageRule rule;
     rule.width = rule.height = side;
-    rule.maxSide = 256;
+    rule.maxWidth = rule.maxHeight = 256;
     rule.gapX = rule.gapY = gap;
     PageLayout layout;
     size_t tooLarge = 0;
