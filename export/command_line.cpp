@@ -92,6 +92,7 @@ constexpr FormatSpecific kFormatSpecific[] = {
     {"--instance", kOptFaceChoice}, {"--axis", kOptFaceChoice},
     {"--bpp", kOptBpp},           {"--compress", kOptCompress}, {"--lvgl-large", kOptLvglLarge},
     {"--page-shape", kOptPage},   {"--max-page", kOptPage},   {"--png-level", kOptPage},
+    {"--outline", kOptLooks},     {"--shadow", kOptLooks},    {"--gradient", kOptLooks},
 };
 
 uint32_t formatSpecificBit(const std::string& option) {
@@ -116,6 +117,48 @@ std::string refusedByFormat(const FormatRow& row, const std::string& option, uin
     if (takers == 1) return option + ": only with --format " + only->name;
     if (row.kind == OutputKind::Source && bit == kOptPage) return option + ": --format " + row.name + " writes no pages";
     return option + ": not with --format " + row.name;
+}
+
+// RRGGBB (alpha FF) or RRGGBBAA, as 0xRRGGBBAA.
+bool parseColourAlpha(const std::string& s, uint32_t& out) {
+    uint32_t v = 0;
+    if (s.size() == 6 && parseHex(s, 6, 6, v)) {
+        out = v << 8 | 0xFF;
+        return true;
+    }
+    if (s.size() == 8 && parseHex(s, 8, 8, v)) {
+        out = v;
+        return true;
+    }
+    return false;
+}
+
+// --outline W[:RRGGBB[AA]], --shadow DX,DY[,BLUR][:RRGGBB[AA]] and
+// --gradient TOP:BOTTOM into looks; "" when the value is fine, else why not.
+std::string parseLook(const std::string& option, const std::string& value, GlyphLooks& looks) {
+    const size_t colon = value.find(':');
+    const std::string head = value.substr(0, colon), colour = colon == std::string::npos ? "" : value.substr(colon + 1);
+    const bool colourOk = colon == std::string::npos || parseColourAlpha(colour, option == "--outline" ? looks.outlineColour : looks.shadowColour);
+    if (option == "--outline") {
+        if (!parseInt(head, 1, 32, looks.outline) || !colourOk) return "--outline " + value + ": give W[:RRGGBB[AA]], W 1 to 32 pixels";
+    } else if (option == "--shadow") {
+        int32_t v[3] = {0, 0, 0};
+        const bool two = head.find(',') == head.rfind(',');
+        if (!(two ? parseInts(head, 2, -64, 64, v) : parseInts(head, 3, -64, 64, v)) || v[2] < 0 || v[2] > 32 || !colourOk) {
+            return "--shadow " + value + ": give DX,DY[,BLUR][:RRGGBB[AA]], DX and DY -64 to 64, BLUR 0 to 32 pixels";
+        }
+        looks.shadow = true;
+        looks.shadowDx = v[0];
+        looks.shadowDy = v[1];
+        looks.shadowBlur = v[2];
+    } else {
+        if (colon == std::string::npos || !parseColourAlpha(head, looks.gradientTop) ||
+            !parseColourAlpha(colour, looks.gradientBottom)) {
+            return "--gradient " + value + ": give TOP:BOTTOM, each RRGGBB or RRGGBBAA";
+        }
+        looks.gradient = true;
+    }
+    return "";
 }
 
 CommandLine usage(const std::string& message) {
@@ -221,6 +264,13 @@ std::string usageText() {
            "                       repeatable; values outside the axis' range are clamped\n"
            "  --list-faces FILE    prints each face of FILE: family, style, instances, axes,\n"
            "                       bitmap strike sizes, glyph count, colour, kerning, hinting\n"
+           "  --outline W[:RRGGBB[AA]]  a stroke of W pixels (1 to 32) around every glyph,\n"
+           "                       under it, round joins and caps (colour 000000)\n"
+           "  --shadow DX,DY[,BLUR][:RRGGBB[AA]]  the glyph and outline offset by DX,DY\n"
+           "                       pixels (-64 to 64), blurred by a Gaussian of radius BLUR\n"
+           "                       (0 to 32), under both (colour 00000080)\n"
+           "  --gradient TOP:BOTTOM  the fill runs from TOP at the line's top to BOTTOM\n"
+           "                       at its bottom, instead of --colour\n"
            "  --workers N          render threads (default: one per core)\n"
            "  --preview TEXT FILE  also draws TEXT (UTF-8; a line feed or \\n starts a new\n"
            "                       line) from the pages into the PNG picture FILE\n"
@@ -287,7 +337,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                                                  "--background", "--output", "--workers", "--style",
                                                  "--space", "--pen", "--sdf", "--face", "--axis",
                                                  "--instance", "--list-faces", "--bpp", "--page-shape",
-                                                 "--max-page", "--png-level"};
+                                                 "--max-page", "--png-level", "--outline", "--shadow",
+                                                 "--gradient"};
         bool known = false;
         for (const char* name : kWithValue) known = known || arg == name;
         if (!known) return usage(arg + ": unknown option");
@@ -367,6 +418,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                 return usage("--sdf " + value + ": give a spread of " + std::to_string(kMinSpread) + " to " +
                              std::to_string(kMaxSpread) + " pixels");
             }
+        } else if (flag("--outline") || flag("--shadow") || flag("--gradient")) {
+            const std::string why = parseLook(arg, value, o.looks);
+            if (!why.empty()) return usage(why);
         } else if (flag("--face")) {
             if (!parseInt(value, 0, 65535, o.faceChoices.back().face)) return usage("--face " + value + ": give a face number from 0");
         } else if (flag("--instance")) {
@@ -422,6 +476,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         if (o.compress && o.bpp != 2 && o.bpp != 4)
             return usage("--compress: LVGL decompresses 2 and 4 bits a pixel; give --bpp 2 or 4");
     }
+    if (o.sdfSpread != 0 && o.looks.effects()) return usage("--sdf: distance fields take no --outline, --shadow or --gradient");
     if (ptGiven) {
         o.usePoints = true;
         const std::string why = exportSizeProblem(o);

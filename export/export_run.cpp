@@ -22,6 +22,7 @@
 #include "export/packing.h"
 #include "export/pages.h"
 #include "export/preview.h"
+#include "export/rgba_pages.h"
 #include "export/worker_pool.h"
 #include "platform/files.h"
 
@@ -233,6 +234,7 @@ struct LoadedSet {
     OpenFonts opened;  // the calling thread renders with these
     std::vector<uint32_t> codes;  // sorted, each once
     FaceStyle style;              // of the first font's chosen face
+    GlyphLooks looks;             // what sizing.looks points to
     bool usage = false;           // a failed load was a face choice the font has not
     std::vector<std::string> notes;  // axis values clamped
 };
@@ -244,19 +246,33 @@ struct RenderedSet {
     PageLayout layout;
 };
 
+// The pages' colours: the palette of plain glyphs; where pages are clear,
+// the colour of the layer nearest the glyph, so that filtering next to an
+// outline pulls in no other colour.
+PageStyle pageStyleOf(const ExportOptions& options) {
+    const uint32_t colour = options.looks.outline > 0 ? options.looks.outlineColour >> 8
+                            : options.looks.gradient ? options.looks.gradientTop >> 8
+                                                     : options.colour;
+    return PageStyle{colour, options.opaque, options.background};
+}
+
 // A source format (--format c): its files instead of pages and a
 // descriptor (and the preview, drawn from the pages as they would be).
 void writeSourceFiles(const ExportOptions& options, const FormatRow& row, const OutputPlace& place,
                       const BmFont& font, const FaceMetrics& metrics, const RenderedSet& set,
                       ExportResult& result) {
     result.pages = result.pageWidth = result.pageHeight = result.lastWidth = result.lastHeight = 0;
+    if (anyRgbaGlyph(set.glyphs)) {
+        result.error = options.output + row.extension + ": it holds coverage only, not colour glyphs";
+        return;
+    }
     std::vector<SourceFile> files;
     if (!row.source(SourceInput{font, set.glyphs, metrics, options, place.name}, files, result.error)) {
         result.error = options.output + row.extension + ": " + result.error;
         return;
     }
     StagedFiles staged(place.folder), preview(previewFolder(options));
-    const PageStyle style{options.colour, options.opaque, options.background};
+    const PageStyle style = pageStyleOf(options);
     std::vector<std::string> outputs;
     for (const SourceFile& f : files) outputs.push_back(place.folder + "/" + f.name);
     if (!stagePreview(options, font, set.layout, set.glyphs, style, outputs, preview, result.error)) return;
@@ -272,6 +288,10 @@ void writeSourceFiles(const ExportOptions& options, const FormatRow& row, const 
 bool setGlyphMode(const ExportOptions& options, GlyphSizing& sizing, std::string& error) {
     if (options.mono && options.sdfSpread != 0) {
         error = "monochrome and distance field glyphs: choose one";
+        return false;
+    }
+    if (options.sdfSpread != 0 && options.looks.effects()) {
+        error = "distance field glyphs take no outline, shadow or gradient";
         return false;
     }
     if (options.sdfSpread != 0) {
@@ -292,6 +312,18 @@ bool setGlyphMode(const ExportOptions& options, GlyphSizing& sizing, std::string
 // would (alpha on transparent pages, red, green and blue on opaque ones).
 void setModeFields(const ExportOptions& options, BmFont& font) {
     if (options.mono && options.sdfSpread == 0) font.info.smooth = 0;
+}
+
+// What the descriptor says about looks and colours: the outline's width,
+// and per channel what it holds as far as the codes (0 glyph, 1 outline,
+// 2 both, 3 zero, 4 one) can say: with an outline every channel holds
+// glyph and outline; colour glyphs put the glyph in red, green and blue.
+void setLookFields(const ExportOptions& options, bool colourGlyphs, BmFont& font) {
+    BmCommon& c = font.common;
+    font.info.outline = options.looks.outline;
+    const int32_t rgb = options.looks.outline > 0 ? 2 : options.looks.effects() || colourGlyphs ? 0 : c.redChnl;
+    if (!options.opaque && options.looks.outline > 0) c.alphaChnl = 2;
+    if (options.sdfSpread == 0) c.redChnl = c.greenChnl = c.blueChnl = rgb;
 }
 
 }  // namespace
@@ -368,7 +400,16 @@ bool loadCharacters(const ExportOptions& options, LoadedSet& set, std::string& e
     sizing.points64 = static_cast<int32_t>(std::nearbyint(options.points * 64));
     sizing.dpi = options.dpi;
     if (!setGlyphMode(options, sizing, error)) return false;
+    set.looks = options.looks;
+    set.looks.fill = options.colour << 8 | 0xFF;
+    set.looks.opaque = options.opaque;
+    set.looks.background = options.background;
+    set.looks.mono = options.mono;
+    sizing.looks = &set.looks;
     if (!checkFonts(set.fonts, sizing, set.metrics, error, &set.opened)) return false;
+    set.looks.base = set.metrics.base;
+    set.looks.lineBottom = set.metrics.base + set.metrics.descent;
+    sizing.colourFonts = set.metrics.colour;
 
     set.codes = options.chars;
     if (!options.charsFile.empty()) {
@@ -469,6 +510,7 @@ BmFont buildModel(const ExportOptions& options, const FormatRow& row, const Outp
         font.chars.push_back(c);
     }
     setModeFields(options, font);
+    setLookFields(options, metrics.colour, font);
     if (options.kerning) {
         font.kernings = kerningOfExport(set.fonts, metrics.emScales, rendered.glyphs, options.workers, result.warnings);
     }
@@ -485,7 +527,7 @@ void writePagesAndDescriptor(const ExportOptions& options, const FormatRow& row,
     const int32_t* pad = options.padding;
     const int64_t glyphCount = static_cast<int64_t>(set.codes.size());
     StagedFiles staged(place.folder);
-    PageStyle style{options.colour, options.opaque, options.background};
+    PageStyle style = pageStyleOf(options);
     if (options.sdfSpread > 0 && options.opaque) style = PageStyle{0xFFFFFF, true, 0};  // the distance as grey
     const std::string descriptorName = place.name + row.extension;
     StagedFiles preview(previewFolder(options));

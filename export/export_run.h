@@ -7,6 +7,7 @@
 
 #include "export/face_choice.h"
 #include "export/packing.h"
+#include "export/glyph_looks.h"
 
 // C: one C header NAME.h; Lvgl: an LVGL font NAME.c and NAME.h; Adafruit: an
 // Adafruit GFX font NAME.h. None of them writes pages.
@@ -36,6 +37,9 @@ struct ExportOptions {
     bool kerning = false;                   // kerning pairs from the font's shaping
     bool mono = false;                      // no anti-aliasing: coverage 0 or 255
     int32_t sdfSpread = 0;                  // > 0: signed distance field glyphs, spread in pixels (2..32)
+    // Outline, shadow and gradient (the fill, page and line fields are
+    // set from the options and the font by the run).
+    GlyphLooks looks;
     std::string previewText;                // UTF-8, "\n" for new lines ("" = no preview)
     std::string previewFile;                // the preview picture (PNG)
     int32_t bpp = 4;                        // Lvgl: bits a pixel, 1, 2, 4 or 8 (1: monochrome glyphs)

@@ -42,7 +42,8 @@ bool writeLvgl(const SourceInput& in, std::vector<SourceFile>& files, std::strin
 
 // What every format that renders glyphs takes.
 constexpr uint32_t kRendered = kOptSize | kOptPadding | kOptColour | kOptCharsFile | kOptWorkers | kOptKerning |
-                               kOptMono | kOptSdf | kOptPreview | kOptFaceChoice;
+                               kOptMono | kOptSdf | kOptPreview | kOptFaceChoice |
+                               kOptLooks;
 constexpr uint32_t kPaged = kRendered | kOptPage | kOptSpacing;
 
 }  // namespace
@@ -55,9 +56,10 @@ const std::vector<FormatRow>& exportFormats() {
         {"bin", ExportFormat::Binary, K::PagesAndDescriptor, ".fnt", true, writeBmfontBinary, nullptr, kPaged},
         {"json", ExportFormat::Json, K::PagesAndDescriptor, ".json", false, writeJson, nullptr, kPaged},
         // The C header takes --spacing too: it changes nothing there.
-        {"c", ExportFormat::C, K::Source, ".h", false, nullptr, writeC, kRendered | kOptSpacing},
+        {"c", ExportFormat::C, K::Source, ".h", false, nullptr, writeC,
+         (kRendered & ~kOptLooks) | kOptSpacing},
         {"lvgl", ExportFormat::Lvgl, K::Source, ".c", false, nullptr, writeLvgl,
-         (kRendered & ~kOptSdf) | kOptBpp | kOptCompress | kOptLvglLarge},
+         (kRendered & ~(kOptSdf | kOptLooks)) | kOptBpp | kOptCompress | kOptLvglLarge},
         {"folder", ExportFormat::Text, K::MakerFolder, "", false, nullptr, nullptr, kOptMaker},
     };
     return rows;

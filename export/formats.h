@@ -37,6 +37,7 @@ enum FormatOption : uint32_t {
     kOptBpp = 1u << 13,        // --bpp
     kOptCompress = 1u << 14,   // --compress
     kOptLvglLarge = 1u << 15,  // --lvgl-large
+    kOptLooks = 1u << 16,      // --outline, --shadow, --gradient
 };
 
 // A descriptor encoding: the model in, the descriptor's bytes out; false

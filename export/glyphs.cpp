@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +18,7 @@
 
 #include "export/face_choice.h"
 #include "export/font_facts.h"
+#include "export/glyph_looks.h"
 #include "export/kerning.h"
 #include "export/worker_pool.h"
 
@@ -24,6 +26,9 @@
 struct Faces {
     FT_Library library = nullptr;
     std::vector<FT_Face> faces;
+    std::vector<bool> colour;          // per face: has colour glyphs
+    std::vector<double> strikeScale;   // per face: a bitmap strike scaled to the size (1: as it is)
+    const GlyphLooks* looks = nullptr;
     GlyphMode mode = GlyphMode::Coverage;
     Faces() = default;
     Faces(const Faces&) = delete;
@@ -54,6 +59,24 @@ std::string missingSizeText(FT_Face face, const GlyphSizing& sizing) {
     std::string list;
     for (int32_t s : sizes) list += (list.empty() ? "" : ", ") + std::to_string(s);
     return "no glyphs at " + std::to_string(px) + " px; sizes: " + list;
+}
+
+// For a colour font of bitmap strikes only: the nearest strike larger than
+// the size asked for (else the largest), and the factor that scales it down
+// (or up) to that size.
+bool selectLargerStrike(FT_Face face, const GlyphSizing& sizing, double& scale) {
+    if (face->num_fixed_sizes < 1) return false;
+    const double px = sizing.usePoints ? sizing.points64 / 64.0 * sizing.dpi / 72.0 : sizing.pixels;
+    FT_Int best = -1;
+    for (FT_Int i = 0; i < face->num_fixed_sizes; ++i) {
+        const double ppem = face->available_sizes[i].y_ppem / 64.0;
+        const double bestPpem = best < 0 ? 0 : face->available_sizes[best].y_ppem / 64.0;
+        const bool larger = ppem >= px, bestLarger = best >= 0 && bestPpem >= px;
+        if (best < 0 || (larger && (!bestLarger || ppem < bestPpem)) || (!larger && !bestLarger && ppem > bestPpem)) best = i;
+    }
+    if (FT_Select_Size(face, best) != 0) return false;
+    scale = px / (face->available_sizes[best].y_ppem / 64.0);
+    return scale > 0 && scale <= 1;  // only ever scaled down
 }
 
 // Readies the library's renderers for the mode: the distance field
@@ -88,11 +111,14 @@ bool openFaces(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, F
             error = font.name + ": FreeType refuses the axis values";
             return false;
         }
-        if (!setSize(face, sizing)) {
+        out.colour.push_back(hasColourGlyphs(face));
+        out.strikeScale.push_back(1.0);
+        if (!setSize(face, sizing) && !(out.colour.back() && selectLargerStrike(face, sizing, out.strikeScale.back()))) {
             error = font.name + ": " + missingSizeText(face, sizing);
             return false;
         }
     }
+    out.looks = sizing.looks;
     return true;
 }
 
@@ -110,12 +136,35 @@ void takeGlyph(GlyphImage& image, uint32_t code, size_t f, GlyphBitmap& out) {
     out.coverage = std::move(image.pixels);
 }
 
+// A colour glyph or one with looks, as its RGBA picture.
+Outcome renderPicture(const Faces& faces, size_t f, FT_UInt index, uint32_t code, GlyphBitmap& out) {
+    static const GlyphLooks kPlain;
+    LookedGlyph picture;
+    std::string why;
+    const GlyphLooks& looks = faces.looks != nullptr ? *faces.looks : kPlain;
+    if (!renderLookedGlyph(faces.faces[f], index, faces.colour[f], faces.strikeScale[f], looks, picture, why)) {
+        // A colour table FreeType refuses leaves the character out.
+        return faces.colour[f] ? Outcome::Missing : Outcome::Failed;
+    }
+    out.code = code;
+    out.font = static_cast<int32_t>(f);
+    out.width = picture.width;
+    out.rows = picture.rows;
+    out.left = picture.left;
+    out.top = picture.top;
+    out.advance = picture.advance;
+    out.rgba = std::move(picture.rgba);
+    return Outcome::Rendered;
+}
+
 // Renders one character from the first face that maps it.
 Outcome renderOne(const Faces& faces, uint32_t code, GlyphBitmap& out) {
     for (size_t f = 0; f < faces.faces.size(); ++f) {
         FT_Face face = faces.faces[f];
         const FT_UInt index = FT_Get_Char_Index(face, code);
         if (index == 0) continue;
+        const bool looked = faces.looks != nullptr && faces.looks->effects();
+        if (faces.mode != GlyphMode::Sdf && (looked || faces.colour[f])) return renderPicture(faces, f, index, code, out);
         GlyphImage image;
         if (!readGlyph(face, index, GlyphRequest{faces.mode}, image)) return Outcome::Failed;
         takeGlyph(image, code, f, out);
@@ -162,9 +211,16 @@ bool checkFonts(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, 
     if (!openFaces(fonts, sizing, *faces, error)) return false;
     const FT_Face first = faces->faces[0];
     metrics.family = first->family_name != nullptr ? first->family_name : "";
-    metrics.pixelSize = first->size->metrics.y_ppem;
-    metrics.base = static_cast<int32_t>((first->size->metrics.ascender + 63) >> 6);
-    metrics.lineHeight = static_cast<int32_t>((first->size->metrics.height + 32) >> 6);
+    // A scaled strike's metrics scale with it.
+    const double scale = faces->strikeScale[0];
+    const FT_Size_Metrics& m = first->size->metrics;
+    auto scaled = [scale](FT_Pos v) { return scale == 1.0 ? v : static_cast<FT_Pos>(std::nearbyint(v * scale)); };
+    metrics.pixelSize = scale == 1.0 ? m.y_ppem : static_cast<int32_t>(std::nearbyint(m.y_ppem * scale));
+    metrics.base = static_cast<int32_t>((scaled(m.ascender) + 63) >> 6);
+    metrics.lineHeight = static_cast<int32_t>((scaled(m.height) + 32) >> 6);
+    metrics.descent = static_cast<int32_t>((-scaled(m.descender) + 63) >> 6);
+    metrics.colour = false;
+    for (bool c : faces->colour) metrics.colour = metrics.colour || c;
     if (FT_IS_SCALABLE(first)) {
         const FT_Long thickness = FT_MulFix(first->underline_thickness, first->size->metrics.y_scale);
         const FT_Long centre = FT_MulFix(first->underline_position, first->size->metrics.y_scale);
@@ -198,7 +254,8 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
     // loaded, which gives its size: the caller's work on the sizes (packing)
     // then runs while the other workers render. Loading is a small part of
     // the cost (hinting, without the rasterising).
-    const bool measureFirst = whileRendering != nullptr && count > 1 && sizing.mode == GlyphMode::Coverage;
+    const bool measureFirst = whileRendering != nullptr && count > 1 && sizing.mode == GlyphMode::Coverage &&
+                              (sizing.looks == nullptr || !sizing.looks->effects()) && !sizing.colourFonts;
 
     std::vector<GlyphBitmap> slots(n);
     std::vector<Outcome> outcomes(n, Outcome::Missing);

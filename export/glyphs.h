@@ -11,6 +11,8 @@
 #include "platform/progress.h"
 #include "raster/glyph_reader.h"  // GlyphMode
 
+struct GlyphLooks;
+
 // A font: its file name (for messages) and either its whole bytes, which
 // must outlive every call that is given them, or, with openByPath, nothing:
 // then every worker opens the file itself and FreeType maps it, so a large
@@ -37,6 +39,11 @@ struct GlyphSizing {
     int32_t dpi = 96;
     GlyphMode mode = GlyphMode::Coverage;
     int32_t sdfSpread = 8;  // pixels, 2..32 (FreeType's range), for GlyphMode::Sdf
+    // Outline, shadow, gradient and the page they go on (glyph_looks.h),
+    // null for plain coverage; it must outlive renderGlyphs. With looks, or
+    // for a font with colour glyphs, glyphs come out as RGBA.
+    const GlyphLooks* looks = nullptr;
+    bool colourFonts = false;  // some font has colour glyphs (FaceMetrics::colour)
 };
 
 // What the first font says about the whole set, in whole pixels.
@@ -52,6 +59,10 @@ struct FaceMetrics {
     // Per font, in font order: the em in 26.6 pixels that FreeType renders
     // it at (kerningScale), the scale its kerning is computed at.
     std::vector<int32_t> emScales;
+    // Whether some font has colour glyphs; the first font's descent in
+    // whole pixels (the line's bottom is base + descent).
+    bool colour = false;
+    int32_t descent = 0;
 };
 
 // One character as the glyph reader renders it in the sizing's mode:
@@ -67,6 +78,9 @@ struct GlyphBitmap {
     int64_t advance = 0;
     int32_t font = 0;
     std::vector<uint8_t> coverage;
+    // Instead of coverage, for glyphs with looks or colours: width x rows
+    // pixels of straight R, G, B, A, the page's pixels as they are.
+    std::vector<uint8_t> rgba;
 };
 
 // A FreeType library with every font opened at the export size, kept from

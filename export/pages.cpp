@@ -13,6 +13,7 @@
 #include <new>
 #include <thread>
 
+#include "export/rgba_pages.h"
 #include "export/worker_pool.h"
 
 namespace {
@@ -319,6 +320,7 @@ bool encodePagePng(const CoveragePlane& plane, const PagePalette& palette, int32
 
 bool paintPage(const PageLayout& layout, int32_t page, const std::vector<GlyphBitmap>& glyphs,
                const int32_t padding[4], const PageStyle& style, int32_t workers, PageImage& image) {
+    if (anyRgbaGlyph(glyphs)) return paintRgbaPage(layout, page, glyphs, padding, pagePalette(style), workers, image);
     CoveragePlane plane;
     if (!paintCoverage(layout, page, glyphs, padding, workers, plane)) return false;
     const size_t pixels = static_cast<size_t>(plane.width) * static_cast<size_t>(plane.height);
@@ -359,15 +361,20 @@ bool makePagePngs(const PageLayout& layout, const std::vector<GlyphBitmap>& glyp
         if (sinkOk) reportProgress(pagesDone, page + 1, layout.pages);
         return sinkOk;
     };
+    const bool rgba = anyRgbaGlyph(glyphs);  // pages of 32-bit pixels
+    PageImage rgbaPage;
     for (int32_t p = 0; p < layout.pages; ++p) {
         PngFile png;
         std::string why;
-        if (!paintCoverage(layout, p, glyphs, padding, workers, plane)) {
+        if (rgba ? !paintRgbaPage(layout, p, glyphs, padding, palette, workers, rgbaPage)
+                 : !paintCoverage(layout, p, glyphs, padding, workers, plane)) {
             waitForWriter(p - 1);
             error = "page " + std::to_string(p) + ": not enough memory for the page";
             return false;
         }
-        if (!encodeRows(Rows{plane.bytes.get(), plane.width, plane.height, &palette}, workers, png, why)) {
+        const Rows rows = rgba ? Rows{rgbaPage.rgba.get(), rgbaPage.width, rgbaPage.height, nullptr}
+                               : Rows{plane.bytes.get(), plane.width, plane.height, &palette};
+        if (!encodeRows(rows, workers, png, why)) {
             waitForWriter(p - 1);
             error = "page " + std::to_string(p) + ": " + why;
             return false;

@@ -1,0 +1,413 @@
+// Outlines from FreeType's stroker, shadows, gradient fills, colour glyphs
+// and their layering into one RGBA picture per glyph.
+//
+// Sections: coverage layers; shadow blur; strike scaling; layering;
+// loading and rendering.
+#include "export/glyph_looks.h"
+
+#include FT_GLYPH_H
+#include FT_STROKER_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+// ---- coverage layers ----
+
+uint8_t CoverageLayer::at(int32_t x, int32_t y) const {
+    const int32_t cx = x - left, cy = y + top;
+    if (cx < 0 || cy < 0 || cx >= width || cy >= rows) return 0;
+    return a[static_cast<size_t>(cy) * static_cast<size_t>(width) + static_cast<size_t>(cx)];
+}
+
+namespace {
+
+// A rendered FreeType bitmap (grey or monochrome) as coverage 0..255.
+bool layerOfBitmap(const FT_Bitmap& bm, int32_t left, int32_t top, CoverageLayer& out) {
+    out.left = left;
+    out.top = top;
+    out.width = static_cast<int32_t>(bm.width);
+    out.rows = static_cast<int32_t>(bm.rows);
+    out.a.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.rows), 0);
+    if (out.a.empty()) return true;
+    if (bm.buffer == nullptr) return false;
+    if (bm.pixel_mode != FT_PIXEL_MODE_GRAY && bm.pixel_mode != FT_PIXEL_MODE_MONO) return false;
+    const int grays = bm.num_grays;
+    for (int32_t y = 0; y < out.rows; ++y) {
+        const unsigned char* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+        uint8_t* dst = out.a.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width);
+        for (int32_t x = 0; x < out.width; ++x) {
+            if (bm.pixel_mode == FT_PIXEL_MODE_MONO) dst[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+            else if (grays == 256 || grays < 2) dst[x] = row[x];
+            else dst[x] = static_cast<uint8_t>((row[x] * 255 + (grays - 1) / 2) / (grays - 1));
+        }
+    }
+    return true;
+}
+
+// The region within `width` pixels of any covered pixel, for glyphs that
+// have no outline to stroke (bitmap and colour glyphs): each pixel takes
+// the largest coverage of a pixel whose centre lies within a disc of
+// radius width + 1/2 around its own, faded over the last pixel.
+CoverageLayer dilate(const CoverageLayer& src, int32_t width) {
+    CoverageLayer out;
+    out.left = src.left - width;
+    out.top = src.top + width;
+    out.width = src.width + 2 * width;
+    out.rows = src.rows + 2 * width;
+    out.a.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.rows), 0);
+    const double reach = width + 0.5;
+    for (int32_t sy = 0; sy < src.rows; ++sy) {
+        for (int32_t sx = 0; sx < src.width; ++sx) {
+            const uint8_t v = src.a[static_cast<size_t>(sy) * static_cast<size_t>(src.width) + static_cast<size_t>(sx)];
+            if (v == 0) continue;
+            for (int32_t dy = -width - 1; dy <= width + 1; ++dy) {
+                for (int32_t dx = -width - 1; dx <= width + 1; ++dx) {
+                    const double d = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+                    const double k = std::clamp(reach + 0.5 - d, 0.0, 1.0);
+                    if (k <= 0) continue;
+                    const int32_t ox = sx + width + dx, oy = sy + width + dy;
+                    if (ox < 0 || oy < 0 || ox >= out.width || oy >= out.rows) continue;
+                    uint8_t& o = out.a[static_cast<size_t>(oy) * static_cast<size_t>(out.width) + static_cast<size_t>(ox)];
+                    o = std::max<uint8_t>(o, static_cast<uint8_t>(std::nearbyint(v * k)));
+                }
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---- shadow blur ----
+
+CoverageLayer shadowOf(const CoverageLayer& source, int32_t dx, int32_t dy, int32_t blur) {
+    CoverageLayer out;
+    if (source.a.empty()) return out;  // nothing casts a shadow
+    out.left = source.left + dx - blur;
+    out.top = source.top - dy + blur;
+    out.width = source.width + 2 * blur;
+    out.rows = source.rows + 2 * blur;
+    const size_t w = static_cast<size_t>(out.width), h = static_cast<size_t>(out.rows);
+    out.a.assign(w * h, 0);
+    if (blur == 0) {
+        out.a = source.a;
+        return out;
+    }
+    // Weights of taps -blur..blur summing to exactly 65536.
+    const double sigma = blur / 3.0;
+    std::vector<double> g(static_cast<size_t>(2 * blur + 1));
+    double sum = 0;
+    for (int32_t k = -blur; k <= blur; ++k) sum += g[static_cast<size_t>(k + blur)] = std::exp(-(k * k) / (2 * sigma * sigma));
+    std::vector<uint32_t> weight(g.size());
+    uint32_t total = 0;
+    for (size_t k = 0; k < g.size(); ++k) total += weight[k] = static_cast<uint32_t>(std::nearbyint(g[k] / sum * 65536));
+    weight[static_cast<size_t>(blur)] += 65536 - total;  // the rounding's rest goes to the middle
+
+    // Rows first, into 16.16 coverage; then columns.
+    const size_t sw = static_cast<size_t>(source.width);
+    std::vector<uint32_t> across(w * static_cast<size_t>(source.rows), 0);
+    for (size_t y = 0; y < static_cast<size_t>(source.rows); ++y) {
+        const uint8_t* row = source.a.data() + y * sw;
+        for (size_t x = 0; x < w; ++x) {
+            uint32_t v = 0;
+            // Output column x takes source columns x - 2 blur .. x.
+            for (size_t k = 0; k < weight.size(); ++k) {
+                const int64_t sx = static_cast<int64_t>(x) - static_cast<int64_t>(k);
+                if (sx >= 0 && sx < static_cast<int64_t>(sw)) v += weight[k] * row[sx];
+            }
+            across[y * w + x] = v;
+        }
+    }
+    for (size_t y = 0; y < h; ++y) {
+        for (size_t x = 0; x < w; ++x) {
+            uint64_t v = 0;
+            for (size_t k = 0; k < weight.size(); ++k) {
+                const int64_t sy = static_cast<int64_t>(y) - static_cast<int64_t>(k);
+                if (sy >= 0 && sy < source.rows) v += uint64_t{weight[k]} * across[static_cast<size_t>(sy) * w + x];
+            }
+            out.a[y * w + x] = static_cast<uint8_t>((v + (uint64_t{1} << 31)) >> 32);
+        }
+    }
+    return out;
+}
+
+// ---- strike scaling ----
+
+void scaleDownRgba(const std::vector<uint8_t>& src, int32_t width, int32_t rows, int32_t left, int32_t top,
+                   double factor, LookedGlyph& out) {
+    // The source spans [left, left + width) x [-top, -top + rows) in its
+    // pixels; the target pixel grid covers that span times factor.
+    const double x0 = left * factor, x1 = (left + width) * factor;
+    const double y0 = -top * factor, y1 = (-top + rows) * factor;
+    const int32_t tx0 = static_cast<int32_t>(std::floor(x0)), tx1 = static_cast<int32_t>(std::ceil(x1));
+    const int32_t ty0 = static_cast<int32_t>(std::floor(y0)), ty1 = static_cast<int32_t>(std::ceil(y1));
+    out.left = tx0;
+    out.top = -ty0;
+    out.width = width > 0 && rows > 0 ? tx1 - tx0 : 0;
+    out.rows = width > 0 && rows > 0 ? ty1 - ty0 : 0;
+    out.rgba.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.rows) * 4, 0);
+    const double inv = 1.0 / factor;
+    for (int32_t ty = 0; ty < out.rows; ++ty) {
+        // The target row's footprint in source rows.
+        const double fy0 = ((ty0 + ty) * inv) + top, fy1 = fy0 + inv;
+        for (int32_t tx = 0; tx < out.width; ++tx) {
+            const double fx0 = ((tx0 + tx) * inv) - left, fx1 = fx0 + inv;
+            double acc[4] = {0, 0, 0, 0};
+            for (int32_t sy = std::max(0, static_cast<int32_t>(std::floor(fy0)));
+                 sy < std::min(rows, static_cast<int32_t>(std::ceil(fy1))); ++sy) {
+                const double wy = std::min<double>(sy + 1, fy1) - std::max<double>(sy, fy0);
+                for (int32_t sx = std::max(0, static_cast<int32_t>(std::floor(fx0)));
+                     sx < std::min(width, static_cast<int32_t>(std::ceil(fx1))); ++sx) {
+                    const double wgt = wy * (std::min<double>(sx + 1, fx1) - std::max<double>(sx, fx0));
+                    const uint8_t* p = src.data() + (static_cast<size_t>(sy) * static_cast<size_t>(width) + static_cast<size_t>(sx)) * 4;
+                    const double a = p[3] * wgt;
+                    acc[0] += p[0] * a;
+                    acc[1] += p[1] * a;
+                    acc[2] += p[2] * a;
+                    acc[3] += a;
+                }
+            }
+            uint8_t* o = out.rgba.data() + (static_cast<size_t>(ty) * static_cast<size_t>(out.width) + static_cast<size_t>(tx)) * 4;
+            const double area = inv * inv;
+            const double alpha = acc[3] / area;
+            o[3] = static_cast<uint8_t>(std::clamp(std::nearbyint(alpha), 0.0, 255.0));
+            for (int c = 0; c < 3 && acc[3] > 0; ++c) {
+                o[c] = static_cast<uint8_t>(std::clamp(std::nearbyint(acc[c] / acc[3]), 0.0, 255.0));
+            }
+        }
+    }
+}
+
+namespace {
+
+// ---- layering ----
+
+struct Colour {
+    uint32_t r, g, b, a;
+};
+Colour colourOf(uint32_t rrggbbaa) {
+    return Colour{rrggbbaa >> 24 & 255, rrggbbaa >> 16 & 255, rrggbbaa >> 8 & 255, rrggbbaa & 255};
+}
+
+// Source-over of colour c with alpha a onto the straight pixel d. On an
+// opaque pixel this is (c a + d (255 - a) + 127) / 255 per channel.
+void over(uint8_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    const uint32_t below = d[3];
+    const uint32_t weight = below * (255 - a);  // the pixel below's share, times 255
+    const uint32_t total = a * 255 + weight;
+    if (total == 0) return;  // nothing covers it: it keeps its colour
+    const uint32_t src[3] = {r, g, b};
+    for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((src[c] * a * 255 + d[c] * weight + total / 2) / total);
+    d[3] = static_cast<uint8_t>(a + (below * (255 - a) + 127) / 255);
+}
+
+uint32_t scaleAlpha(uint32_t colourAlpha, uint32_t coverage) { return (colourAlpha * coverage + 127) / 255; }
+
+// The fill colour of the pixel row lineY rows below the line's top.
+Colour fillAt(const GlyphLooks& looks, int32_t lineY) {
+    if (!looks.gradient) return colourOf(looks.fill);
+    const Colour top = colourOf(looks.gradientTop), bottom = colourOf(looks.gradientBottom);
+    const double span = std::max(1, looks.lineBottom);
+    const double t = std::clamp((lineY + 0.5) / span, 0.0, 1.0);
+    auto mix = [t](uint32_t a, uint32_t b) {
+        return static_cast<uint32_t>(std::nearbyint(a + (static_cast<double>(b) - a) * t));
+    };
+    return Colour{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), mix(top.a, bottom.a)};
+}
+
+// The glyph layer: coverage with the fill, or a colour picture.
+struct GlyphLayer {
+    CoverageLayer coverage;      // the glyph's alpha (colour pictures too)
+    const LookedGlyph* picture;  // colour glyphs, else null
+};
+
+void composite(const GlyphLayer& glyph, const CoverageLayer* outline, const CoverageLayer* shadow,
+               const GlyphLooks& looks, LookedGlyph& out) {
+    const CoverageLayer& g = glyph.coverage;
+    // The picture is the box around every layer that has pixels.
+    int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool any = false;
+    for (const CoverageLayer* l : {&g, outline, shadow}) {
+        if (l == nullptr || l->a.empty()) continue;
+        x0 = any ? std::min(x0, l->left) : l->left;
+        x1 = any ? std::max(x1, l->left + l->width) : l->left + l->width;
+        y0 = any ? std::min(y0, -l->top) : -l->top;
+        y1 = any ? std::max(y1, -l->top + l->rows) : -l->top + l->rows;
+        any = true;
+    }
+    out.left = any ? x0 : g.left;
+    out.top = any ? -y0 : g.top;
+    out.width = x1 - x0;
+    out.rows = y1 - y0;
+    out.rgba.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.rows) * 4, 0);
+    const Colour oc = colourOf(looks.outlineColour), sc = colourOf(looks.shadowColour);
+    const uint32_t bg = looks.background;
+    for (int32_t y = y0; y < y1 && out.width > 0; ++y) {
+        const Colour fill = fillAt(looks, looks.base + y);
+        for (int32_t x = x0; x < x1; ++x) {
+            uint8_t* d = out.rgba.data() + (static_cast<size_t>(y - y0) * static_cast<size_t>(out.width) + static_cast<size_t>(x - x0)) * 4;
+            // What lies below every layer: the background, or a clear pixel
+            // of the nearest layer's colour.
+            uint8_t glyphRgba[4] = {0, 0, 0, 0};
+            if (glyph.picture != nullptr) {
+                const LookedGlyph& p = *glyph.picture;
+                const int32_t px = x - p.left, py = y + p.top;
+                if (px >= 0 && py >= 0 && px < p.width && py < p.rows)
+                    std::memcpy(glyphRgba, p.rgba.data() + (static_cast<size_t>(py) * static_cast<size_t>(p.width) + static_cast<size_t>(px)) * 4, 4);
+            }
+            if (looks.opaque) {
+                d[0] = static_cast<uint8_t>(bg >> 16), d[1] = static_cast<uint8_t>(bg >> 8), d[2] = static_cast<uint8_t>(bg);
+                d[3] = 255;
+            } else if (outline != nullptr) {
+                d[0] = static_cast<uint8_t>(oc.r), d[1] = static_cast<uint8_t>(oc.g), d[2] = static_cast<uint8_t>(oc.b);
+            } else if (glyph.picture != nullptr) {
+                std::memcpy(d, glyphRgba, 3);
+            } else {
+                d[0] = static_cast<uint8_t>(fill.r), d[1] = static_cast<uint8_t>(fill.g), d[2] = static_cast<uint8_t>(fill.b);
+            }
+            if (shadow != nullptr) over(d, sc.r, sc.g, sc.b, scaleAlpha(sc.a, shadow->at(x, y)));
+            if (outline != nullptr) over(d, oc.r, oc.g, oc.b, scaleAlpha(oc.a, outline->at(x, y)));
+            if (glyph.picture != nullptr) over(d, glyphRgba[0], glyphRgba[1], glyphRgba[2], glyphRgba[3]);
+            else over(d, fill.r, fill.g, fill.b, scaleAlpha(fill.a, g.at(x, y)));
+        }
+    }
+}
+
+// The coverage the shadow is cast from: the glyph and its outline together.
+CoverageLayer unionOf(const CoverageLayer& glyph, const CoverageLayer* outline) {
+    if (outline == nullptr) return glyph;
+    CoverageLayer u = *outline;
+    for (int32_t y = 0; y < u.rows; ++y) {
+        for (int32_t x = 0; x < u.width; ++x) {
+            uint8_t& o = u.a[static_cast<size_t>(y) * static_cast<size_t>(u.width) + static_cast<size_t>(x)];
+            const uint32_t gv = glyph.at(u.left + x, y - u.top);
+            o = static_cast<uint8_t>(gv + (o * (255 - gv) + 127) / 255);
+        }
+    }
+    // Glyph pixels outside the outline's box (none for a real stroke).
+    return u;
+}
+
+// ---- loading and rendering ----
+
+// Straight RGBA of a BGRA (premultiplied) bitmap.
+bool pictureOfBgra(const FT_Bitmap& bm, LookedGlyph& out) {
+    out.width = static_cast<int32_t>(bm.width);
+    out.rows = static_cast<int32_t>(bm.rows);
+    out.rgba.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.rows) * 4, 0);
+    if (out.rgba.empty()) return true;
+    if (bm.buffer == nullptr) return false;
+    for (int32_t y = 0; y < out.rows; ++y) {
+        const unsigned char* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+        uint8_t* dst = out.rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width) * 4;
+        for (int32_t x = 0; x < out.width; ++x) {
+            const unsigned char* p = row + x * 4;  // B, G, R, A
+            const uint32_t a = p[3];
+            dst[x * 4 + 3] = static_cast<uint8_t>(a);
+            if (a == 0) continue;
+            dst[x * 4 + 0] = static_cast<uint8_t>(std::min<uint32_t>(255, (p[2] * 255 + a / 2) / a));
+            dst[x * 4 + 1] = static_cast<uint8_t>(std::min<uint32_t>(255, (p[1] * 255 + a / 2) / a));
+            dst[x * 4 + 2] = static_cast<uint8_t>(std::min<uint32_t>(255, (p[0] * 255 + a / 2) / a));
+        }
+    }
+    return true;
+}
+
+struct GlyphHolder {
+    FT_Glyph glyph = nullptr;
+    ~GlyphHolder() {
+        if (glyph != nullptr) FT_Done_Glyph(glyph);
+    }
+};
+
+// The outside border of the glyph's outline stroked width pixels out, with
+// round joins and caps, filled: the glyph grown by width.
+bool strokeOutline(FT_Library lib, const FT_Glyph source, int32_t width, bool mono, CoverageLayer& out) {
+    FT_Stroker stroker = nullptr;
+    if (FT_Stroker_New(lib, &stroker) != 0) return false;
+    FT_Stroker_Set(stroker, static_cast<FT_Fixed>(width) * 64, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
+    GlyphHolder stroked;
+    bool ok = FT_Glyph_Copy(source, &stroked.glyph) == 0 &&
+              FT_Glyph_StrokeBorder(&stroked.glyph, stroker, false, true) == 0 &&
+              FT_Glyph_To_Bitmap(&stroked.glyph, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL, nullptr, true) == 0;
+    FT_Stroker_Done(stroker);
+    if (!ok) return false;
+    const FT_BitmapGlyph bitmap = reinterpret_cast<FT_BitmapGlyph>(stroked.glyph);
+    return layerOfBitmap(bitmap->bitmap, bitmap->left, bitmap->top, out);
+}
+
+// The alpha of a colour picture as a coverage layer.
+CoverageLayer alphaOf(const LookedGlyph& p) {
+    CoverageLayer l;
+    l.left = p.left;
+    l.top = p.top;
+    l.width = p.width;
+    l.rows = p.rows;
+    l.a.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.rows));
+    for (size_t i = 0; i < l.a.size(); ++i) l.a[i] = p.rgba[i * 4 + 3];
+    return l;
+}
+
+}  // namespace
+
+bool renderLookedGlyph(FT_Face face, FT_UInt index, bool colour, double strikeScale, const GlyphLooks& looks,
+                       LookedGlyph& out, std::string& error) {
+    out = LookedGlyph();
+    const FT_Int32 target = looks.mono ? FT_LOAD_TARGET_MONO : FT_LOAD_DEFAULT;
+    const FT_Int32 flags = colour ? (FT_LOAD_COLOR | FT_LOAD_RENDER) : target;
+    if (FT_Load_Glyph(face, index, flags) != 0) {
+        error = colour ? "its colour glyph is refused by FreeType" : "FreeType cannot load it";
+        return false;
+    }
+    const FT_GlyphSlot slot = face->glyph;
+    GlyphLayer glyph{CoverageLayer(), nullptr};
+    LookedGlyph picture;
+    CoverageLayer outline;
+    bool haveOutline = false;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        // The stroke follows the same (hinted) outline the glyph is rendered from.
+        GlyphHolder source;
+        if (looks.outline > 0) {
+            if (FT_Get_Glyph(slot, &source.glyph) != 0 ||
+                !strokeOutline(slot->library, source.glyph, looks.outline, looks.mono, outline)) {
+                error = "FreeType cannot stroke it";
+                return false;
+            }
+            haveOutline = true;
+        }
+        if (FT_Render_Glyph(slot, looks.mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) {
+            error = "FreeType cannot render it";
+            return false;
+        }
+    }
+    const FT_Bitmap& bm = slot->bitmap;
+    if (bm.pixel_mode == FT_PIXEL_MODE_BGRA) {
+        if (!pictureOfBgra(bm, picture)) {
+            error = "its colour bitmap has no pixels";
+            return false;
+        }
+        picture.left = slot->bitmap_left;
+        picture.top = slot->bitmap_top;
+        if (strikeScale != 1.0) {
+            LookedGlyph scaled;
+            scaleDownRgba(picture.rgba, picture.width, picture.rows, picture.left, picture.top, strikeScale, scaled);
+            picture = std::move(scaled);
+        }
+        glyph.picture = &picture;
+        glyph.coverage = alphaOf(picture);
+    } else if (!layerOfBitmap(bm, slot->bitmap_left, slot->bitmap_top, glyph.coverage)) {
+        error = "FreeType gives it in a pixel mode the export cannot take";
+        return false;
+    }
+    if (looks.outline > 0 && !haveOutline) outline = dilate(glyph.coverage, looks.outline);
+    const bool withOutline = looks.outline > 0;
+    CoverageLayer shadow;
+    if (looks.shadow) {
+        shadow = shadowOf(unionOf(glyph.coverage, withOutline ? &outline : nullptr), looks.shadowDx, looks.shadowDy,
+                          looks.shadowBlur);
+    }
+    composite(glyph, withOutline ? &outline : nullptr, looks.shadow ? &shadow : nullptr, looks, out);
+    out.advance = strikeScale != 1.0 ? static_cast<int64_t>(std::nearbyint(slot->advance.x * strikeScale)) : slot->advance.x;
+    return true;
+}
