@@ -60,6 +60,8 @@ struct Dialog {
     // The list was just refilled by a click that entered a folder: the
     // second click of a double click lands in the new listing and does nothing.
     bool enteredByClick = false;
+    // The second press of a double click on a file: the release confirms.
+    bool confirmOnRelease = false;
 };
 
 bool createGadgets(Dialog& d, const std::string& title, const std::string& defaultFileName) {
@@ -217,7 +219,9 @@ void clickEntry(Dialog& d) {
         const bool entered = d.enteredByClick;
         d.enteredByClick = false;
         if (!entered) {
-            if (pickEntry(d) == Picked::File) confirm(d);
+            // Confirmed once the button is up, so that nothing the box or
+            // window under the pointer shows next takes the release.
+            d.confirmOnRelease = pickEntry(d) == Picked::File;
         } else {
             listBoxSelect(d.entryList, 0);  // not even a highlight in the new listing
         }
@@ -234,8 +238,14 @@ bool enterUnclaimed(const Gui* gui) {
 }
 
 void runLoop(Dialog& d) {
+    holdBackButtons();  // the press that opened the dialog is not one of its own
     while (!d.gui->quitRequested) {
         eventPass(d.gui, 1, 0);
+        if (d.confirmOnRelease && d.gui->leftButton != Pressed && d.gui->leftButton != Held) {
+            d.confirmOnRelease = false;
+            confirm(d);
+            continue;
+        }
         if (escapePressed(d.gui)) {
             cancel(d);
             break;

@@ -114,6 +114,7 @@ int32_t messageBox(int32_t x, int32_t y, const std::string& message, const std::
             showGadget(made[0]);
         else
             showGadgets(made[0], made[row.count - 1]);
+        holdBackButtons();  // a box opened by a press is not answered by its release
         while (!gui->quitRequested) {
             eventPass(gui, 1, 0);
             const int32_t k = answeredButton(gui, made, row.count);

@@ -82,15 +82,21 @@ int32_t scrollBarGetValue(Gadget* sb) {
     return sb ? scrollTrackGetValue(sb->children[Track]) : 0;
 }
 
+// Whoever moves the bar from the program (the wheel, a list showing its
+// selection) knows the value it set; the bar remembers it too, so that the
+// user's next action fires exactly when it moves the value. A stale data[0]
+// would swallow a trough press landing on it.
 void scrollBarSetValue(Gadget* sb, int32_t v) {
     if (!sb) return;
     scrollTrackSetValue(sb->children[Track], v);
+    sb->data[0] = scrollTrackGetValue(sb->children[Track]);
     redrawGadget(sb->children[Track]);
 }
 
 void scrollBarSetRange(Gadget* sb, int32_t min, int32_t max) {
     if (!sb) return;
     scrollTrackSetRange(sb->children[Track], min, max, 0);
+    sb->data[0] = scrollTrackGetValue(sb->children[Track]);
     redrawGadget(sb->children[Track]);
 }
 
@@ -98,8 +104,6 @@ void scrollBarSetup(Gadget* sb, int32_t min, int32_t max, int32_t value, int32_t
     if (!sb) return;
     scrollTrackSetRange(sb->children[Track], min, max, page);
     scrollTrackSetValue(sb->children[Track], value);
-    // The caller now knows the value; a stale data[0] would hide the next
-    // change that lands on it and fire for a press that changes nothing.
     sb->data[0] = scrollTrackGetValue(sb->children[Track]);
     redrawGadget(sb->children[Track]);
 }

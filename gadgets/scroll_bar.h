@@ -5,7 +5,8 @@
 // children[0] the left/up arrow at (x, y); children[1] the track, length - 32
 // long, 16 pixels in; children[2] the right/down arrow at the far end.
 // data[0] the value the scrollbar last saw (from the constructor's value, its
-// own event routine and scrollBarSetup); data[1] scratch; data[2] the arrow
+// own event routine and every operation below that sets the value or the
+// range); data[1] scratch; data[2] the arrow
 // step (1 unless scrollBarSetStep changed it). The scrollbar fires when,
 // after forwarding the pointer to its children, the track's value differs
 // from data[0].
@@ -24,11 +25,13 @@ int32_t scrollBarGetValue(Gadget* sb);
 // The track's value.
 
 void scrollBarSetValue(Gadget* sb, int32_t v);
-// scrollTrackSetValue on the track, then redraws the track. data[0] is kept,
-// so the next press on the scrollbar fires when the value differs from it.
+// scrollTrackSetValue on the track, then redraws the track; does not fire.
+// data[0] takes the (clamped) value, so the user's next action fires exactly
+// when it changes the value.
 
 void scrollBarSetRange(Gadget* sb, int32_t min, int32_t max);
-// scrollTrackSetRange with the page kept, then redraws the track.
+// scrollTrackSetRange with the page kept, then redraws the track; data[0]
+// takes the (clamped) value.
 
 void scrollBarSetup(Gadget* sb, int32_t min, int32_t max, int32_t value, int32_t page);
 // scrollTrackSetRange(min, max, page; page <= 0 keeps it), then

@@ -25,6 +25,8 @@ struct Backend {
         across = 0;
         down = 0;
     }
+    // The buttons down at the last poll read as up until they are released.
+    virtual void holdBackButtons() {}
     // Next key: "" when none, one byte, or 255 followed by a code
     // (close button: 255 107). Typed text comes as code page 437 bytes.
     virtual std::string pollKey() = 0;

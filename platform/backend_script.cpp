@@ -288,6 +288,8 @@ void ScriptBackend::pollWheel(int32_t& across, int32_t& down) {
     s->pointer.takeWheel(across, down);
 }
 
+void ScriptBackend::holdBackButtons() { s->pointer.holdBack(); }
+
 std::string ScriptBackend::pollKey() {
     s->countPoll();
     s->applyDue();

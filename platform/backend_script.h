@@ -68,6 +68,7 @@ public:
     void present(const Image& frame) override;
     void pollPointer(int32_t& x, int32_t& y, int32_t& buttons) override;
     void pollWheel(int32_t& across, int32_t& down) override;
+    void holdBackButtons() override;
     std::string pollKey() override;
     std::string lastKeyTyped() const override;
     double seconds() override;

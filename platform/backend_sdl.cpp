@@ -462,6 +462,8 @@ private:
 
     void pollWheel(int32_t& across, int32_t& down) override { pointer_.takeWheel(across, down); }
 
+    void holdBackButtons() override { pointer_.holdBack(); }
+
     std::chrono::steady_clock::time_point start_;
     std::string* openError_;  // not owned; may be null
     bool shiftHeld_ = false;

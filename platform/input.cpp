@@ -15,6 +15,10 @@ void pollPointer(int32_t& x, int32_t& y, int32_t& buttons) {
     backend->pollPointer(x, y, buttons);
 }
 
+void holdBackButtons() {
+    if (Backend* backend = screenBackend()) backend->holdBackButtons();
+}
+
 void pollWheel(int32_t& across, int32_t& down) {
     Backend* backend = screenBackend();
     if (backend == nullptr) {

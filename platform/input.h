@@ -20,6 +20,12 @@ constexpr int32_t kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
 // as up until it has been released: only a press that starts inside counts.
 void pollPointer(int32_t& x, int32_t& y, int32_t& buttons);
 
+// The buttons down at the last pointer poll read as up until they are
+// released. A modal pass (message box, file dialog) starts with it, so the
+// press that opened it (the second press of a double click) does not turn
+// into a press inside it whose release would answer it.
+void holdBackButtons();
+
 // Wheel notches reached by the pointer polls so far, each handed out once:
 // across > 0 to the right, down > 0 towards the end (the wheel turned
 // towards the user). A wheel turn ends a pointer poll, so the position just

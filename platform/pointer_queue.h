@@ -67,6 +67,11 @@ public:
         }
     }
 
+    // The buttons down now read as up until they are released, as one held
+    // back into the window does: a modal pass starting under a held button
+    // does not take it for a press of its own.
+    void holdBack() { stale_ |= buttons_; }
+
     // Takes the notches the polls so far have reached (0, 0 when none).
     void takeWheel(int32_t& across, int32_t& down) {
         across = wheelAcross_;

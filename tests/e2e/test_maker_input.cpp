@@ -62,6 +62,29 @@ TEST_F(MakerInput, TheWheelScrollsThePreview32PixelsANotch) {
     runToEnd(b);
 }
 
+// After a wheel notch, a press on the trough before the thumb is seen even
+// though it brings the bar back to where it was before the wheel: the view
+// goes with the thumb. The first pixel of either track lies before its thumb.
+TEST_F(MakerInput, TroughPressAfterTheWheelMovesThePreview) {
+    RenderSettings s;
+    s.pointSize = 200;
+    Reference ref{s};
+    ScriptBackend b;
+    openFont(b);
+    setField(b, FontHeight, "200");
+    clickAt(b, Render);
+    b.move(300, 400).wheel(1, true).wheel(1, false);  // viewX 32, viewY 32
+    b.click(37, 457).click(572, 367).wait(20).call([&] {
+        MakerWindow& w = win();
+        EXPECT_EQ(w.viewX, 0);
+        EXPECT_EQ(w.viewY, 0);
+        EXPECT_EQ(scrollBarGetValue(w.previewHScrollBar), 0);
+        EXPECT_EQ(scrollBarGetValue(w.previewVScrollBar), 0);
+        EXPECT_TRUE(previewShows(ref.font, 0, 0));
+    });
+    runToEnd(b);
+}
+
 // A font file named in UTF-8 shows its name as text; the save dialog offers
 // that name and saves under its exact bytes; a name typed with characters
 // beyond ASCII is saved as UTF-8, the one code page 437 lacks left out.

@@ -1,5 +1,6 @@
 // The "Open Font" dialog as the maker uses it: Cancel leaves the window as it
 // was, and a path typed into "File:" opens the file it names.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,33 @@ TEST(MakerOpen, CancelKeepsEverythingAndTypedPathsOpenTheirFile) {
         b.wait(20).call([] { EXPECT_FALSE(textShows(105, 3, "Open Font...", kBlack, kAnyColour)); });
         runToEnd(b);
     }
+}
+
+
+// A double click on a font opens it once the button is up, and nothing
+// under the pointer in the window behind the dialog gets that click: row 2
+// of the list lies over the "Freetype Original Style" option.
+class MakerOpenByDoubleClick : public MakerFolderTest {};
+
+TEST_F(MakerOpenByDoubleClick, OpensTheFontAndLeavesTheWindowAlone) {
+    for (const char* name : {"a.ttf", "b.ttf", "c.ttf"})
+        std::filesystem::copy_file(kDejaVuDir + "/DejaVuSans-Bold.ttf", dir + "/" + name);
+    ScriptBackend b;
+    b.gap(2);
+    clickAt(b, OpenFont);
+    setField(b, dialogPath(OpenDialogY), dir, 300);
+    b.type("\r");
+    const int32_t row2 = OpenDialogY + 57 + 16 * 2 + 4;
+    b.wait(600).click(OriginalOption.x, row2).click(OriginalOption.x, row2).wait(20).call([&] {
+        MakerWindow& w = win();
+        EXPECT_EQ(textFieldGetText(w.fileNameField), "c.ttf");
+        ASSERT_NE(w.face, nullptr);
+        EXPECT_STREQ(w.face->style_name, "Bold");
+        EXPECT_EQ(w.styleOptimizedOption->value, 1);
+        EXPECT_EQ(w.styleOriginalOption->value, 0);
+        EXPECT_EQ(w.spaceField->state, Active);
+    });
+    runToEnd(b);
 }
 
 }  // namespace

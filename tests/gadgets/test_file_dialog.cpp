@@ -426,8 +426,8 @@ TEST_F(FileDialogTest, EscIsCancel) {
 TEST_F(FileDialogTest, DoubleClicksConfirmFilesAndEnterFoldersOnce) {
     for (bool mustExist : {true, false}) {
         fresh();
-        // "README"; the dialog ends at the second press, as its confirm acts.
-        backend->click(DX + 100, itemY(5) + 8).press();
+        // "README"; the dialog ends at the second release.
+        backend->click(DX + 100, itemY(5) + 8).click(DX + 100, itemY(5) + 8);
         FileDialogResult r = run(root, mustExist);
         EXPECT_EQ(r.path, root + "/README");
         EXPECT_EQ(r.fileName, "README");
@@ -449,6 +449,44 @@ TEST_F(FileDialogTest, DoubleClicksConfirmFilesAndEnterFoldersOnce) {
     typeFileName("x");
     backend->click(ConfirmX, ConfirmY);
     EXPECT_EQ(run(root, false).directory, root + "/alpha/d1");
+}
+
+// The second click of a double click confirms on its release, and a box
+// that confirm opens does not take that release for itself: "file not
+// found" stays up although its OK lies under the pointer, until OK is
+// clicked. The box stands at (120, 200), 340 x 94, OK at (350..449, 264..283).
+TEST_F(FileDialogTest, DoubleClickConfirmsOnItsReleaseAndTheBoxWaits) {
+    constexpr int32_t OverOk = 400, Row7 = itemY(7) + 8;  // "b.tar.gz", under OK
+    static_assert(Row7 >= 264 && Row7 <= 283);
+    struct Case {
+        const char* name;
+        bool removeBetween;  // the file goes between the two clicks
+        std::string path;
+    };
+    const Case cases[] = {
+        {"a file that is gone: the box waits for OK", true, ""},
+        {"a file that is there: confirmed", false, "/b.tar.gz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        touch(root + "/b.tar.gz");
+        backend->click(OverOk, Row7);
+        if (c.removeBetween) backend->call([&] { ASSERT_EQ(unlink((root + "/b.tar.gz").c_str()), 0); });
+        backend->move(OverOk, Row7).press().wait(50).call([&] {
+            // Still down: nothing confirmed yet.
+            EXPECT_FALSE(textAt(128, 228, "file not found", kBlack, false));
+        });
+        backend->release().wait(50);
+        if (c.removeBetween) {
+            check([&] { EXPECT_TRUE(textAt(128, 228, "file not found", kBlack, false)); });
+            backend->click(OverOk, 274);
+            check([&] { EXPECT_FALSE(textAt(128, 228, "file not found", kBlack, false)); });
+            backend->click(CancelX, CancelY);
+        }
+        const FileDialogResult r = run(root, true);
+        EXPECT_EQ(r.path, c.path.empty() ? "" : root + c.path);
+    }
 }
 
 TEST_F(FileDialogTest, RootDirectoryGetsNoSecondSeparator) {

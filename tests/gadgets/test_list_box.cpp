@@ -156,6 +156,40 @@ TEST_F(ListBox, TheWheelScrollsThreeRowsANotch) {
     EXPECT_TRUE(run().empty());
 }
 
+// After the wheel moved the bar, a trough press is seen even when it lands
+// on the value the bar had before the wheel: the view follows the thumb.
+TEST_F(ListBox, TroughPressAfterTheWheelMovesTheView) {
+    // 30 items, 10 rows: values 1..21, the thumb 44 long in a track from y 76.
+    constexpr int32_t AboveThumb = 78, BelowThumb = 205;
+    struct Step {
+        int32_t notches, troughY;  // wheel notches over the items, else a trough press at y
+    };
+    const struct { const char* what; std::vector<Step> steps; int32_t first; } rows[] = {
+        {"a notch down, the trough above the thumb", {{1, 0}, {0, AboveThumb}}, 1},
+        {"the trough below, back up by the wheel, the trough below",
+         {{0, BelowThumb}, {-4, 0}, {0, BelowThumb}}, 11},
+        {"down by the wheel, back, the trough below", {{2, 0}, {-2, 0}, {0, BelowThumb}}, 11},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        fresh();
+        Gadget* lb = makeList(numbered(30));
+        ASSERT_NE(lb, nullptr);
+        for (const Step& st : r.steps) {
+            if (st.notches != 0)
+                backend->move(60, 100).wheel(st.notches);
+            else
+                backend->click(BarX, st.troughY);
+        }
+        backend->wait(5).call([&] {
+            EXPECT_EQ(firstLine(lb), r.first);
+            EXPECT_EQ(scrollBarGetValue(lb->children[1]), r.first);
+            EXPECT_TRUE(textAt(53, rowY(0), "item " + std::to_string(r.first), 0));
+        });
+        EXPECT_TRUE(run().empty());
+    }
+}
+
 // Two presses on an item within 500 ms and 4 pixels are a double click, the
 // list refilled in between or not; a third press starts anew.
 TEST_F(ListBox, DoubleClicksAreTwoNearPressesInHalfASecond) {

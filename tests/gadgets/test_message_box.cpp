@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/input.h"
 #include "tests/gadgets/widget_screen.h"
 
@@ -170,6 +171,39 @@ TEST_F(MessageBoxTest, OnlyItsButtonsEndIt) {
 
 // Enter answers as the first button and Esc as the last, in every row;
 // other keys leave the box open.
+// A box opened while the button is still down (by the second press of a
+// double click) treats that button as up until it is released: the release
+// over "Yes" answers nothing, the next click does.
+TEST_F(MessageBoxTest, AButtonHeldAsItOpensIsNotAPressInIt) {
+    constexpr int32_t YesX = 230, NoX = 340, RowY = 174;  // "Yes", "No" of the box at (100, 100)
+    struct Case {
+        const char* name;
+        bool heldAtOpen;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"held as it opens: the release answers nothing, No does", true, ResultNo},
+        {"pressed in it: Yes", false, ResultYes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        backend->move(YesX, RowY);
+        if (c.heldAtOpen) {
+            backend->press();
+            sleepMilliseconds(20);
+            int32_t x, y, buttons;
+            pollPointer(x, y, buttons);
+            ASSERT_EQ(buttons, kLeftButton);
+            backend->release().wait(50).click(NoX, RowY);
+        } else {
+            backend->click(YesX, RowY);
+        }
+        EXPECT_EQ(messageBox(100, 100, "Question", "Ask", ButtonsYesNo), c.result);
+        EXPECT_TRUE(backend->scriptDone());
+    }
+}
+
 TEST_F(MessageBoxTest, EnterIsTheFirstButtonAndEscTheLast) {
     struct Case {
         int32_t code, enter, escape;

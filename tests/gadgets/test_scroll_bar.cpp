@@ -214,22 +214,22 @@ TEST_F(ScrollBar, ArrowsStepByOneAndAtTheirLimitLookPressedWithoutFiring) {
     EXPECT_EQ(firstLook, 1);
 }
 
-TEST_F(ScrollBar, PressAfterSetValueFiresEvenWithoutChange) {
+// Setting the value from the program moves and redraws the thumb but does
+// not fire.
+TEST_F(ScrollBar, SetValueRedrawsWithoutFiring) {
     Gadget* sb = createScrollBar(gui, 20, 100, 577, 0, 999, 0, 545, 0);
     showGadget(sb);
     scrollBarSetValue(sb, 455);
     EXPECT_EQ(sb->children[1]->data[ThumbPos], 248);  // track redrawn at the new place
     EXPECT_EQ(rgb(36 + 248, 101), 0xFFFFFFu);
-    // The second arrow is at its limit, but the bar last saw 0.
-    backend->click(590, 105).click(590, 105).wait(20);
-    const std::vector<Gadget*> fired = run();
-    EXPECT_EQ(fired.size(), 1u);
+    EXPECT_TRUE(run().empty());
     EXPECT_EQ(scrollBarGetValue(sb), 455);
 }
 
-// After a set-up the bar agrees with the value it was given: the next change
-// fires, and a press that changes nothing does not. Each row first moves the
-// bar 0..999 (page 545) to 455 with a trough press, then sets it up anew.
+// After a set-up or a value set from the program (as the wheel does) the bar
+// agrees with the value it was given: the next change fires, and a press
+// that changes nothing does not. Each row first moves the bar 0..999 (page
+// 545) to 455 with a trough press, then sets it anew.
 TEST_F(ScrollBar, SetupLeavesTheBarAgreeingWithItsValue) {
     constexpr int32_t Trough = 500, FirstArrow = 25, SecondArrow = 590;
     const struct { const char* what; int32_t setupValue, clickX; bool fires; int32_t after; } cases[] = {
@@ -240,14 +240,18 @@ TEST_F(ScrollBar, SetupLeavesTheBarAgreeingWithItsValue) {
         {"5000 clamped to 455, the second arrow", 5000, SecondArrow, false, 455},
         {"0, the first arrow at the limit", 0, FirstArrow, false, 0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const auto& c : cases)
+    for (const bool setup : {true, false}) {
+        SCOPED_TRACE(std::string(c.what) + (setup ? ", set up" : ", value set"));
         fresh();
         Gadget* sb = createScrollBar(gui, 20, 100, 577, 0, 999, 0, 545, 0);
         showGadget(sb);
         int32_t afterSetup = -1;
         backend->click(Trough, 105).wait(5).call([&] {
-            scrollBarSetup(sb, 0, 999, c.setupValue, 0);
+            if (setup)
+                scrollBarSetup(sb, 0, 999, c.setupValue, 0);
+            else
+                scrollBarSetValue(sb, c.setupValue);
             afterSetup = scrollBarGetValue(sb);
         });
         backend->click(c.clickX, 105).wait(20);
