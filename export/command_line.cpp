@@ -232,6 +232,8 @@ std::string usageText() {
            "  --format F           txt, xml, bin or json (default txt); c: one C header\n"
            "                       DIR/NAME.h with the glyph pixels and metrics, no pages;\n"
            "                       lvgl: an LVGL 8/9 font DIR/NAME.c and DIR/NAME.h;\n"
+           "                       adafruit: an Adafruit GFX font DIR/NAME.h (1 bit a\n"
+           "                       pixel, codes 0 to 255, --dpi 141 with --pt, no kerning);\n"
            "                       folder: the maker's font folder DIR/NAME with NAME.bmp\n"
            "                       and NAME.descriptor, byte for byte as the maker saves it\n"
            "  --page WxH           fixed page size (default: the smallest page of the shape\n"
@@ -470,6 +472,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     if (sizeGiven && ptGiven) return usage("--size and --pt: give one of them");
     if (dpiGiven && !ptGiven) return usage("--dpi goes with --pt");
     if (o.mono && o.sdfSpread != 0) return usage("--mono and --sdf: give one of them");
+    if (ptGiven && !dpiGiven) o.dpi = format->defaultDpi;
     if (o.format == ExportFormat::Lvgl) {
         if (o.mono && !bppGiven) o.bpp = 1;
         if (o.mono && o.bpp != 1) return usage("--mono: with --format lvgl give --bpp 1 (or no --bpp)");

@@ -601,6 +601,11 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
     result.usage = set.usage;
     result.warnings.insert(result.warnings.end(), set.notes.begin(), set.notes.end());
     if (!loaded) return result;
+    if (!set.codes.empty() && set.codes.back() > row.lastCode) {
+        result.error = codePointName(set.codes.back()) + ": --format " + row.name + " takes codes 0 to " +
+                       std::to_string(row.lastCode);
+        return result;
+    }
     RenderedSet rendered;
     if (!renderAndPack(options, set, progress, rendered, result)) return result;
     const BmFont font = buildModel(options, row, place, set, rendered, result);

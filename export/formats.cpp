@@ -1,6 +1,7 @@
 // The formats' table and the page-name rule.
 #include "export/formats.h"
 
+#include "export/write_adafruit.h"
 #include "export/write_c_header.h"
 #include "export/write_lvgl.h"
 
@@ -40,6 +41,13 @@ bool writeLvgl(const SourceInput& in, std::vector<SourceFile>& files, std::strin
     return true;
 }
 
+bool writeAdafruit(const SourceInput& in, std::vector<SourceFile>& files, std::string& error) {
+    SourceFile header{in.name + ".h", {}};
+    if (!writeAdafruitFont(in.font, in.glyphs, in.name, header.bytes, error)) return false;
+    files.push_back(std::move(header));
+    return true;
+}
+
 // What every format that renders glyphs takes.
 constexpr uint32_t kRendered = kOptSize | kOptPadding | kOptColour | kOptCharsFile | kOptWorkers | kOptKerning |
                                kOptMono | kOptSdf | kOptPreview | kOptFaceChoice |
@@ -60,6 +68,9 @@ const std::vector<FormatRow>& exportFormats() {
          (kRendered & ~kOptLooks) | kOptSpacing},
         {"lvgl", ExportFormat::Lvgl, K::Source, ".c", false, nullptr, writeLvgl,
          (kRendered & ~(kOptSdf | kOptLooks)) | kOptBpp | kOptCompress | kOptLvglLarge},
+        // Adafruit's converter works at 141 dpi; the format has no kerning.
+        {"adafruit", ExportFormat::Adafruit, K::Source, ".h", false, nullptr, writeAdafruit,
+         kRendered & ~(kOptSdf | kOptKerning | kOptLooks), 255, 141},
         {"folder", ExportFormat::Text, K::MakerFolder, "", false, nullptr, nullptr, kOptMaker},
     };
     return rows;
@@ -80,7 +91,7 @@ const FormatRow& formatRow(ExportFormat format) {
 }
 
 bool formatNeedsMono(const ExportOptions& options) {
-    return options.format == ExportFormat::Lvgl && options.bpp == 1;
+    return options.format == ExportFormat::Adafruit || (options.format == ExportFormat::Lvgl && options.bpp == 1);
 }
 
 std::string formatNames() {

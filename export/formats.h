@@ -74,6 +74,8 @@ struct FormatRow {
     DescriptorWriter descriptor;  // PagesAndDescriptor only
     SourceWriter source;          // Source only
     uint32_t accepts;             // FormatOption bits
+    uint32_t lastCode = 0x10FFFF; // the highest code point it holds
+    int32_t defaultDpi = 96;      // --dpi when --pt comes without it
 };
 
 // Every format, in the order --help lists them.
@@ -86,7 +88,7 @@ const FormatRow* findFormat(const std::string& name);
 const FormatRow& formatRow(ExportFormat format);
 
 // Whether the format is drawn from FreeType's monochrome glyphs whatever
-// --mono says (LVGL at 1 bit a pixel).
+// --mono says (Adafruit GFX; LVGL at 1 bit a pixel).
 bool formatNeedsMono(const ExportOptions& options);
 
 // "txt, xml, bin, json, c or folder"
