@@ -17,11 +17,15 @@ bool anyRgbaGlyph(const std::vector<GlyphBitmap>& glyphs) {
 
 bool paintRgbaPage(const PageLayout& layout, int32_t page, const std::vector<GlyphBitmap>& glyphs,
                    const int32_t padding[4], const PagePalette& palette, int32_t workers, PageImage& image) {
-    const size_t w = static_cast<size_t>(layout.pageWidth), h = static_cast<size_t>(layout.pageHeight);
-    image.width = layout.pageWidth;
-    image.height = layout.pageHeight;
-    image.rgba.reset(new (std::nothrow) uint8_t[w * h * 4]);
-    if (image.rgba == nullptr) return false;
+    int32_t pageWidth = 0, pageHeight = 0;
+    pageSize(layout, page, pageWidth, pageHeight);  // the last page may be smaller
+    const size_t w = static_cast<size_t>(pageWidth), h = static_cast<size_t>(pageHeight);
+    if (image.rgba == nullptr || image.width != pageWidth || image.height != pageHeight) {
+        image.rgba.reset(new (std::nothrow) uint8_t[w * h * 4]);
+        if (image.rgba == nullptr) return false;
+        image.width = pageWidth;
+        image.height = pageHeight;
+    }
     std::vector<size_t> onPage;
     for (size_t i = 0; i < glyphs.size(); ++i) {
         if (layout.spots[i].page == page && glyphs[i].width > 0 && glyphs[i].rows > 0) onPage.push_back(i);

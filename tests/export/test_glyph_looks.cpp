@@ -192,6 +192,8 @@ TEST_F(GlyphLooksTest, EveryPagePixelIsTheLayersComposedOverEachOther) {
          Looks{.outline = 2, .outlineColour = 0xFF0000FF, .fill = 0xFFFF00FF, .opaque = true, .background = 0x204060}},
         {"mono outline", {"--outline", "2", "--mono"}, Looks{.outline = 2, .mono = true}},
         {"outline on two pages", {"--outline", "3", "--page", "128x128"}, Looks{.outline = 3}},
+        {"shadow on pages, the last smaller", {"--shadow", "1,1,1", "--page-shape", "tight", "--max-page", "128x128"},
+         Looks{.shadow = true, .dx = 1, .dy = 1, .blur = 1}, 1},
     };
     FT_Library lib;
     FT_Init_FreeType(&lib);
@@ -210,16 +212,22 @@ TEST_F(GlyphLooksTest, EveryPagePixelIsTheLayersComposedOverEachOther) {
         const std::vector<Tag> tags = readTextDescriptor(readBytes(path("f.fnt")));
         EXPECT_EQ(tags[0].num("outline"), c.looks.outline);
         const int pages = tags[1].num("pages");
-        if (c.args.back() == "128x128") {
+        if (c.args.back() == "128x128") {  // several pages
             EXPECT_GE(pages, 2);
         }
+
         std::vector<Rgba> images(static_cast<size_t>(pages));
         for (int p = 0; p < pages; ++p) {
             ASSERT_TRUE(decodePng(readBytes(path("f_" + std::to_string(p) + ".png")), images[static_cast<size_t>(p)]));
         }
+        if (std::find(c.args.begin(), c.args.end(), "tight") != c.args.end()) {  // a smaller last page
+            ASSERT_GE(pages, 2);
+            EXPECT_LT(images.back().width * images.back().height, images[0].width * images[0].height);
+        }
         std::vector<std::vector<bool>> inRect(static_cast<size_t>(pages));
         for (int p = 0; p < pages; ++p) {
-            inRect[static_cast<size_t>(p)].assign(static_cast<size_t>(images[0].width * images[0].height), false);
+            const Rgba& img = images[static_cast<size_t>(p)];
+            inRect[static_cast<size_t>(p)].assign(static_cast<size_t>(img.width * img.height), false);
         }
         int worst = 0;
         for (const Tag& t : tags) {
@@ -243,9 +251,10 @@ TEST_F(GlyphLooksTest, EveryPagePixelIsTheLayersComposedOverEachOther) {
                     for (int k = 0; k < 3; ++k) {
                         const int diff = static_cast<int>(std::abs(got[k] - want[k]));
                         worst = std::max(worst, diff);
-                        // Where a pixel is nearly clear its colour carries little; the slack covers
-                        // the blurred alpha's rounding there.
-                        ASSERT_LE(diff, want[3] <= 2 && c.alphaSlack ? 255 : 1)
+                        // A blurred shadow's alpha may be one off; on a partly clear pixel that
+                        // moves the mixed colour by up to 255 / alpha per level.
+                        const double slack = 1 + c.alphaSlack * 2 * 255.0 / std::max(1.0, want[3]);
+                        ASSERT_LE(diff, slack)
                             << "U+" << code << " at " << x << "," << y << " channel " << k;
                     }
                 }
