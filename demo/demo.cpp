@@ -1,13 +1,11 @@
 #include "demo/demo.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "fontlib/bitmap_font.h"
 #include "platform/draw.h"
 #include "platform/files.h"
 #include "platform/image.h"
 #include "platform/input.h"
+#include "platform/process.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 
@@ -28,11 +26,9 @@ void drawPattern() {
 // fails to load.
 std::string findDemoFont(const std::string& relative) {
     if (fileReadable(relative)) return relative;
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return relative;
-    const std::string installed =
-        (program.parent_path().parent_path() / "share" / "bitmapfont" / relative).string();
+    const std::string folder = programFolder();
+    if (folder.empty()) return relative;
+    const std::string installed = folder + "/../share/bitmapfont/" + relative;
     return fileReadable(installed) ? installed : relative;
 }
 

@@ -1,13 +1,13 @@
 // Option parsing, usage text and the program's messages and exit codes.
 #include "export/command_line.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include "export/charset.h"
 #include "export/font_facts.h"
 #include "export/formats.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -492,13 +492,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 namespace {
 
 struct ProgressLine {
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    int64_t start = steadyMicroseconds();
     bool drawn = false;
 };
 
 void drawProgress(void* context, int64_t glyphsDone, int64_t glyphsTotal, int32_t pagesDone, int32_t pagesTotal) {
     auto* line = static_cast<ProgressLine*>(context);
-    if (!line->drawn && std::chrono::steady_clock::now() - line->start < std::chrono::milliseconds(500)) return;
+    if (!line->drawn && steadyMicroseconds() - line->start < 500'000) return;
     line->drawn = true;
     if (pagesTotal == 0) {  // still rendering: the page count is not known yet
         std::fprintf(stderr, "\rglyphs rendered %lld/%lld ", static_cast<long long>(glyphsDone),

@@ -76,9 +76,9 @@ ExportResult runFolderExport(const ExportOptions& options, const FolderOptions& 
     // saveFont writes into the current directory, as the maker's save does
     // once its dialog has changed there.
     const std::string back = currentDirectory();
-    errno = 0;
-    if (!changeDirectory(dir)) {
-        error = dir + ": " + systemError(errno);
+    FileFailure why;
+    if (!changeDirectory(dir, &why)) {
+        error = dir + ": " + (why.text.empty() ? "write failed" : why.text);
         destroyFont(font);
         return result;
     }
@@ -90,8 +90,8 @@ ExportResult runFolderExport(const ExportOptions& options, const FolderOptions& 
     errno = 0;
     const bool saved = saveFont(font, bmpName);
     const int saveError = errno;
-    // A folder this run made and could not fill goes; rmdir takes only an empty one.
-    if (!saved && !existed) std::remove(name.c_str());
+    // A folder this run made and could not fill goes, and only while empty.
+    if (!saved && !existed) removeEmptyDirectory(name);
     changeDirectory(back);
     destroyFont(font);
     if (!saved) {

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -21,6 +20,7 @@
 #include "export/glyph_looks.h"
 #include "export/kerning.h"
 #include "export/worker_pool.h"
+#include "platform/clock.h"
 
 // A FreeType library with every font opened at the export size.
 struct Faces {
@@ -277,7 +277,7 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
         Faces own;
         const bool mine = id != 0 || opened == nullptr || opened->faces == nullptr;
         const Faces* faces = mine ? &own : opened->faces.get();
-        auto lastReport = std::chrono::steady_clock::now();
+        int64_t lastReport = steadyMicroseconds();
         if (mine && !openFaces(fonts, sizing, own, openErrors[id])) {
             stop = true;
             std::lock_guard<std::mutex> lock(mutex);
@@ -338,8 +338,8 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
                 if (outcomes[i] == Outcome::Failed) stop = true;
             }
             done.fetch_add(end - start, std::memory_order_relaxed);
-            const auto now = std::chrono::steady_clock::now();
-            if (id == 0 && now - lastReport >= std::chrono::milliseconds(50)) {
+            const int64_t now = steadyMicroseconds();
+            if (id == 0 && now - lastReport >= 50'000) {
                 lastReport = now;
                 reportProgress(progress, static_cast<int64_t>(done.load()), static_cast<int64_t>(n));
             }

@@ -1,6 +1,5 @@
 // bitmapfont-export: the command-line exporter.
-#include <unistd.h>
-
 #include "export/command_line.h"
+#include "platform/process.h"
 
-int main(int argc, char** argv) { return runExportProgram(argc, argv, isatty(STDERR_FILENO) == 1); }
+int main(int argc, char** argv) { return runExportProgram(argc, argv, stderrIsTerminal()); }

@@ -3,7 +3,6 @@
 #include "gadgets/file_dialog.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -168,9 +167,9 @@ bool followTypedPath(Dialog& d, std::string& name) {
     const size_t slash = name.rfind('/');
     if (slash == std::string::npos) return true;
     const std::string folder = slash == 0 ? "/" : name.substr(0, slash);
-    errno = 0;
-    if (!changeDirectory(folder)) {
-        const bool missing = errno == ENOENT || errno == ENOTDIR;
+    FileFailure why;
+    if (!changeDirectory(folder, &why)) {
+        const bool missing = why.kind == FileFailure::Missing || why.kind == FileFailure::NotAFolder;
         if (d.mustExist) tellUser(d, missing ? "file not found" : "file access denied");
         else tellUser(d, missing ? "folder not found" : "folder access denied");
         return false;

@@ -222,10 +222,10 @@ FontSave saveFontFolder(MakerWindow& w, const std::string& base, std::string& ca
         if (!replaceConfirmed(base, "Save Bitmap Font")) return FontSave::Kept;
     }
 
-    errno = 0;
-    const bool madeFolder = makeDirectory(base);
-    if (!madeFolder && errno != EEXIST) {  // EEXIST: a folder (or a file) is there already
-        cause = failureCause(errno);
+    FileFailure why;
+    const bool madeFolder = makeDirectory(base, &why);
+    if (!madeFolder && why.kind != FileFailure::Exists) {  // Exists: a folder (or a file) is there already
+        cause = failureCause(why);
         return FontSave::Failed;
     }
     std::string name = base + ".bmp";  // saveFont cuts ".bmp" from it
@@ -236,9 +236,9 @@ FontSave saveFontFolder(MakerWindow& w, const std::string& base, std::string& ca
     const int error = errno;
     endProgressLine(line);
     if (saved) return FontSave::Saved;
-    // std::remove takes a folder away only while it is empty: one this save
-    // made and could not fill goes, anything the user had stays.
-    if (madeFolder) std::remove(base.c_str());
+    // Only an empty folder goes: one this save made and could not fill,
+    // never anything the user had.
+    if (madeFolder) removeEmptyDirectory(base);
     cause = failureCause(error);
     return FontSave::Failed;
 }
@@ -252,9 +252,9 @@ void saveFlow(MakerWindow& w) {
     if (w.saveResult.path.empty()) return;  // cancelled
 
     std::string cause;
-    errno = 0;
-    if (!changeDirectory(w.saveResult.directory)) {
-        cause = failureCause(errno);
+    FileFailure why;
+    if (!changeDirectory(w.saveResult.directory, &why)) {
+        cause = failureCause(why);
     } else {
         std::string name = w.saveResult.fileName;
         if (!endsInExtension(name, ".bmp")) name += ".bmp";  // what the user meant

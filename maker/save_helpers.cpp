@@ -42,6 +42,16 @@ bool endsInExtension(const std::string& name, const std::string& extension) {
     return true;
 }
 
+namespace {
+
+// "Read-only file system" as the middle of a sentence.
+std::string lowerFirst(std::string text) {
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+}  // namespace
+
 std::string failureCause(int error) {
     switch (error) {
     case 0: return "write failed";
@@ -50,10 +60,18 @@ std::string failureCause(int error) {
     case ENOTDIR: return "a file is in the way";
     default: break;
     }
-    std::string text = std::strerror(error);  // "Read-only file system"
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-        text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
+    return lowerFirst(std::strerror(error));
+}
+
+std::string failureCause(const FileFailure& why) {
+    switch (why.kind) {
+    case FileFailure::Unknown: return "write failed";
+    case FileFailure::NameTooLong: return "name too long";
+    case FileFailure::Exists:
+    case FileFailure::NotAFolder: return "a file is in the way";
+    default: break;
+    }
+    return lowerFirst(why.text);
 }
 
 bool replaceConfirmed(const std::string& name, const std::string& title) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/files.h"
+
 // The longest file name the file systems take, and how much of a font name
 // and of one line a message box at x 100 can show inside the window.
 constexpr size_t kLongestFileName = 255;
@@ -18,6 +20,11 @@ std::string failureCause(int error);
 // The words for a failed write from the system's error number: "write
 // failed" for 0, a few fixed texts ("name too long", "a file is in the
 // way"), else strerror's with a lower-case first letter.
+
+std::string failureCause(const FileFailure& why);
+// The same words for a failed file call: "write failed" when no cause is
+// known, "name too long", "a file is in the way" where something is there
+// already or a folder of the path is a file, else the system's words.
 
 bool replaceConfirmed(const std::string& name, const std::string& title);
 // Asks "Replace the font NAME?" in a Yes/No box titled title at (100, 100),

@@ -23,3 +23,7 @@ void sleepMilliseconds(int32_t ms) {
     flushScreen();
     backend->sleepMilliseconds(ms);
 }
+
+int64_t steadyMicroseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - kStart).count();
+}

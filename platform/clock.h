@@ -1,4 +1,5 @@
-// Time from the screen's backend (the scripted backend's clock is virtual).
+// Time from the screen's backend (the scripted backend's clock is virtual),
+// and the machine's own steady clock for work that runs without a window.
 #pragma once
 #include <cstdint>
 
@@ -6,3 +7,7 @@
 double timerSeconds();
 // Presents a dirty frame, then sleeps ms milliseconds.
 void sleepMilliseconds(int32_t ms);
+
+int64_t steadyMicroseconds();
+// Microseconds on the machine's steady clock since a fixed start, whatever
+// the screen's backend: only differences mean anything. Never goes back.

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -38,6 +39,21 @@ int32_t entryAttributes(const char* name) {
 }
 
 // A path with a NUL byte would name a shorter path than the caller meant.
+// Fills *why (when given) from the system's error number; always false.
+bool failed(FileFailure* why, int error) {
+    if (why == nullptr) return false;
+    switch (error) {
+    case 0: why->kind = FileFailure::Unknown; break;
+    case ENOENT: why->kind = FileFailure::Missing; break;
+    case EEXIST: why->kind = FileFailure::Exists; break;
+    case ENOTDIR: why->kind = FileFailure::NotAFolder; break;
+    case ENAMETOOLONG: why->kind = FileFailure::NameTooLong; break;
+    default: why->kind = FileFailure::Other; break;
+    }
+    why->text = error != 0 ? std::strerror(error) : "";
+    return false;
+}
+
 bool usablePath(const std::string& path) {
     return !path.empty() && path.find('\0') == std::string::npos;
 }
@@ -68,14 +84,18 @@ std::string currentDirectory() {
     }
 }
 
-bool changeDirectory(const std::string& path) {
+bool changeDirectory(const std::string& path, FileFailure* why) {
     // chdir changes nothing when it fails.
-    return usablePath(path) && chdir(path.c_str()) == 0;
+    if (!usablePath(path)) return failed(why, 0);
+    return chdir(path.c_str()) == 0 || failed(why, errno);
 }
 
-bool makeDirectory(const std::string& path) {
-    return usablePath(path) && mkdir(path.c_str(), 0777) == 0;
+bool makeDirectory(const std::string& path, FileFailure* why) {
+    if (!usablePath(path)) return failed(why, 0);
+    return mkdir(path.c_str(), 0777) == 0 || failed(why, errno);
 }
+
+bool removeEmptyDirectory(const std::string& path) { return usablePath(path) && rmdir(path.c_str()) == 0; }
 
 std::vector<std::string> listDirectory(const std::string& pattern, int32_t mask) {
     std::vector<std::string> names;

@@ -4,12 +4,32 @@
 #include <string>
 #include <vector>
 
+// Why a file operation failed: the causes callers tell apart, and the
+// system's words for it.
+struct FileFailure {
+    enum Kind : uint8_t {
+        Unknown,      // no cause known (an unusable path: empty or holding a NUL byte)
+        Missing,      // no such file or folder
+        Exists,       // something is there already
+        NotAFolder,   // a part of the path that should be a folder is a file
+        NameTooLong,  // the name or path is longer than the file system takes
+        Other,
+    };
+    Kind kind = Unknown;
+    std::string text;  // the system's sentence, e.g. "Read-only file system"; "" for Unknown
+};
+
 // Absolute path of the current directory ("" if it cannot be read).
 std::string currentDirectory();
-// Changes the current directory; a failed change leaves it as it was.
-bool changeDirectory(const std::string& path);
-// Makes one directory; false if it exists already or cannot be made.
-bool makeDirectory(const std::string& path);
+// Changes the current directory; a failed change leaves it as it was and
+// says why in *why when given.
+bool changeDirectory(const std::string& path, FileFailure* why = nullptr);
+// Makes one directory; false if it exists already (why: Exists) or cannot
+// be made.
+bool makeDirectory(const std::string& path, FileFailure* why = nullptr);
+// Removes the directory at path if it is empty; false (and nothing removed)
+// when it is not empty, not a directory or cannot be removed.
+bool removeEmptyDirectory(const std::string& path);
 
 // Entry attributes.
 constexpr int32_t kAttrReadOnly = 1, kAttrHidden = 2, kAttrSystem = 4, kAttrDirectory = 16,

@@ -97,6 +97,57 @@ TEST_F(FilesTest, DirectoryChangesAndFailedChangeKeepsDirectory) {
     EXPECT_EQ(currentDirectory(), start);
 }
 
+// Each failure says why: the causes callers tell apart and the system's words.
+TEST_F(FilesTest, FailedDirectoryCallsSayWhy) {
+    ASSERT_TRUE(makeDirectory("inner"));
+    touch("plain");
+    const std::string tooLong(300, 'n');
+    const struct {
+        const char* what;
+        bool change;  // changeDirectory, else makeDirectory
+        std::string path;
+        FileFailure::Kind kind;
+    } cases[] = {
+        {"change to nothing", true, "no such folder", FileFailure::Missing},
+        {"change to a file", true, "plain", FileFailure::NotAFolder},
+        {"change below a file", true, "plain/x", FileFailure::NotAFolder},
+        {"change, name too long", true, tooLong, FileFailure::NameTooLong},
+        {"change to no name", true, "", FileFailure::Unknown},
+        {"make where a folder is", false, "inner", FileFailure::Exists},
+        {"make where a file is", false, "plain", FileFailure::Exists},
+        {"make below nothing", false, "none/x", FileFailure::Missing},
+        {"make below a file", false, "plain/x", FileFailure::NotAFolder},
+        {"make, name too long", false, tooLong, FileFailure::NameTooLong},
+        {"make with a NUL byte", false, std::string("a\0b", 3), FileFailure::Unknown},
+    };
+    const std::string start = currentDirectory();
+    for (const auto& c : cases) {
+        FileFailure why;
+        why.kind = FileFailure::Other;
+        EXPECT_FALSE(c.change ? changeDirectory(c.path, &why) : makeDirectory(c.path, &why)) << c.what;
+        EXPECT_EQ(why.kind, c.kind) << c.what;
+        EXPECT_EQ(why.text.empty(), c.kind == FileFailure::Unknown) << c.what << ": " << why.text;
+        EXPECT_EQ(currentDirectory(), start) << c.what;
+    }
+    FileFailure why;
+    ASSERT_FALSE(changeDirectory("no such folder", &why));
+    EXPECT_EQ(why.text, "No such file or directory");
+}
+
+TEST_F(FilesTest, OnlyAnEmptyDirectoryIsRemoved) {
+    ASSERT_TRUE(makeDirectory("empty"));
+    ASSERT_TRUE(makeDirectory("full"));
+    touch("full/x");
+    touch("plain");
+    EXPECT_FALSE(removeEmptyDirectory("full"));
+    EXPECT_TRUE(fileReadable("full/x"));
+    EXPECT_FALSE(removeEmptyDirectory("plain"));
+    EXPECT_TRUE(fileReadable("plain"));
+    EXPECT_FALSE(removeEmptyDirectory(""));
+    EXPECT_TRUE(removeEmptyDirectory("empty"));
+    EXPECT_FALSE(changeDirectory("empty"));
+}
+
 TEST_F(FilesTest, ReadableTestAndWholeFiles) {
     const std::string bytes("a\0b\r\n\xFF", 6);
     ASSERT_TRUE(writeWholeFile("data.bin", bytes));

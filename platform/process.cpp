@@ -1,0 +1,15 @@
+#include "platform/process.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+std::string programFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return "";
+    return program.parent_path().string();
+}
+
+bool stderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }

@@ -1,0 +1,12 @@
+// What the running program knows about itself and its surroundings.
+#pragma once
+#include <string>
+
+std::string programFolder();
+// The absolute path of the folder holding the running program's file
+// (symbolic links resolved), without a trailing "/"; "" when the system
+// cannot tell.
+
+bool stderrIsTerminal();
+// Whether the standard error stream goes to a terminal (rather than a file,
+// a pipe, or nothing).
