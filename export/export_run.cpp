@@ -262,7 +262,7 @@ void writeSourceFiles(const ExportOptions& options, const FormatRow& row, const 
                       const BmFont& font, const FaceMetrics& metrics, const RenderedSet& set,
                       ExportResult& result) {
     result.pages = result.pageWidth = result.pageHeight = result.lastWidth = result.lastHeight = 0;
-    if (anyRgbaGlyph(set.glyphs)) {
+    if (anyRgbaGlyph(set.glyphs) && row.format != ExportFormat::C) {
         result.error = options.output + row.extension + ": it holds coverage only, not colour glyphs";
         return;
     }

@@ -65,7 +65,7 @@ const std::vector<FormatRow>& exportFormats() {
         {"json", ExportFormat::Json, K::PagesAndDescriptor, ".json", false, writeJson, nullptr, kPaged},
         // The C header takes --spacing too: it changes nothing there.
         {"c", ExportFormat::C, K::Source, ".h", false, nullptr, writeC,
-         (kRendered & ~kOptLooks) | kOptSpacing},
+         kRendered | kOptSpacing},
         {"lvgl", ExportFormat::Lvgl, K::Source, ".c", false, nullptr, writeLvgl,
          (kRendered & ~(kOptSdf | kOptLooks)) | kOptBpp | kOptCompress | kOptLvglLarge},
         // Adafruit's converter works at 141 dpi; the format has no kerning.

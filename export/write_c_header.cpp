@@ -2,6 +2,7 @@
 #include "export/write_c_header.h"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "export/c_text.h"
@@ -16,7 +17,11 @@ bool writeCHeader(const BmFont& font, const std::vector<GlyphBitmap>& glyphs, bo
                   std::string& header, std::string& error) {
     const std::string id = cIdentifier(name), ID = upperCase(id);
     const int32_t padUp = font.info.padding[0], padLeft = font.info.padding[3];
-    auto rowBytes = [mono](int32_t width) { return mono ? (width + 7) / 8 : width; };
+    // Colour glyphs and glyphs with looks are four bytes a pixel.
+    bool rgba = false;
+    for (const GlyphBitmap& g : glyphs) rgba = rgba || !g.rgba.empty();
+    if (rgba) mono = false;
+    auto rowBytes = [mono, rgba](int32_t width) { return mono ? (width + 7) / 8 : rgba ? width * 4 : width; };
 
     // Offsets of each glyph's pixels, and the table's value ranges.
     std::vector<uint64_t> offsets;
@@ -40,7 +45,7 @@ bool writeCHeader(const BmFont& font, const std::vector<GlyphBitmap>& glyphs, bo
     h.reserve(static_cast<size_t>(total) * 6 + font.chars.size() * 64 + 4096);
     h += "/* " + id + ": " + commentText(font.info.face) + ", " + std::to_string(font.info.size) +
          " pixels per em, " + std::to_string(font.chars.size()) + " glyphs, " +
-         (mono ? "1 bit per pixel" : "8-bit coverage") +
+         (mono ? "1 bit per pixel" : rgba ? "32-bit RGBA" : "8-bit coverage") +
          ". Made by bitmapfont-export.\n"
          " *\n"
          " * Drawing glyph g with the pen at (pen_x, line_top): its pixels start at\n"
@@ -50,7 +55,9 @@ bool writeCHeader(const BmFont& font, const std::vector<GlyphBitmap>& glyphs, bo
          " * baseline " + ID + "_BASE below the line top.\n";
     h += mono ? " * A pixel is one bit, 1 set and 0 blank; the leftmost pixel of a row is the\n"
                 " * high bit of its first byte, and every row starts on a new byte.\n"
-              : " * A pixel is one byte of coverage, 0 blank to 255 full.\n";
+              : rgba ? " * A pixel is four bytes: red, green, blue and alpha (straight, not\n"
+                       " * premultiplied); alpha 0 is blank.\n"
+                     : " * A pixel is one byte of coverage, 0 blank to 255 full.\n";
     h += " */\n"
          "#ifndef BITMAPFONT_" + ID + "_H\n"
          "#define BITMAPFONT_" + ID + "_H\n"
@@ -60,8 +67,8 @@ bool writeCHeader(const BmFont& font, const std::vector<GlyphBitmap>& glyphs, bo
          "\n"
          "#define " + ID + "_LINE_HEIGHT " + std::to_string(font.common.lineHeight) + "\n"
          "#define " + ID + "_BASE " + std::to_string(font.common.base) + "\n"
-         "#define " + ID + "_BITS_PER_PIXEL " + (mono ? "1" : "8") + "\n"
-         "#define " + ID + "_ROW_BYTES(width) " + (mono ? "(((width) + 7) / 8)" : "(width)") + "\n"
+         "#define " + ID + "_BITS_PER_PIXEL " + (mono ? "1" : rgba ? "32" : "8") + "\n"
+         "#define " + ID + "_ROW_BYTES(width) " + (mono ? "(((width) + 7) / 8)" : rgba ? "((width) * 4)" : "(width)") + "\n"
          "#define " + ID + "_GLYPH_COUNT " + std::to_string(font.chars.size()) + "\n"
          "\n"
          "typedef struct " + id + "_glyph {\n"
@@ -85,7 +92,19 @@ bool writeCHeader(const BmFont& font, const std::vector<GlyphBitmap>& glyphs, bo
         for (int32_t y = 0; y < c.height; ++y) {
             row.assign(static_cast<size_t>(rowBytes(c.width)), 0);
             const int32_t gy = y - padUp;
-            if (gy >= 0 && gy < g.rows) {
+            if (rgba && gy >= 0 && gy < g.rows) {
+                // A coverage glyph among colour ones is white, its coverage as alpha.
+                for (int32_t gx = 0; gx < g.width && gx + padLeft < c.width; ++gx) {
+                    uint8_t* to = row.data() + static_cast<size_t>(gx + padLeft) * 4;
+                    const size_t at = static_cast<size_t>(gy) * static_cast<size_t>(g.width) + static_cast<size_t>(gx);
+                    if (!g.rgba.empty()) {
+                        std::memcpy(to, g.rgba.data() + at * 4, 4);
+                    } else {
+                        to[0] = to[1] = to[2] = 255;
+                        to[3] = g.coverage[at];
+                    }
+                }
+            } else if (gy >= 0 && gy < g.rows) {
                 const uint8_t* src = g.coverage.data() + static_cast<size_t>(gy) * static_cast<size_t>(g.width);
                 for (int32_t gx = 0; gx < g.width; ++gx) {
                     const int32_t x = gx + padLeft;

@@ -15,7 +15,9 @@
 // descriptor, padding (font.info.padding) included as blank pixels, rows
 // top-down. Without mono a pixel is one byte of coverage; with mono one bit
 // (set for coverage 128 and up), the leftmost pixel in the high bit, each
-// row padded to whole bytes. Names start with cIdentifier(name). False with
+// row padded to whole bytes. When any glyph is RGBA (colour glyphs, looks)
+// every pixel is four bytes R, G, B, A (coverage glyphs white, their
+// coverage as alpha) and mono does not apply. Names start with cIdentifier(name). False with
 // error when the pixels pass the 4 GB that the table's 32-bit offsets reach.
 bool writeCHeader(const BmFont& font, const std::vector<GlyphBitmap>& glyphs, bool mono, const std::string& name,
                   std::string& header, std::string& error);

@@ -375,4 +375,59 @@ TEST_F(CHeader, HeaderDrawsWhatThePngShows) {
     }
 }
 
+// With looks the header holds what the pages hold: four bytes a pixel.
+TEST_F(CHeader, LooksComeAsTheRgbaThePagesHold) {
+    const std::vector<std::string> common = {"--font", kSans, "--size", "20", "--chars", "33-126", "--outline",
+                                             "2:FF000080", "--gradient", "00FF00:0000FF", "--padding", "1,0,0,2"};
+    std::vector<std::string> args = common;
+    args.insert(args.end(), {"--format", "c", "--output", path("looks")});
+    ASSERT_EQ(runProgram(args, dir_.string()).code, 0);
+    args = common;
+    args.insert(args.end(), {"--output", path("ref")});
+    ASSERT_EQ(runProgram(args, dir_.string()).code, 0);
+    writeBytes(path("rgba.c"), "#include <stdio.h>\n#include \"looks.h\"\n"
+                               "int main(void) {\n"
+                               "    int n; unsigned long b;\n"
+                               "    printf(\"%d\\n\", LOOKS_BITS_PER_PIXEL);\n"
+                               "    for (n = 0; n < LOOKS_GLYPH_COUNT; ++n) {\n"
+                               "        const looks_glyph *g = &looks_glyphs[n];\n"
+                               "        printf(\"%lu\", (unsigned long)g->code_point);\n"
+                               "        for (b = 0; b < (unsigned long)g->height * LOOKS_ROW_BYTES(g->width); ++b)\n"
+                               "            printf(\" %d\", looks_bitmap[g->offset + b]);\n"
+                               "        printf(\"\\n\");\n"
+                               "    }\n"
+                               "    return 0;\n"
+                               "}\n");
+    const std::string cmd = kCompile + " " + shellWord(path("rgba.c")) + " -o " + shellWord(path("rgba")) + " && " +
+                            shellWord(path("rgba")) + " >" + shellWord(path("rgba.out"));
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::istringstream in(readBytes(path("rgba.out")));
+    int bits = 0;
+    in >> bits;
+    EXPECT_EQ(bits, 32);
+    Rgba page;
+    ASSERT_TRUE(decodePng(readBytes(path("ref_0.png")), page));
+    int glyphs = 0;
+    for (const Tag& t : readTextDescriptor(readBytes(path("ref.fnt")))) {
+        if (t.name != "char") continue;
+        uint32_t id = 0;
+        in >> id;
+        ASSERT_EQ(id, static_cast<uint32_t>(t.num("id")));
+        for (int y = 0; y < t.num("height"); ++y) {
+            for (int x = 0; x < t.num("width"); ++x) {
+                const uint8_t* want = page.at(t.num("x") + x, t.num("y") + y);
+                for (int k = 0; k < 4; ++k) {
+                    int got = -1;
+                    in >> got;
+                    // Padding is clear in both; its colour is the page's own.
+                    if (k < 3 && want[3] == 0) continue;
+                    ASSERT_EQ(got, want[k]) << "U+" << id << " at " << x << "," << y;
+                }
+            }
+        }
+        ++glyphs;
+    }
+    EXPECT_EQ(glyphs, 94);
+}
+
 }  // namespace

@@ -288,7 +288,7 @@ TEST_F(GlyphLooksTest, BadLooksAreUsageErrors) {
         {"--outline", "x"},          {"--shadow", "65,0"},        {"--shadow", "1"},
         {"--shadow", "1,1,33"},      {"--shadow", "1,1,-1"},      {"--shadow", "1,1:GG0000"},
         {"--gradient", "FF0000"},    {"--gradient", "FF0000:00"}, {"--outline", "2", "--sdf", "8"},
-        {"--outline", "2", "--format", "c"},
+        {"--outline", "2", "--format", "lvgl"},
     };
     for (const std::vector<std::string>& row : rows) {
         std::vector<std::string> args = {"--font", kSans, "--output", out};
