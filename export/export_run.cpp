@@ -571,7 +571,8 @@ void writePagesAndDescriptor(const ExportOptions& options, const FormatRow& row,
         },
         options.workers == 1);
     std::string why;
-    const bool pagesOk = makePagePngs(layout, rendered.glyphs, pad, style, options.workers, writePage, &pagesDone, why);
+    const bool pagesOk = makePagePngs(layout, rendered.glyphs, pad, style, options.workers, writePage, &pagesDone, why,
+                                      options.smallPng ? PngEffort::Small : PngEffort::Fast);
     descriptorTask.wait();
     if (!pagesOk) {
         if (error.empty()) error = options.output + ": " + why;

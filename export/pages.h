@@ -1,9 +1,9 @@
-// Page images: glyph coverage painted into their rectangles, and PNG
-// encoding with zlib, strips of rows compressed in parallel: a 4096x4096
+// Page images: glyph coverage painted into their rectangles, and their PNG
+// files (png_writer), strips of rows compressed in parallel: a 4096x4096
 // page is 64 MB as RGBA, and one deflate stream over it would take longer
 // than rendering all its glyphs. Every page pixel is a function of one
 // coverage value: pages are painted as one byte of coverage per pixel and
-// turned into 32-bit RGBA rows only as each strip is compressed, so a
+// turned into the file's rows only as each strip is compressed, so a
 // page's memory is a quarter of its picture's.
 #pragma once
 #include <cstdint>
@@ -14,6 +14,7 @@
 
 #include "export/glyphs.h"
 #include "export/packing.h"
+#include "export/png_writer.h"
 #include "platform/page_memory.h"
 #include "platform/progress.h"
 
@@ -55,30 +56,20 @@ PagePalette pagePalette(const PageStyle& style);
 bool paintCoverage(const PageLayout& layout, int32_t page, const std::vector<GlyphBitmap>& glyphs,
                    const int32_t padding[4], int32_t workers, CoveragePlane& plane);
 
-// The coverage in the palette's colours as a PNG file's bytes (32-bit
-// RGBA), compressed as encodePng does; the same bytes as encodePng of the
-// painted RGBA page.
+// The coverage in the palette's colours as a PNG file's bytes; it decodes
+// to the same RGBA as encodePng of the painted page.
 bool encodePagePng(const CoveragePlane& plane, const PagePalette& palette, int32_t workers, std::string& png,
-                      std::string& error);
+                   std::string& error, PngEffort effort = PngEffort::Fast);
 
 // The page as RGBA (its coverage through the palette), for pictures drawn
 // from pages. False when the page's memory cannot be had.
 bool paintPage(const PageLayout& layout, int32_t page, const std::vector<GlyphBitmap>& glyphs,
                const int32_t padding[4], const PageStyle& style, int32_t workers, PageImage& image);
 
-// An RGBA image as a PNG file's bytes (32-bit RGBA), compressed on up to `workers` threads
-// (0: one per core); the bytes do not depend on the number of threads.
-// False with error for an empty image or a compressor failure.
+// An RGBA image as a PNG file's bytes, compressed on up to `workers`
+// threads (0: one per core); the bytes do not depend on the number of
+// threads. False with error for an empty image or a compressor failure.
 bool encodePng(const PageImage& image, int32_t workers, std::string& png, std::string& error);
-
-// A PNG file's bytes as pieces that follow one another: the compressed
-// strips as they came, so that a large page is written without first being
-// copied into one buffer.
-struct PngFile {
-    std::vector<std::string> pieces;
-    size_t size() const;         // bytes of all pieces
-    std::string joined() const;  // the whole file in one string
-};
 
 // Where finished page files go: called with page p's PNG file, for every
 // page in order, one call at a time, on a thread of its own while the next
@@ -88,8 +79,9 @@ using PageSink = std::function<bool(int32_t page, PngFile& png, std::string& err
 
 // Every page of the layout as PNG bytes handed to sink, painted one after
 // another (one page in memory at a time), each encoded on up to `workers`
-// threads. pagesDone (called on the calling thread) counts pages the sink
-// has taken. False with error "page N: cause", or the sink's error.
+// threads with the given effort. pagesDone (called on the calling thread)
+// counts pages the sink has taken. False with error "page N: cause", or the
+// sink's error.
 bool makePagePngs(const PageLayout& layout, const std::vector<GlyphBitmap>& glyphs, const int32_t padding[4],
                   const PageStyle& style, int32_t workers, const PageSink& sink, const Progress* pagesDone,
-                  std::string& error);
+                  std::string& error, PngEffort effort = PngEffort::Fast);

@@ -87,7 +87,7 @@ TEST_F(MakerExport, ExportWritesTheOpenFontAtTheFieldsSettings) {
         if (FT_Get_Char_Index(face, static_cast<FT_ULong>(c)) != 0) want.insert(c);
     Rgba png;
     ASSERT_TRUE(decodePng(readBytes(dir + "/DejaVuSans_0.png"), png));
-    EXPECT_TRUE(png.rgbaFile);
+    EXPECT_EQ(png.colourType, 3);  // one colour at many alphas: a palette with transparency
     EXPECT_EQ(png.width, common->num("scaleW"));
     EXPECT_EQ(png.height, common->num("scaleH"));
     std::vector<bool> inGlyph(static_cast<size_t>(png.width) * png.height, false);

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -161,22 +162,51 @@ inline std::vector<Tag> readTextDescriptor(const std::string& text) {
     return tags;
 }
 
-// A PNG decoded to 8-bit RGBA; false unless it is exactly that kind of file.
+// A PNG decoded by libpng to 8-bit RGBA, whatever its colour type (grey
+// spread to R, G and B, palettes and tRNS expanded, alpha 255 where the file
+// has none), as readers that ask libpng for RGBA get it.
 struct Rgba {
     int width = 0, height = 0;
-    bool rgbaFile = false;  // the file itself is 8-bit RGBA
+    int colourType = -1;  // the file's own: 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
+    int bitDepth = 0;
     std::vector<uint8_t> px;
     const uint8_t* at(int x, int y) const { return px.data() + (static_cast<size_t>(y) * width + x) * 4; }
 };
 inline bool decodePng(const std::string& bytes, Rgba& out) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
-    out.rgbaFile = (image.format & PNG_FORMAT_FLAG_ALPHA) && (image.format & PNG_FORMAT_FLAG_COLOR) &&
-                   !(image.format & PNG_FORMAT_FLAG_COLORMAP) && !(image.format & PNG_FORMAT_FLAG_LINEAR);
-    image.format = PNG_FORMAT_RGBA;
-    out.width = static_cast<int>(image.width);
-    out.height = static_cast<int>(image.height);
-    out.px.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, out.px.data(), 0, nullptr) != 0;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    struct Source {
+        const std::string* bytes;
+        size_t at;
+    } source{&bytes, 0};
+    std::vector<png_bytep> rows;
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &source, [](png_structp p, png_bytep data, png_size_t length) {
+        auto* s = static_cast<Source*>(png_get_io_ptr(p));
+        if (s->at + length > s->bytes->size()) png_error(p, "truncated");
+        std::memcpy(data, s->bytes->data() + s->at, length);
+        s->at += length;
+    });
+    png_read_info(png, info);
+    out.width = static_cast<int>(png_get_image_width(png, info));
+    out.height = static_cast<int>(png_get_image_height(png, info));
+    out.colourType = png_get_color_type(png, info);
+    out.bitDepth = png_get_bit_depth(png, info);
+    png_set_expand(png);  // palette to RGB, tRNS to alpha, low bit depths to 8
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_strip_16(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(out.width) * 4) png_error(png, "not RGBA after expanding");
+    out.px.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 4, 0);
+    rows.resize(static_cast<size_t>(out.height));
+    for (int y = 0; y < out.height; ++y) rows[static_cast<size_t>(y)] = out.px.data() + static_cast<size_t>(y) * out.width * 4;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
 }

@@ -115,7 +115,14 @@ void checkExport(const ExportOptions& o, const std::string& dir, const std::vect
         expectFiles.insert(file);
         ASSERT_EQ(tags[static_cast<size_t>(2 + p)].values.at("file"), file);
         ASSERT_TRUE(decodePng(readBytes(dir + "/" + file), images[static_cast<size_t>(p)])) << file;
-        EXPECT_TRUE(images[static_cast<size_t>(p)].rgbaFile);
+        // The smallest type that keeps the pixels: grey for grey on grey,
+        // grey and alpha or a palette for grey glyphs on transparent pages,
+        // a palette for colours.
+        auto grey = [](uint32_t c) { return (c >> 16 & 255) == (c >> 8 & 255) && (c >> 8 & 255) == (c & 255); };
+        const int type = images[static_cast<size_t>(p)].colourType;
+        if (o.opaque && grey(o.colour) && grey(o.background)) EXPECT_EQ(type, 0);
+        else if (!o.opaque && grey(o.colour)) EXPECT_TRUE(type == 3 || type == 4) << type;
+        else EXPECT_EQ(type, 3);
         // scaleW x scaleH is every page's size but the last's, which may be smaller.
         const bool last = p + 1 == pages;
         EXPECT_EQ(images[static_cast<size_t>(p)].width, last ? result.lastWidth : W);

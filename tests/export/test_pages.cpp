@@ -1,15 +1,16 @@
-// Page pictures: the coverage plane encoded straight to RGBA rows gives the
-// same file as the painted RGBA page, whatever the thread count, with the
-// pixels the page style names; finished pages reach the sink in order and a
-// failing sink stops the run.
+// Page pictures: whatever colour type the page file takes, libpng decodes
+// it to exactly the RGBA page painted in memory, with the pixels the page
+// style names, whatever the thread count; finished pages reach the sink in
+// order and a failing sink stops the run.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <set>
 
 #include "export/pages.h"
+#include "tests/export/export_fixture.h"
 
 namespace {
 
@@ -34,28 +35,30 @@ void makeGlyphs(int32_t w, int32_t h, int32_t pages, std::vector<GlyphBitmap>& g
     }
 }
 
-bool decodeRgba(const std::string& bytes, int32_t& w, int32_t& h, std::vector<uint8_t>& px) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
-    if (image.format != PNG_FORMAT_RGBA) return false;  // the file itself is 8-bit RGBA
-    w = static_cast<int32_t>(image.width);
-    h = static_cast<int32_t>(image.height);
-    px.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, px.data(), 0, nullptr) != 0;
+bool decodeRgba(const std::string& bytes, int32_t& w, int32_t& h, std::vector<uint8_t>& px, int* type = nullptr) {
+    Rgba image;
+    if (!decodePng(bytes, image) || image.bitDepth != 8) return false;
+    w = image.width;
+    h = image.height;
+    px = image.px;
+    if (type != nullptr) *type = image.colourType;
+    return true;
 }
 
-TEST(Pages, CoverageEncodedStraightIsThePaintedPageInTheStylesColours) {
+TEST(Pages, EveryColourTypeOfAPageDecodesToThePaintedPageInTheStylesColours) {
     struct Row {
         const char* what;
         int32_t w, h;
         PageStyle style;
         int32_t padding[4];
+        std::set<int> types;  // the colour types the file may take
     };
     const Row rows[] = {
-        {"white on transparent, one strip and a bit", 40, 33, {0xFFFFFF, false, 0}, {0, 0, 0, 0}},
-        {"coloured on transparent, padded", 300, 200, {0x3080C0, false, 0}, {2, 0, 0, 1}},
-        {"coloured on opaque, threaded strips", 512, 512, {0xF0E010, true, 0x102030}, {1, 0, 0, 2}},
+        {"white on transparent, small: grey and alpha or a palette", 40, 33, {0xFFFFFF, false, 0}, {0, 0, 0, 0}, {3, 4}},
+        {"white on transparent, large: a palette", 300, 300, {0xFFFFFF, false, 0}, {0, 0, 0, 0}, {3}},
+        {"coloured on transparent, padded", 300, 200, {0x3080C0, false, 0}, {2, 0, 0, 1}, {3}},
+        {"grey on opaque grey, threaded strips", 512, 512, {0xC0C0C0, true, 0x202020}, {0, 0, 0, 0}, {0}},
+        {"coloured on opaque, threaded strips", 512, 512, {0xF0E010, true, 0x102030}, {1, 0, 0, 2}, {3}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -70,16 +73,10 @@ TEST(Pages, CoverageEncodedStraightIsThePaintedPageInTheStylesColours) {
         ASSERT_TRUE(paintCoverage(layout, 0, glyphs, row.padding, 1, plane));
         PageImage painted;
         ASSERT_TRUE(paintPage(layout, 0, glyphs, row.padding, row.style, 1, painted));
-        std::string reference, error;
-        ASSERT_TRUE(encodePng(painted, 1, reference, error)) << error;
-        for (int32_t workers : {1, 4}) {
-            std::string png;
-            ASSERT_TRUE(encodePagePng(plane, pagePalette(row.style), workers, png, error)) << error;
-            EXPECT_EQ(png, reference) << workers << " workers";
-        }
+        const std::vector<uint8_t> paintedPx(painted.rgba.get(), painted.rgba.get() + size_t(row.w) * row.h * 4);
 
-        // Every pixel as the style says: glyph coverage where a glyph lies,
-        // 0 elsewhere.
+        // Every painted pixel as the style says: glyph coverage where a
+        // glyph lies, 0 elsewhere.
         std::vector<uint8_t> coverage(static_cast<size_t>(row.w * row.h), 0);
         for (size_t i = 0; i < glyphs.size(); ++i) {
             const GlyphBitmap& g = glyphs[i];
@@ -90,11 +87,6 @@ TEST(Pages, CoverageEncodedStraightIsThePaintedPageInTheStylesColours) {
                 }
             }
         }
-        int32_t w = 0, h = 0;
-        std::vector<uint8_t> px;
-        ASSERT_TRUE(decodeRgba(reference, w, h, px));
-        ASSERT_EQ(w, row.w);
-        ASSERT_EQ(h, row.h);
         for (size_t p = 0; p < coverage.size(); ++p) {
             const uint32_t a = coverage[p];
             uint8_t want[4];
@@ -103,8 +95,83 @@ TEST(Pages, CoverageEncodedStraightIsThePaintedPageInTheStylesColours) {
                 want[k] = static_cast<uint8_t>(row.style.opaque ? (c * a + b * (255 - a) + 127) / 255 : c);
             }
             want[3] = static_cast<uint8_t>(row.style.opaque ? 255 : a);
-            ASSERT_EQ(0, std::memcmp(px.data() + p * 4, want, 4)) << "pixel " << p % row.w << "," << p / row.w;
+            ASSERT_EQ(0, std::memcmp(paintedPx.data() + p * 4, want, 4)) << "pixel " << p % row.w << "," << p / row.w;
         }
+
+        // The files: the painted page exactly, the same bytes on 1 and 4
+        // threads, and the small effort no larger than the fast one.
+        std::string error;
+        size_t fastSize = 0;
+        for (PngEffort effort : {PngEffort::Fast, PngEffort::Small}) {
+            std::string first;
+            for (int32_t workers : {1, 4}) {
+                SCOPED_TRACE(std::to_string(workers) + " workers, effort " + std::to_string(int(effort)));
+                std::string png;
+                ASSERT_TRUE(encodePagePng(plane, pagePalette(row.style), workers, png, error, effort)) << error;
+                if (first.empty()) first = png;
+                EXPECT_EQ(png, first);
+                int32_t w = 0, h = 0;
+                int type = -1;
+                std::vector<uint8_t> px;
+                ASSERT_TRUE(decodeRgba(png, w, h, px, &type));
+                EXPECT_EQ(row.types.count(type), 1u) << "colour type " << type;
+                ASSERT_EQ(w, row.w);
+                ASSERT_EQ(h, row.h);
+                EXPECT_TRUE(px == paintedPx);
+            }
+            if (effort == PngEffort::Fast) fastSize = first.size();
+            else EXPECT_LE(first.size(), fastSize);
+        }
+        std::string viaRgba;
+        ASSERT_TRUE(encodePng(painted, 2, viaRgba, error)) << error;
+        int32_t w = 0, h = 0;
+        std::vector<uint8_t> px;
+        ASSERT_TRUE(decodeRgba(viaRgba, w, h, px));
+        EXPECT_TRUE(px == paintedPx);
+    }
+}
+
+// Pictures given as RGBA take the type their pixels allow and decode to
+// exactly those pixels.
+TEST(Pages, RgbaPicturesTakeTheSmallestTypeThatKeepsEveryPixel) {
+    struct Row {
+        const char* what;
+        int type;
+        std::function<void(std::mt19937&, uint8_t*)> pixel;
+    };
+    const Row rows[] = {
+        {"many colours and alphas", 6, [](std::mt19937& r, uint8_t* p) { for (int k = 0; k < 4; ++k) p[k] = uint8_t(r()); }},
+        {"many colours, opaque", 2, [](std::mt19937& r, uint8_t* p) { for (int k = 0; k < 3; ++k) p[k] = uint8_t(r()); p[3] = 255; }},
+        {"greys with alpha", 4, [](std::mt19937& r, uint8_t* p) { p[0] = p[1] = p[2] = uint8_t(r()); p[3] = uint8_t(r()); }},
+        {"greys, opaque", 0, [](std::mt19937& r, uint8_t* p) { p[0] = p[1] = p[2] = uint8_t(r()); p[3] = 255; }},
+        {"sixteen colours, some transparent", 3,
+         [](std::mt19937& r, uint8_t* p) {
+             const uint32_t k = r() % 16;
+             p[0] = uint8_t(k * 16);
+             p[1] = uint8_t(255 - k);
+             p[2] = 7;
+             p[3] = k < 4 ? uint8_t(k * 60) : 255;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::mt19937 rng(11);
+        PageImage image;
+        image.width = 301;
+        image.height = 260;
+        const size_t n = size_t(image.width) * image.height;
+        image.rgba.reset(new uint8_t[n * 4]);
+        for (size_t p = 0; p < n; ++p) row.pixel(rng, image.rgba.get() + p * 4);
+        std::string png, error;
+        ASSERT_TRUE(encodePng(image, 3, png, error)) << error;
+        int32_t w = 0, h = 0;
+        int type = -1;
+        std::vector<uint8_t> px;
+        ASSERT_TRUE(decodeRgba(png, w, h, px, &type));
+        EXPECT_EQ(type, row.type);
+        ASSERT_EQ(w, image.width);
+        ASSERT_EQ(h, image.height);
+        EXPECT_TRUE(std::equal(px.begin(), px.end(), image.rgba.get()));
     }
 }
 
