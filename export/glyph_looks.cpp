@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "raster/glyph_reader.h"
+
 // ---- coverage layers ----
 
 uint8_t CoverageLayer::at(int32_t x, int32_t y) const {
@@ -22,7 +24,7 @@ uint8_t CoverageLayer::at(int32_t x, int32_t y) const {
 
 namespace {
 
-// A rendered FreeType bitmap (grey or monochrome) as coverage 0..255.
+// A rendered FreeType bitmap (any mode the glyph reader reads) as coverage 0..255.
 bool layerOfBitmap(const FT_Bitmap& bm, int32_t left, int32_t top, CoverageLayer& out) {
     out.left = left;
     out.top = top;
@@ -30,18 +32,8 @@ bool layerOfBitmap(const FT_Bitmap& bm, int32_t left, int32_t top, CoverageLayer
     out.rows = static_cast<int32_t>(bm.rows);
     out.a.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.rows), 0);
     if (out.a.empty()) return true;
-    if (bm.buffer == nullptr) return false;
-    if (bm.pixel_mode != FT_PIXEL_MODE_GRAY && bm.pixel_mode != FT_PIXEL_MODE_MONO) return false;
-    const int grays = bm.num_grays;
-    for (int32_t y = 0; y < out.rows; ++y) {
-        const unsigned char* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
-        uint8_t* dst = out.a.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width);
-        for (int32_t x = 0; x < out.width; ++x) {
-            if (bm.pixel_mode == FT_PIXEL_MODE_MONO) dst[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
-            else if (grays == 256 || grays < 2) dst[x] = row[x];
-            else dst[x] = static_cast<uint8_t>((row[x] * 255 + (grays - 1) / 2) / (grays - 1));
-        }
-    }
+    if (!glyphBitmapReadable(bm)) return false;
+    copyGlyphCoverage(bm, out.a.data(), static_cast<size_t>(out.width));
     return true;
 }
 
@@ -297,19 +289,18 @@ bool pictureOfBgra(const FT_Bitmap& bm, LookedGlyph& out) {
     out.rows = static_cast<int32_t>(bm.rows);
     out.rgba.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.rows) * 4, 0);
     if (out.rgba.empty()) return true;
-    if (bm.buffer == nullptr) return false;
-    for (int32_t y = 0; y < out.rows; ++y) {
-        const unsigned char* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
-        uint8_t* dst = out.rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width) * 4;
-        for (int32_t x = 0; x < out.width; ++x) {
-            const unsigned char* p = row + x * 4;  // B, G, R, A
-            const uint32_t a = p[3];
-            dst[x * 4 + 3] = static_cast<uint8_t>(a);
-            if (a == 0) continue;
-            dst[x * 4 + 0] = static_cast<uint8_t>(std::min<uint32_t>(255, (p[2] * 255 + a / 2) / a));
-            dst[x * 4 + 1] = static_cast<uint8_t>(std::min<uint32_t>(255, (p[1] * 255 + a / 2) / a));
-            dst[x * 4 + 2] = static_cast<uint8_t>(std::min<uint32_t>(255, (p[0] * 255 + a / 2) / a));
+    if (!glyphBitmapReadable(bm)) return false;
+    copyGlyphColour(bm, out.rgba.data(), static_cast<size_t>(out.width) * 4);
+    for (size_t i = 0; i < out.rgba.size(); i += 4) {
+        uint8_t* p = &out.rgba[i];  // B, G, R, A premultiplied, to R, G, B, A straight
+        const uint32_t a = p[3], b = p[0], g = p[1], r = p[2];
+        if (a == 0) {
+            p[0] = p[1] = p[2] = 0;
+            continue;
         }
+        p[0] = static_cast<uint8_t>(std::min<uint32_t>(255, (r * 255 + a / 2) / a));
+        p[1] = static_cast<uint8_t>(std::min<uint32_t>(255, (g * 255 + a / 2) / a));
+        p[2] = static_cast<uint8_t>(std::min<uint32_t>(255, (b * 255 + a / 2) / a));
     }
     return true;
 }
