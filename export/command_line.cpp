@@ -91,6 +91,7 @@ constexpr FormatSpecific kFormatSpecific[] = {
     {"--space", kOptMaker},       {"--pen", kOptMaker},       {"--face", kOptFaceChoice},
     {"--instance", kOptFaceChoice}, {"--axis", kOptFaceChoice},
     {"--bpp", kOptBpp},           {"--compress", kOptCompress}, {"--lvgl-large", kOptLvglLarge},
+    {"--c-attribute", kOptCAttribute},
     {"--page-shape", kOptPage},   {"--max-page", kOptPage},   {"--png-level", kOptPage},
     {"--outline", kOptLooks},     {"--shadow", kOptLooks},    {"--gradient", kOptLooks},
 };
@@ -284,6 +285,8 @@ std::string usageText() {
            "  --space N            extra pixels per cell, style 1 (default 1)\n"
            "  --pen AARRGGBB       glyph colour, up to eight hex digits (default 0)\n"
            "  --background AARRGGBB  the sheet's fill (default FFFFFF)\n"
+           "With --format c:\n"
+           "  --c-attribute TEXT   written on the header's arrays, such as PROGMEM\n"
            "With --format lvgl:\n"
            "  --bpp 1|2|4|8        bits a pixel (default 4; 1: FreeType's monochrome glyphs)\n"
            "  --compress           LVGL's run-length coded pixels, 2 and 4 bits only\n"
@@ -338,7 +341,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                                                  "--format", "--page", "--padding", "--spacing", "--colour",
                                                  "--background", "--output", "--workers", "--style",
                                                  "--space", "--pen", "--sdf", "--face", "--axis",
-                                                 "--instance", "--list-faces", "--bpp", "--page-shape",
+                                                 "--instance", "--list-faces", "--bpp", "--c-attribute", "--page-shape",
                                                  "--max-page", "--png-level", "--outline", "--shadow",
                                                  "--gradient"};
         bool known = false;
@@ -437,6 +440,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             cl.action = CommandLine::Action::ListFaces;
             cl.listFacesFile = value;
             return cl;
+        } else if (flag("--c-attribute")) {
+            bool printable = !value.empty();
+            for (char c : value) printable = printable && static_cast<unsigned char>(c) >= 0x20 && c != 0x7F;
+            if (!printable) return usage("--c-attribute needs text on one line, such as PROGMEM");
+            o.cAttribute = value;
         } else if (flag("--bpp")) {
             if (value != "1" && value != "2" && value != "4" && value != "8") return usage("--bpp " + value + ": give 1, 2, 4 or 8");
             o.bpp = value[0] - '0';

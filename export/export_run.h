@@ -45,6 +45,7 @@ struct ExportOptions {
     int32_t bpp = 4;                        // Lvgl: bits a pixel, 1, 2, 4 or 8 (1: monochrome glyphs)
     bool compress = false;                  // Lvgl: run-length coded pixels (2 and 4 bits only)
     bool lvglLarge = false;                 // Lvgl: the wide glyph fields (LV_FONT_FMT_TXT_LARGE)
+    std::string cAttribute;                 // C: written on the header's arrays, such as PROGMEM ("" = none)
 };
 
 // Called on the calling thread as the run advances.

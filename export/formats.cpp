@@ -22,7 +22,8 @@ bool writeJson(const BmFont& font, std::string& bytes, std::string&) {
 
 bool writeC(const SourceInput& in, std::vector<SourceFile>& files, std::string& error) {
     SourceFile header{in.name + ".h", {}};
-    if (!writeCHeader(in.font, in.glyphs, in.options.mono, in.name, header.bytes, error)) return false;
+    const CHeaderExtras extras{in.options.cAttribute, in.options.kerning};
+    if (!writeCHeader(in.font, in.glyphs, in.options.mono, in.name, header.bytes, error, extras)) return false;
     files.push_back(std::move(header));
     return true;
 }
@@ -65,7 +66,7 @@ const std::vector<FormatRow>& exportFormats() {
         {"json", ExportFormat::Json, K::PagesAndDescriptor, ".json", false, writeJson, nullptr, kPaged},
         // The C header takes --spacing too: it changes nothing there.
         {"c", ExportFormat::C, K::Source, ".h", false, nullptr, writeC,
-         kRendered | kOptSpacing},
+         kRendered | kOptSpacing | kOptCAttribute},
         {"lvgl", ExportFormat::Lvgl, K::Source, ".c", false, nullptr, writeLvgl,
          (kRendered & ~(kOptSdf | kOptLooks)) | kOptBpp | kOptCompress | kOptLvglLarge},
         // Adafruit's converter works at 141 dpi; the format has no kerning.

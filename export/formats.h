@@ -38,6 +38,7 @@ enum FormatOption : uint32_t {
     kOptCompress = 1u << 14,   // --compress
     kOptLvglLarge = 1u << 15,  // --lvgl-large
     kOptLooks = 1u << 16,      // --outline, --shadow, --gradient
+    kOptCAttribute = 1u << 17, // --c-attribute
 };
 
 // A descriptor encoding: the model in, the descriptor's bytes out; false

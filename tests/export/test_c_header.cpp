@@ -4,6 +4,7 @@
 // coverage it was made from and with the PNG export of the same font.
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "export/write_c_header.h"
 #include "export_fixture.h"
@@ -428,6 +429,144 @@ TEST_F(CHeader, LooksComeAsTheRgbaThePagesHold) {
         ++glyphs;
     }
     EXPECT_EQ(glyphs, 94);
+}
+
+}  // namespace
+
+namespace {
+
+// Prints the kerning count, the sizes of a glyph entry and a pair, how
+// far each array is from a multiple of 64 bytes, then NAME_kerning of
+// each pair of PAIRS, one a line.
+const char* const kKerningReader = R"(#include <stdio.h>
+#include "HEADER"
+
+int main(void)
+{
+    static const uint32_t pairs[][2] = {PAIRS};
+    unsigned i;
+    printf("%d %u %u %u %u %u\n", UP_KERNING_COUNT, (unsigned)sizeof(P_glyph), (unsigned)sizeof(P_kerning_pair),
+           (unsigned)((uintptr_t)P_bitmap % 64), (unsigned)((uintptr_t)P_glyphs % 64),
+           (unsigned)((uintptr_t)P_kernings % 64));
+    for (i = 0; i < sizeof pairs / sizeof pairs[0]; ++i) printf("%d\n", P_kerning(pairs[i][0], pairs[i][1]));
+    return 0;
+}
+)";
+
+struct KerningReadout {
+    int count = -1;
+    unsigned glyphSize = 0, pairSize = 0;
+    unsigned misalign[3] = {99, 99, 99};
+    std::vector<int> amounts;
+};
+
+class CHeaderKerning : public CHeader {
+protected:
+    KerningReadout readKerning(const std::string& header, const std::string& prefix,
+                               const std::vector<std::pair<uint32_t, uint32_t>>& pairs) {
+        std::string up = prefix;
+        for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string list;
+        for (const auto& [a, b] : pairs) list += "{" + std::to_string(a) + "u, " + std::to_string(b) + "u}, ";
+        std::string source = replaceAll(kKerningReader, "HEADER", header);
+        source = replaceAll(source, "UP_", up + "_");
+        source = replaceAll(source, "P_", prefix + "_");
+        source = replaceAll(source, "{PAIRS}", "{" + (pairs.empty() ? std::string("{0u, 0u}") : list) + "}");
+        writeBytes(path("kerning.c"), source);
+        const std::string log = path("gcc.log"), exe = path("kerning"), out = path("kerning.out");
+        const std::string cmd = kCompile + " " + shellWord(path("kerning.c")) + " -o " + shellWord(exe) + " >" +
+                                shellWord(log) + " 2>&1 && " + shellWord(exe) + " >" + shellWord(out);
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << readBytes(log);
+        EXPECT_EQ(readBytes(log), "") << "compiler messages";
+        KerningReadout r;
+        std::istringstream in(readBytes(out));
+        in >> r.count >> r.glyphSize >> r.pairSize >> r.misalign[0] >> r.misalign[1] >> r.misalign[2];
+        int v;
+        while (in >> v) r.amounts.push_back(v);
+        return r;
+    }
+};
+
+// --kerning: every pair of the text descriptor comes back from
+// NAME_kerning, pairs it lacks give 0; with 95 glyphs of DejaVu Sans at
+// 12 px (827 bytes of mono pixels) every glyph field fits a byte but the
+// offset, so an entry takes 8 bytes; --c-attribute lands on every array.
+TEST_F(CHeaderKerning, PairsAsTheDescriptorHasThemInTheSmallestTypes) {
+    const std::vector<std::string> common = {"--font", kSans, "--size", "12", "--mono", "--kerning"};
+    std::vector<std::string> args = common;
+    args.insert(args.end(), {"--format", "c", "--c-attribute", "__attribute__((aligned(64)))", "--output", path("k")});
+    RunResult run = runProgram(args, dir_.string());
+    ASSERT_EQ(run.code, 0) << run.err;
+    args = common;
+    args.insert(args.end(), {"--output", path("ref")});
+    run = runProgram(args, dir_.string());
+    ASSERT_EQ(run.code, 0) << run.err;
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    std::vector<int> want;
+    std::set<std::pair<uint32_t, uint32_t>> kerned;
+    for (const Tag& t : readTextDescriptor(readBytes(path("ref.fnt")))) {
+        if (t.name != "kerning") continue;
+        pairs.emplace_back(t.num("first"), t.num("second"));
+        kerned.insert(pairs.back());
+        want.push_back(t.num("amount"));
+    }
+    ASSERT_GT(pairs.size(), 50u);
+    const size_t kernedCount = pairs.size();
+    for (const auto& [a, b] : std::vector<std::pair<uint32_t, uint32_t>>{{'A', 'A'}, {'V', 'A'}, {'A', 'V'}, {0, 0}, {'T', 0x10FFFF}, {0xFFFFFFFFu, 'A'}}) {
+        if (kerned.count({a, b}) != 0) continue;
+        pairs.emplace_back(a, b);
+        want.push_back(0);
+    }
+    const KerningReadout r = readKerning("k.h", "k", pairs);
+    EXPECT_EQ(r.count, static_cast<int>(kernedCount));
+    EXPECT_EQ(r.amounts, want);
+    EXPECT_EQ(r.glyphSize, 8u);
+    EXPECT_EQ(r.pairSize, 3u);
+    EXPECT_EQ(r.misalign[0], 0u);
+    EXPECT_EQ(r.misalign[1], 0u);
+    EXPECT_EQ(r.misalign[2], 0u);
+}
+
+// Pairs of codes past 16 bits with amounts past 8 bits take the wider
+// types; no pairs at all still compile and kern nothing.
+TEST_F(CHeaderKerning, WideValuesAndNoPairs) {
+    BmFont font;
+    font.common.lineHeight = 10;
+    font.kernings = {{0x41, 0x10FFFF, -200}, {0x42, 0x43, 3}, {0x10000, 0x41, 1000}};
+    std::string header, error;
+    CHeaderExtras extras;
+    extras.kerning = true;
+    ASSERT_TRUE(writeCHeader(font, {}, false, "wide", header, error, extras)) << error;
+    writeBytes(path("wide.h"), header);
+    compilesUnused("wide.h");
+    KerningReadout r = readKerning("wide.h", "wide", {{0x41, 0x10FFFF}, {0x42, 0x43}, {0x10000, 0x41}, {0x43, 0x42}, {0x41, 0xFFFF}});
+    EXPECT_EQ(r.count, 3);
+    EXPECT_EQ(r.amounts, (std::vector<int>{-200, 3, 1000, 0, 0}));
+    EXPECT_EQ(r.pairSize, 12u) << "two uint32_t and an int16_t";
+
+    font.kernings.clear();
+    ASSERT_TRUE(writeCHeader(font, {}, false, "wide", header, error, extras)) << error;
+    writeBytes(path("wide.h"), header);
+    compilesUnused("wide.h");
+    r = readKerning("wide.h", "wide", {{0, 0}, {0x41, 0x42}});
+    EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(r.amounts, (std::vector<int>{0, 0}));
+}
+
+TEST_F(CHeader, AttributeOnlyWithTheCHeaderAndOnOneLine) {
+    const std::pair<std::vector<std::string>, std::string> rows[] = {
+        {{"--format", "c", "--c-attribute", ""}, "--c-attribute needs text on one line"},
+        {{"--format", "c", "--c-attribute", "PROG\nMEM"}, "--c-attribute needs text on one line"},
+        {{"--c-attribute", "PROGMEM"}, "--c-attribute: only with --format c"},
+        {{"--format", "lvgl", "--c-attribute", "PROGMEM"}, "--c-attribute: only with --format c"},
+    };
+    for (const auto& [extra, message] : rows) {
+        std::vector<std::string> args = {"--font", kSans, "--output", path("f")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const RunResult r = runProgram(args, dir_.string());
+        EXPECT_EQ(r.code, 2) << message;
+        EXPECT_EQ(r.err.rfind("bitmapfont-export: " + message, 0), 0u) << r.err;
+    }
 }
 
 }  // namespace
