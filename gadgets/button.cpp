@@ -6,10 +6,32 @@
 #include "gadgets/gadget_state.h"
 #include "gadgets/primitives.h"
 #include "gadgets/theme.h"
+#include "platform/draw.h"
+#include "platform/image.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 
 namespace {
+
+// Centred in real arithmetic; a half pixel goes right and down. A caption
+// wider than the face starts at its left edge and is cut at its right one:
+// nothing of it is drawn outside the button.
+void drawCaption(Gadget* g) {
+    const double n = static_cast<double>(g->caption.size());
+    const double ty = g->y + (g->height - static_cast<double>(cellHeight)) / 2.0;
+    const int32_t y = static_cast<int32_t>(std::round(ty));
+    const int64_t face = int64_t{g->width} - 2;
+    if (8.0 * n <= static_cast<double>(face)) {
+        const double tx = g->x + (g->width - 8.0 * n) / 2.0;
+        drawText(screen(), static_cast<int32_t>(std::round(tx)), y, g->caption, buttonTextColour);
+        return;
+    }
+    Image* strip = createImage(static_cast<int32_t>(face), cellHeight, kMaskColour);
+    if (!strip) return;  // no memory for the cut caption: the face stays bare
+    drawText(strip, 1, 0, g->caption, buttonTextColour);
+    putImage(screen(), g->x + 1, y, strip, PutMode::Transparent);
+    destroyImage(strip);
+}
 
 void drawButton(Gadget* g) {
     lockScreen();
@@ -19,14 +41,7 @@ void drawButton(Gadget* g) {
         const int32_t pressed = g->value == 1 ? 1 : 0;
         drawButtonBorder(g->x, g->y, g->width, g->height, pressed);
         drawButtonFace(g->x + 1, g->y + 1, g->width - 2, g->height - 2, pressed);
-        if (!g->caption.empty()) {
-            // Centred in real arithmetic; a half pixel goes right and down.
-            const double n = static_cast<double>(g->caption.size());
-            const double tx = g->x + (g->width - 8.0 * n) / 2.0;
-            const double ty = g->y + (g->height - static_cast<double>(cellHeight)) / 2.0;
-            drawText(screen(), static_cast<int32_t>(std::round(tx)),
-                     static_cast<int32_t>(std::round(ty)), g->caption, buttonTextColour);
-        }
+        if (!g->caption.empty()) drawCaption(g);
         if (g->state == Disabled) veilGadget(g);
     }
     unlockScreen();

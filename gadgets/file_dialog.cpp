@@ -108,20 +108,20 @@ void enterDirectory(Dialog& d, const std::string& path) {
 }
 
 // The directory named in the path field: the current one while the field
-// still shows it, else the text as typed.
+// still shows it, else the text as typed ("~" for the home folder).
 std::string pathFieldDirectory(Dialog& d) {
     const std::string text = textFieldGetText(d.pathField);
     return text == shownName(d.result.directory) ? d.result.directory
-                                                 : textFieldTypedText(d.pathField);
+                                                 : expandHome(textFieldTypedText(d.pathField));
 }
 
 // The file name in the file field, as the file system is to hold it: the
 // listed (or default) name while the field shows it unchanged, else the text
-// as typed, letters code page 437 lacks included.
+// as typed, letters code page 437 lacks included, "~" for the home folder.
 std::string fileFieldName(Dialog& d) {
     const std::string text = textFieldGetText(d.fileField);
     if (!d.fieldName.empty() && text == shownName(d.fieldName)) return d.fieldName;
-    return textFieldTypedText(d.fileField);
+    return expandHome(textFieldTypedText(d.fileField));
 }
 
 enum class Picked { Nothing, Folder, File };
@@ -151,6 +151,23 @@ void tellUser(Dialog& d, const std::string& message) {
     restoreGadgetStates(d.pathLabel, d.upButton);
 }
 
+// "why: NAME", NAME as text and cut at its start ("...") so that the box
+// stays inside the dialog: the end of a path is the part that tells.
+void tellWhy(Dialog& d, const std::string& why, const std::string& name) {
+    constexpr size_t kLineChars = 56;
+    const std::string lead = why + ": ";
+    std::string shown = shownName(name);
+    const size_t room = kLineChars - lead.size();
+    if (shown.size() > room) shown = "..." + shown.substr(shown.size() - (room - 3));
+    tellUser(d, lead + shown);
+}
+
+// Whether a folder could not be entered because it is not there (or a file
+// stands in its way) rather than because it may not be entered.
+bool folderMissing(const FileFailure& why) {
+    return why.kind == FileFailure::Missing || why.kind == FileFailure::NotAFolder;
+}
+
 // Whether the current directory has an entry of exactly this name, whatever
 // its kind.
 bool entryHere(const std::string& name) {
@@ -169,15 +186,26 @@ bool followTypedPath(Dialog& d, std::string& name) {
     const std::string folder = slash == 0 ? "/" : name.substr(0, slash);
     FileFailure why;
     if (!changeDirectory(folder, &why)) {
-        const bool missing = why.kind == FileFailure::Missing || why.kind == FileFailure::NotAFolder;
-        if (d.mustExist) tellUser(d, missing ? "file not found" : "file access denied");
-        else tellUser(d, missing ? "folder not found" : "folder access denied");
+        const bool missing = folderMissing(why);
+        if (d.mustExist) tellWhy(d, missing ? "file not found" : "file access denied", name);
+        else tellWhy(d, missing ? "no such folder" : "folder access denied", folder);
         return false;
     }
     name = name.substr(slash + 1);
     showCurrentDirectory(d);
     textFieldSetTypedText(d.fileField, name);
     return true;
+}
+
+// Enter in the path field: the folder typed there, or a box saying why not,
+// and the dialog stays where it was.
+void enterTypedDirectory(Dialog& d) {
+    const std::string path = pathFieldDirectory(d);
+    FileFailure why;
+    if (!changeDirectory(path, &why)) {
+        tellWhy(d, folderMissing(why) ? "no such folder" : "folder access denied", path);
+    }
+    showCurrentDirectory(d);
 }
 
 void confirm(Dialog& d) {
@@ -202,7 +230,7 @@ void confirm(Dialog& d) {
         return;
     }
     // The name has no "/" now, so it is an entry of the directory shown.
-    tellUser(d, entryHere(name) ? "file access denied" : "file not found");
+    tellWhy(d, entryHere(name) ? "file access denied" : "file not found", name);
 }
 
 void cancel(Dialog& d) {
@@ -257,7 +285,7 @@ void runLoop(Dialog& d) {
         if (!fired) continue;
         if (fired != d.entryList) d.enteredByClick = false;
         if (fired == d.pathField) {
-            enterDirectory(d, pathFieldDirectory(d));
+            enterTypedDirectory(d);
         } else if (fired == d.entryList) {
             clickEntry(d);
         } else if (fired == d.upButton) {

@@ -5,7 +5,6 @@
 
 #include "export/export_run.h"
 #include "gadgets/file_dialog.h"
-#include "gadgets/screen_area.h"
 #include "gadgets/text_field.h"
 #include "maker/maker_window.h"
 #include "maker/number_reading.h"
@@ -89,17 +88,11 @@ FontExport exportFont(MakerWindow& w, const std::string& folder, const std::stri
     return FontExport::Failed;
 }
 
-// The dialog's confirm button carries its title, and "Export BMFont" is
-// wider than that button: the caption reaches a few pixels past the
-// dialog's right edge, where the dialog puts nothing back. Nothing else
-// draws while it is open, so the whole window is put back as it was.
+// The dialog's confirm button carries its title, so the title is one word
+// that fits the button.
 FileDialogResult exportDialog(const MakerWindow& w) {
-    Image* window = saveScreenArea(0, 0, kMakerWidth, kMakerHeight);
-    FileDialogResult chosen = fileDialog(100, 230, "Export BMFont", w.exportResult.directory,
-                                         w.openResult.baseName + ".fnt", false);
-    restoreScreenArea(window, 0, 0);
-    destroyImage(window);
-    return chosen;
+    return fileDialog(100, 230, "Export", w.exportResult.directory, w.openResult.baseName + ".fnt",
+                      false);
 }
 
 }  // namespace
@@ -120,5 +113,5 @@ void exportFlow(MakerWindow& w) {
         textFieldSetText(w.infoField, w.infoLine);
         return;
     }
-    showFailure("Font not exported:", cause);
+    showFailure("Font not exported:", name, cause);
 }

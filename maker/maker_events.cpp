@@ -31,6 +31,17 @@ namespace {
 // fit in 32 bits.
 std::string sizeText(int32_t n) { return n < 0 ? ">2147483647" : decimalText(n); }
 
+// Why FreeType would not open a font file, in the words of the error box.
+std::string openCause(FT_Error error) {
+    switch (error) {
+    case FT_Err_Cannot_Open_Resource: return "cannot be read";
+    case FT_Err_Unknown_File_Format: return "not a font";
+    case FT_Err_Invalid_File_Format: return "damaged font";
+    case FT_Err_Out_Of_Memory: return "not enough memory";
+    default: return "FreeType error " + std::to_string(error);
+    }
+}
+
 }  // namespace
 
 // The mouse wheel over the preview or its scrollbars moves the view 32 pixels
@@ -92,12 +103,13 @@ void openFontFlow(MakerWindow& w) {
     w.openResult = std::move(chosen);
     FT_Face previous = w.face;
     w.face = nullptr;
-    if (FT_New_Face(w.library, w.openResult.path.c_str(), 0, &w.face) != 0) w.face = nullptr;
+    const FT_Error opened = FT_New_Face(w.library, w.openResult.path.c_str(), 0, &w.face);
+    if (opened != 0) w.face = nullptr;
     // The font in memory never refers to the face, so the old one can go.
     if (previous != nullptr) FT_Done_Face(previous);
 
     if (w.face == nullptr) {
-        messageBox(100, 100, "File not opened", "Error", ButtonsOk);
+        showFailure("Font not opened:", w.openResult.fileName, openCause(opened));
         textFieldSetText(w.fileNameField, "");
         disableGadgets(w.fontHeightLabel, w.renderButton);
         return;
@@ -252,12 +264,12 @@ void saveFlow(MakerWindow& w) {
     if (w.saveResult.path.empty()) return;  // cancelled
 
     std::string cause;
+    std::string name = w.saveResult.fileName;
+    if (!endsInExtension(name, ".bmp")) name += ".bmp";  // what the user meant
     FileFailure why;
     if (!changeDirectory(w.saveResult.directory, &why)) {
         cause = failureCause(why);
     } else {
-        std::string name = w.saveResult.fileName;
-        if (!endsInExtension(name, ".bmp")) name += ".bmp";  // what the user meant
         const FontSave outcome = saveFontFolder(w, name.substr(0, name.size() - 4), cause);
         if (outcome == FontSave::Kept) return;
         if (outcome == FontSave::Saved) {
@@ -266,5 +278,5 @@ void saveFlow(MakerWindow& w) {
             return;
         }
     }
-    showFailure("Font not saved:", cause);
+    showFailure("Font not saved:", name, cause);
 }

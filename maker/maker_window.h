@@ -36,7 +36,7 @@ struct MakerWindow {
     int32_t viewWidth = 0, viewHeight = 0; // size of the sheet rectangle shown
     FileDialogResult openResult;      // last "Open Font" outcome
     FileDialogResult saveResult;      // last "Save BMP" outcome
-    FileDialogResult exportResult;    // last "Export BMFont" outcome
+    FileDialogResult exportResult;    // last "Export" dialog outcome
     std::string infoLine;
 
     // The 25 gadgets in creation order; state operations walk this order.
@@ -103,8 +103,8 @@ void reactToGadget(MakerWindow& w, Gadget* fired);
 // render, save, export; anything else (labels, Enter in a field) does nothing.
 
 void openFontFlow(MakerWindow& w);
-// "Open Font" dialog, FT_New_Face on the chosen path; "File not opened" and
-// greyed options when FreeType refuses it. Cancel changes nothing.
+// "Open Font" dialog, FT_New_Face on the chosen path; "Font not opened:
+// NAME: cause" and greyed options when FreeType refuses it. Cancel changes nothing.
 
 void readSettingsFields(const MakerWindow& w, RenderSettings& s);
 // The settings as the fields and option buttons give them, not yet clamped:
@@ -118,18 +118,18 @@ void saveFlow(MakerWindow& w);
 // "Save BMP" dialog, then saveFont in the chosen directory (which stays the
 // current directory); a name typed without ".bmp" gets it, and a font already
 // there is replaced only after a Yes. "...saved" is appended to the info line
-// on success; a save that fails shows "Font not saved: " and its cause
-// ("name too long", "read-only file system") and leaves nothing new behind.
+// on success; a save that fails shows "Font not saved: NAME: " and its
+// cause ("name too long", "read-only file system") and leaves nothing new behind.
 // Does nothing while the font has no sheet.
 
 void exportFlow(MakerWindow& w);
-// "Export BMFont" dialog offering baseName.fnt, then the open font at the
+// "Export" dialog offering baseName.fnt, then the open font at the
 // fields' height (pt), resolution, range (clamped as a render clamps it) and
 // the pen's RGB exported as a BMFont text descriptor with PNG pages
 // (transparent, automatic size, kerning) into the chosen folder; a name typed
 // without ".fnt" gets it, and an export already there is replaced only after
 // a Yes. "...exported" is appended to the info line on success; a failure
-// shows "Font not exported: " and its cause and leaves nothing new behind.
+// shows "Font not exported: NAME: " and its cause and leaves nothing new behind.
 // Does nothing while the font has no sheet.
 
 void showRenderResult(MakerWindow& w);

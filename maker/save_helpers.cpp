@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gadgets/message_box.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -74,10 +75,15 @@ std::string failureCause(const FileFailure& why) {
     return lowerFirst(why.text);
 }
 
-bool replaceConfirmed(const std::string& name, const std::string& title) {
-    std::string shown = name;
+std::string messageName(const std::string& name) {
+    std::string shown = shownName(name);
     if (shown.size() > kShownNameChars) shown = shown.substr(0, kShownNameChars - 3) + "...";
-    return messageBox(100, 100, "Replace the font " + shown + "?", title, ButtonsYesNo) == ResultYes;
+    return shown;
+}
+
+bool replaceConfirmed(const std::string& name, const std::string& title) {
+    return messageBox(100, 100, "Replace the font " + messageName(name) + "?", title,
+                      ButtonsYesNo) == ResultYes;
 }
 
 std::string failureMessage(const std::string& lead, const std::string& text) {
@@ -100,6 +106,6 @@ std::string failureMessage(const std::string& lead, const std::string& text) {
     return message;
 }
 
-void showFailure(const std::string& lead, const std::string& cause) {
-    messageBox(100, 100, failureMessage(lead, cause), "Error", ButtonsOk);
+void showFailure(const std::string& lead, const std::string& name, const std::string& cause) {
+    messageBox(100, 100, failureMessage(lead, messageName(name) + ": " + cause), "Error", ButtonsOk);
 }

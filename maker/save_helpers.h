@@ -26,9 +26,13 @@ std::string failureCause(const FileFailure& why);
 // known, "name too long", "a file is in the way" where something is there
 // already or a folder of the path is a file, else the system's words.
 
+std::string messageName(const std::string& name);
+// A file name as the file system holds it, as a message shows it: code page
+// 437 text ("?" for what it lacks), cut to kShownNameChars with "...".
+
 bool replaceConfirmed(const std::string& name, const std::string& title);
 // Asks "Replace the font NAME?" in a Yes/No box titled title at (100, 100),
-// NAME cut to kShownNameChars with "..."; true after Yes.
+// NAME as messageName shows it; true after Yes.
 
 std::string failureMessage(const std::string& lead, const std::string& cause);
 // The text of the error box: "lead cause" on one line when it fits in
@@ -38,6 +42,8 @@ std::string failureMessage(const std::string& lead, const std::string& cause);
 // in "..." when the cause goes on further. A "|" in cause is shown as the
 // bar of code page 437 (0xB3) so that it breaks no line.
 
-void showFailure(const std::string& lead, const std::string& cause);
-// failureMessage(lead, cause) in a box titled "Error" with one "OK" button
-// at (100, 100); returns after OK.
+void showFailure(const std::string& lead, const std::string& name, const std::string& cause);
+// "lead NAME: cause" (NAME as messageName shows it), laid out by
+// failureMessage, in a box titled "Error" with one "OK" button at (100, 100);
+// returns after OK. The leads are "Font not opened:", "Font not saved:" and
+// "Font not exported:".

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
@@ -82,6 +83,18 @@ std::string currentDirectory() {
         if (errno != ERANGE || buffer.size() > (size_t{1} << 20)) return "";
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::string homeDirectory() {
+    const char* home = std::getenv("HOME");
+    return home ? std::string(home) : std::string();
+}
+
+std::string expandHome(const std::string& name) {
+    if (name.empty() || name[0] != '~' || (name.size() > 1 && name[1] != '/')) return name;
+    const std::string home = homeDirectory();
+    if (home.empty()) return name;
+    return home + name.substr(1);
 }
 
 bool changeDirectory(const std::string& path, FileFailure* why) {

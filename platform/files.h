@@ -30,6 +30,11 @@ bool makeDirectory(const std::string& path, FileFailure* why = nullptr);
 // Removes the directory at path if it is empty; false (and nothing removed)
 // when it is not empty, not a directory or cannot be removed.
 bool removeEmptyDirectory(const std::string& path);
+// The user's home folder ($HOME), "" when it is not known.
+std::string homeDirectory();
+// A name as typed: "~" and "~/..." stand for the home folder (unchanged when
+// it is not known); any other name is returned as it is.
+std::string expandHome(const std::string& name);
 
 // Entry attributes.
 constexpr int32_t kAttrReadOnly = 1, kAttrHidden = 2, kAttrSystem = 4, kAttrDirectory = 16,

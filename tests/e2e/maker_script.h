@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,15 @@ inline Point dialogCancel(int32_t dy) { return {450, dy + 282}; }
 inline Point dialogConfirm(int32_t dy) { return {450, dy + 253}; }
 
 inline void clickAt(ScriptBackend& b, Point p) { b.click(p.x, p.y); }
+
+// The error box at (100, 100) for a message of lines of at most width
+// characters: 8 x width + 16 wide (340 at least), (lines + 1) x 16 + 62
+// high, "OK" 100 x 20 at its right, 10 pixels in from the edges.
+inline Point errorOk(size_t lines, size_t width) {
+    const int32_t w = std::max<int32_t>(340, static_cast<int32_t>(8 * width + 16));
+    const int32_t h = static_cast<int32_t>(lines + 1) * 16 + 62;
+    return {100 + w - 110 + 50, 100 + h - 30 + 10};
+}
 
 // Focuses the field at p, empties it and types text (no Enter).
 inline void setField(ScriptBackend& b, Point p, const std::string& text, int32_t clear = 12) {

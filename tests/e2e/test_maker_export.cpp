@@ -52,7 +52,7 @@ TEST_F(MakerExport, ExportWritesTheOpenFontAtTheFieldsSettings) {
     });
     clickAt(b, Export);
     b.wait(20).call([] {
-        EXPECT_TRUE(textShows(105, SaveDialogY + 3, "Export BMFont...", kBlack, kAnyColour));
+        EXPECT_TRUE(textShows(105, SaveDialogY + 3, "Export...", kBlack, kAnyColour));
         EXPECT_TRUE(textShows(165, SaveDialogY + 245, "DejaVuSans.fnt", kBlack, kAnyColour));
     });
     setField(b, dialogPath(SaveDialogY), dir, 300);
@@ -176,24 +176,16 @@ TEST_F(MakerExport, CancelKeepsTheWindowTypedNamesGetTheirExtensionAndAnExportIs
     }
 }
 
-// The error box at (100, 100) for a message of lines of at most width
-// characters: 8 x width + 16 wide (340 at least), (lines + 1) x 16 + 62
-// high, "OK" 100 x 20 at its right, 10 pixels in from the edges.
-Point errorOk(size_t lines, size_t width) {
-    const int32_t w = std::max<int32_t>(340, static_cast<int32_t>(8 * width + 16));
-    const int32_t h = static_cast<int32_t>(lines + 1) * 16 + 62;
-    return {100 + w - 110 + 50, 100 + h - 30 + 10};
-}
-
-// Exports that cannot be made say why in the box, a long cause broken into
-// lines that fit the window, and leave nothing new behind.
+// Exports that cannot be made say which and why in the box ("Font not
+// exported: NAME: cause", NAME cut to 40 characters), a long cause broken
+// into lines that fit the window, and leave nothing new behind.
 TEST_F(MakerExport, FailedExportSaysWhyAndLeavesNothingBehind) {
     ASSERT_TRUE(writeWholeFile(dir + "/bogus.ttf", "this is no font"));
     const std::string L(250, 'L');  // its page's temporary name is past 255 bytes
     const struct { std::string typed; std::vector<std::string> lines; } cases[] = {
-        {L, {"Font not exported:", std::string(60, 'L'), std::string(60, 'L'), std::string(60, 'L'),
-             std::string(57, 'L') + "..."}},
-        {".fnt", {"Font not exported: no name"}},
+        {L, {"Font not exported:", std::string(37, 'L') + "...:", std::string(60, 'L'),
+             std::string(60, 'L'), std::string(57, 'L') + "..."}},
+        {".fnt", {"Font not exported: .fnt: no name"}},
     };
     std::string line;
     ScriptBackend b;
@@ -217,9 +209,9 @@ TEST_F(MakerExport, FailedExportSaysWhyAndLeavesNothingBehind) {
     }
     // Sizes the exporter does not take, typed after the render.
     const struct { const char* height; const char* dpi; std::vector<std::string> lines; } sizes[] = {
-        {"5000", "96", {"Font not exported:", "the em of 5000 pt at 96 dpi is past 2048 pixels"}},
-        {"30", "0", {"Font not exported: resolution 0 dpi: give 1 to 10000"}},
-        {"1", "10001", {"Font not exported: resolution 10001 dpi: give 1 to 10000"}},
+        {"5000", "96", {"Font not exported:", "Sized.fnt: the em of 5000 pt at 96 dpi is past 2048 pixels"}},
+        {"30", "0", {"Font not exported:", "Sized.fnt: resolution 0 dpi: give 1 to 10000"}},
+        {"1", "10001", {"Font not exported:", "Sized.fnt: resolution 10001 dpi: give 1 to 10000"}},
     };
     for (const auto& c : sizes) {
         setField(b, FontHeight, c.height);
@@ -240,9 +232,9 @@ TEST_F(MakerExport, FailedExportSaysWhyAndLeavesNothingBehind) {
     clickAt(b, ErrorOk);
     exportAs(b, dir, "DejaVuSans.fnt");
     b.wait(20).call([] {
-        EXPECT_TRUE(textShows(108, 128, "Font not exported: no font file is open", kBlack, kWindow));
+        EXPECT_TRUE(textShows(108, 128, "Font not exported: DejaVuSans.fnt: no font file is open", kBlack, kWindow));
     });
-    clickAt(b, ErrorOk);
+    clickAt(b, errorOk(1, 55));
     b.wait(10).call([&] {
         EXPECT_EQ(textFieldGetText(win().infoField), line);
         EXPECT_FALSE(textShows(108, 128, "Font not exported:", kBlack, kWindow));
@@ -256,7 +248,7 @@ TEST_F(MakerExport, ReadOnlyFolderSaysSo) {
     ASSERT_TRUE(makeDirectory(ro));
     if (!mountReadOnly(ro)) GTEST_SKIP() << "no read-only file system can be made here";
     Unmount unmount{ro};
-    const std::string cause = "DejaVuSans_0.png: cannot write: Read-only file system";
+    const std::string cause = "DejaVuSans.fnt: DejaVuSans_0.png: cannot write: Read-only";
     ScriptBackend b;
     b.gap(2);
     openFont(b);
@@ -265,8 +257,9 @@ TEST_F(MakerExport, ReadOnlyFolderSaysSo) {
     b.wait(20).call([&] {
         EXPECT_TRUE(textShows(108, 128, "Font not exported:", kBlack, kWindow));
         EXPECT_TRUE(textShows(108, 144, cause, kBlack, kWindow));  // the folder goes without saying
+        EXPECT_TRUE(textShows(108, 160, "file system", kBlack, kWindow));
     });
-    clickAt(b, errorOk(2, cause.size()));
+    clickAt(b, errorOk(3, cause.size()));
     b.wait(20).call([] { EXPECT_FALSE(textShows(108, 128, "Font not exported", kBlack, kWindow)); });
     runToEnd(b);
     EXPECT_TRUE(entries("/readonly").empty());

@@ -51,7 +51,7 @@ TEST(MakerOpen, CancelKeepsEverythingAndTypedPathsOpenTheirFile) {
         }
         b.wait(20).call([&] {
             MakerWindow& w = win();
-            EXPECT_FALSE(textShows(108, 128, "File not opened", kBlack, kWindow));
+            EXPECT_FALSE(textShows(108, 128, "Font not opened", kBlack, kWindow));
             EXPECT_EQ(textFieldGetText(w.fileNameField), c.fileName);
             ASSERT_NE(w.face, nullptr);
             EXPECT_STREQ(w.face->style_name, c.style.c_str());

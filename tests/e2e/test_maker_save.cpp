@@ -104,47 +104,62 @@ TEST_F(MakerSave, TypedNameGetsItsExtensionAndAPathItsFolder) {
     }
 }
 
-// A folder that already holds the font: the box asks, and only Yes writes.
+// A folder that already holds the font: the box asks, naming the font as
+// text ("?" for what code page 437 lacks), and only Yes writes.
 TEST_F(MakerSave, SavingOverAFontAsksFirstAndNoWritesNothing) {
     Reference ref{RenderSettings{}};
+    const struct { std::string base, shown; } names[] = {
+        {"Big300", "Big300"},
+        {"M\xC3\xBCller", "M\x81ller"},                 // u diaeresis, typed as UTF-8
+        {"Czcionka-\xC5\x82\xC5\xBC", "Czcionka-??"},  // l stroke, z dot above
+    };
+    for (const auto& n : names)
     for (bool replace : {false, true}) {
-        SCOPED_TRACE(replace ? "Yes" : "No");
-        fs::remove_all(dir + "/Big300");
-        ASSERT_TRUE(makeDirectory(dir + "/Big300"));
-        ASSERT_TRUE(writeWholeFile(dir + "/Big300/Big300.bmp", "old sheet"));
-        ASSERT_TRUE(writeWholeFile(dir + "/Big300/Big300.descriptor", "old metrics"));
+        SCOPED_TRACE(n.shown + (replace ? ": Yes" : ": No"));
+        const std::string folder = dir + "/" + n.base, base = folder + "/" + n.base;
+        fs::remove_all(folder);
+        ASSERT_TRUE(makeDirectory(folder));
+        ASSERT_TRUE(writeWholeFile(base + ".bmp", "old sheet"));
+        ASSERT_TRUE(writeWholeFile(base + ".descriptor", "old metrics"));
+        const std::string question = "Replace the font " + n.shown + "?";
         std::string line;
         ScriptBackend b;
         openAndRender(b, line);
-        saveAs(b, dir, "Big300.bmp");
-        b.wait(20).call([] {
+        clickAt(b, Save);
+        setField(b, dialogPath(SaveDialogY), dir, 300);
+        b.type("\r");
+        setField(b, dialogFile(SaveDialogY), "", 80);
+        b.typeText(n.base + ".bmp").type("\r");
+        b.wait(20).call([&] {
             EXPECT_TRUE(textShows(105, 103, "Save Bitmap Font", kBlack, kAnyColour));
-            EXPECT_TRUE(textShows(108, 128, "Replace the font Big300?", kBlack, kWindow));
+            EXPECT_TRUE(textShows(108, 128, question, kBlack, kWindow));
             EXPECT_TRUE(textShows(220 + 38, 164 + 2, "Yes", kBlack, kAnyColour));
             EXPECT_TRUE(textShows(330 + 42, 164 + 2, "No", kBlack, kAnyColour));
         });
         clickAt(b, replace ? ReplaceYes : ReplaceNo);
         b.wait(10).call([&] {
             EXPECT_EQ(win().infoLine, replace ? line + "...saved" : line);
-            EXPECT_FALSE(textShows(108, 128, "Replace the font Big300?", kBlack, kWindow));
+            EXPECT_FALSE(textShows(108, 128, question, kBlack, kWindow));
         });
         runToEnd(b);
-        EXPECT_EQ(entries("/Big300"), (std::set<std::string>{"Big300.bmp", "Big300.descriptor"}));
+        EXPECT_EQ(entries("/" + n.base), (std::set<std::string>{n.base + ".bmp", n.base + ".descriptor"}));
         std::string bytes;
-        EXPECT_TRUE(readWholeFile(dir + "/Big300/Big300.descriptor", bytes));
-        if (replace) expectSavedEquals(dir, "Big300", ref.font);
+        EXPECT_TRUE(readWholeFile(base + ".descriptor", bytes));
+        if (replace) expectSavedEquals(dir, n.base, ref.font);
         else EXPECT_EQ(bytes, "old metrics");
     }
 }
 
-// Saves that cannot be made say why and leave nothing new behind.
+// Saves that cannot be made say which and why ("Font not saved: NAME:
+// cause", NAME cut to 40 characters) and leave nothing new behind.
 TEST_F(MakerSave, FailedSaveSaysWhyAndLeavesNothingBehind) {
     ASSERT_TRUE(writeWholeFile(dir + "/blocked", "a file where the folder would go"));
-    const struct { std::string typed, message; } cases[] = {
-        {std::string(246, 'L') + ".bmp", "Font not saved: name too long"},  // 250 characters
-        {std::string(300, 'M') + ".bmp", "Font not saved: name too long"},
-        {"blocked.bmp", "Font not saved: a file is in the way"},
-        {".bmp", "Font not saved: no name"},
+    const struct { std::string typed; std::vector<std::string> lines; } cases[] = {
+        {std::string(246, 'L') + ".bmp",  // 250 characters
+         {"Font not saved:", std::string(37, 'L') + "...: name too long"}},
+        {std::string(300, 'M') + ".bmp", {"Font not saved:", std::string(37, 'M') + "...: name too long"}},
+        {"blocked.bmp", {"Font not saved: blocked.bmp: a file is in the way"}},
+        {".bmp", {"Font not saved: .bmp: no name"}},
     };
     std::string line;
     ScriptBackend b;
@@ -153,11 +168,12 @@ TEST_F(MakerSave, FailedSaveSaysWhyAndLeavesNothingBehind) {
         saveAs(b, dir, c.typed);
         b.wait(20).call([&] {
             SCOPED_TRACE(c.typed);
-            EXPECT_TRUE(textShows(108, 128, c.message, kBlack, kWindow));
+            for (size_t i = 0; i < c.lines.size(); ++i)
+                EXPECT_TRUE(textShows(108, 128 + 16 * static_cast<int32_t>(i), c.lines[i], kBlack, kWindow));
             EXPECT_TRUE(textShows(105, 103, "Error", kBlack, kAnyColour));
         });
         b.closeRequest().wait(10);  // the box stays
-        clickAt(b, ErrorOk);
+        clickAt(b, errorOk(c.lines.size(), c.lines.back().size()));
         b.wait(10).call([&] {
             SCOPED_TRACE(c.typed);
             EXPECT_EQ(textFieldGetText(win().infoField), line);
@@ -182,9 +198,9 @@ TEST_F(MakerSave, ReadOnlyFolderSaysSo) {
     clickAt(b, Render);
     saveAs(b, ro, "Big300.bmp");
     b.wait(20).call([] {
-        EXPECT_TRUE(textShows(108, 128, "Font not saved: read-only file system", kBlack, kWindow));
+        EXPECT_TRUE(textShows(108, 128, "Font not saved: Big300.bmp: read-only file system", kBlack, kWindow));
     });
-    clickAt(b, ErrorOk);
+    clickAt(b, errorOk(1, 49));
     b.wait(20).call([] { EXPECT_FALSE(textShows(108, 128, "Font not saved", kBlack, kWindow)); });
     runToEnd(b);
     EXPECT_TRUE(entries("/readonly").empty());
@@ -202,7 +218,7 @@ TEST_F(MakerSave, FailedOpenKeepsTheLastRenderingScrollableAndSavable) {
     clickAt(b, Render);
     clickAt(b, OpenFont);
     chooseFile(b, OpenDialogY, dir, "bogus.ttf");
-    b.wait(20).call([] { EXPECT_TRUE(textShows(108, 128, "File not opened", kBlack, kWindow)); });
+    b.wait(20).call([] { EXPECT_TRUE(textShows(108, 128, "Font not opened: bogus.ttf: not a font", kBlack, kWindow)); });
     clickAt(b, ErrorOk);
     b.click(HTroughEnd.x, HTroughEnd.y);
     b.wait(10).call([&] {

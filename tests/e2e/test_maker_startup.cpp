@@ -138,7 +138,7 @@ TEST(MakerStartup, CloseButtonIsIgnoredInsideDialogAndBoxAndEndsTheMainWindow) {
     chooseFile(b, OpenDialogY, BFM_SOURCE_DIR, "README.md");  // no font: FreeType refuses it
     b.wait(20).call([] {
         EXPECT_EQ(win().gui->quitRequested, 0);
-        EXPECT_TRUE(textShows(108, 128, "File not opened", kBlack, kWindow));  // the box is up
+        EXPECT_TRUE(textShows(108, 128, "Font not opened: README.md: not a font", kBlack, kWindow));  // the box is up
     });
     b.closeRequest().wait(20);
     clickAt(b, ErrorOk);

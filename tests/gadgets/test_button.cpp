@@ -36,6 +36,32 @@ TEST_F(ButtonTest, CaptionIsCentredWithHalvesRightAndDown) {
     EXPECT_TRUE(textAt(X + 52, 304, "A", 0x000000));
 }
 
+// A caption wider than the face starts at its left edge and stops at its
+// right one; nothing is drawn outside the button.
+TEST_F(ButtonTest, LongCaptionIsCutAtTheButton) {
+    struct Case {
+        int32_t width;
+        const char* caption;
+        const char* whole;  // the characters shown whole from x + 2
+    };
+    const Case cases[] = {
+        {85, "Export BMFont", "Export BMF"},  // 104 pixels in an 83-pixel face
+        {30, "Cancel", "Can"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        fresh();
+        Gadget* b = createButton(gui, X, Y, c.width, H, c.caption);
+        ASSERT_NE(b, nullptr);
+        showGadget(b);
+        EXPECT_TRUE(textAt(X + 2, Y + 5, c.whole, 0x000000, false));
+        for (int32_t y = Y - 2; y < Y + H + 2; ++y)
+            for (int32_t x : {X - 2, X - 1, X + c.width, X + c.width + 1, X + c.width + 8})
+                EXPECT_EQ(rgb(x, y), 0xC8C8C8u) << "outside at " << x << ", " << y;
+        EXPECT_EQ(rgb(X + c.width - 1, Y + 10), 0x484848u) << "the outline is kept";
+    }
+}
+
 TEST_F(ButtonTest, ReleasedPressedAndDisabledLooks) {
     Gadget* b = createButton(gui, X, Y, W, H, "Open Font");
     ASSERT_NE(b, nullptr);

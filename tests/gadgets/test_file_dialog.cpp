@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -207,19 +208,37 @@ TEST_F(FileDialogTest, ListRowsFollowTheCellHeight) {
     }
 }
 
-TEST_F(FileDialogTest, EnterInPathFieldListsTypedDirectoryOrFallsBack) {
+// Enter in the path field goes to the folder typed there; one that is not
+// there says so and the dialog stays where it was. "~" is the home folder,
+// in the path field and in a name typed with "/".
+TEST_F(FileDialogTest, EnterInPathFieldListsTypedDirectoryOrSaysWhyNot) {
+    ASSERT_EQ(setenv("HOME", (root + "/beta").c_str(), 1), 0);
+    const std::string selectAll(1, static_cast<char>(kKeySelectAll));
     struct Case {
-        std::string typed, expectDir;
+        std::string typed;  // replaces the path field's text
+        std::string expectDir;
         std::vector<std::string> items;
+        std::string message;  // the box shown first, "" for none
     };
     const std::vector<Case> cases = {
-        {"/beta", root + "/beta", {"inner.txt"}},
-        {"/nope", root, rootItems},
-        {"/beta/../alpha", root + "/alpha", {}},
+        {root + "/beta", root + "/beta", {"inner.txt"}, ""},
+        {root + "/nope", root, rootItems, "no such folder: " + root + "/nope"},
+        {"nope", root, rootItems, "no such folder: nope"},
+        {root + "/README", root, rootItems, "no such folder: " + root + "/README"},
+        {root + "/beta/../alpha", root + "/alpha", {}, ""},
+        {"~", root + "/beta", {"inner.txt"}, ""},
+        {"~/../alpha", root + "/alpha", {}, ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
         fresh();
-        typeInPath(c.typed + "\r");
+        backend->click(DX + 340, DY + 33).type(selectAll + c.typed + "\r");
+        if (!c.message.empty()) {
+            check([&] { EXPECT_TRUE(textAt(128, 228, c.message, kBlack)); });
+            // OK sits 110 pixels from the box's right edge; the box is at least 340 wide.
+            const int32_t width = std::max<int32_t>(340, int32_t(c.message.size()) * 8 + 16);
+            backend->click(120 + width - 60, 274);
+        }
         check([&] {
             EXPECT_TRUE(pathShows(c.expectDir)) << c.typed;
             EXPECT_TRUE(listShows(c.items)) << c.typed;
@@ -230,6 +249,11 @@ TEST_F(FileDialogTest, EnterInPathFieldListsTypedDirectoryOrFallsBack) {
         EXPECT_EQ(r.directory, c.expectDir) << c.typed;
         EXPECT_EQ(r.path, c.expectDir + "/x") << c.typed;
     }
+    // A name typed from the home folder.
+    fresh();
+    typeFileName("~/new.bmp");
+    backend->click(ConfirmX, ConfirmY);
+    EXPECT_EQ(run(root, false).path, root + "/beta/new.bmp");
 }
 
 TEST_F(FileDialogTest, DirItemEntersAtOnceUpGoesBackFileItemFillsName) {
@@ -298,7 +322,7 @@ TEST_F(FileDialogTest, MissingFileShowsNotFoundOverGreyedGadgetsThenRestoresThem
         boxSeen = true;
         // The box at (x + 20, y + 100), 340 x 94.
         EXPECT_TRUE(textAt(DX + 25, DY + 103, "Error", kBlack));
-        EXPECT_TRUE(textAt(DX + 28, DY + 128, "file not found", kBlack));
+        EXPECT_TRUE(textAt(DX + 28, DY + 128, "file not found: gone.xyz", kBlack));
         EXPECT_TRUE(textAt(DX + 250 + 42, DY + 164 + 2, "OK", kBlack));
         EXPECT_EQ(rgb(DX + 359, DY + 150), 0x8F8FBFu);
         // Gadgets outside the box are veiled: Cancel's outline 0x48 goes three
@@ -334,12 +358,12 @@ TEST_F(FileDialogTest, ConfirmedNamesAndPathsOpenOrSayWhyNot) {
         std::string directory, fileName;      // of the result, under root
     };
     const std::vector<Case> cases = {
-        {"gone.xyz", true, "file not found", "", ""},
-        {"pipe", true, "file access denied", "", ""},       // there, but no file to read
-        {"alpha", true, "file access denied", "", ""},      // a folder
-        {"nope/x.ttf", true, "file not found", "", ""},
-        {"README/x.ttf", true, "file not found", "", ""},   // a file where a folder should be
-        {"nope/x.bmp", false, "folder not found", "", ""},
+        {"gone.xyz", true, "file not found: gone.xyz", "", ""},
+        {"pipe", true, "file access denied: pipe", "", ""},     // there, but no file to read
+        {"alpha", true, "file access denied: alpha", "", ""},   // a folder
+        {"nope/x.ttf", true, "file not found: nope/x.ttf", "", ""},
+        {"README/x.ttf", true, "file not found: README/x.ttf", "", ""},  // a file where a folder should be
+        {"nope/x.bmp", false, "no such folder: nope", "", ""},
         {"beta/inner.txt", true, "", "/beta", "inner.txt"},
         {"@/alpha/../README", true, "", "", "README"},       // @: the root of the test tree
         {"@/beta/gone.bmp", false, "", "/beta", "gone.bmp"},
@@ -384,6 +408,7 @@ TEST_F(FileDialogTest, CancelGivesFiveEmptyStringsWhateverWasDone) {
     clickRow(2);
     typeFileName("abc.def");
     typeInPath("/nope\r");
+    backend->click(460, 274);  // OK of "no such folder: .../beta/nope", 400 wide
     backend->click(CancelX, CancelY);
     FileDialogResult r = run(root, false, "default.ttf");
     EXPECT_EQ(r.path, "");
@@ -520,8 +545,8 @@ TEST_F(FileDialogTest, DirectoriesRemovedWhileShownAreHandled) {
         left.erase(left.begin() + 1);
         EXPECT_TRUE(listShows(left));
     });
-    // The shown directory itself vanishes: Enter in the path field shows an
-    // empty list under the last known name, and ".." still leads out.
+    // The shown directory itself vanishes: Enter in the path field says so
+    // and shows an empty list under the last known name; ".." still leads out.
     backend->wait(600);  // not a double click
     clickRow(1);         // "<DIR> beta", now that alpha is gone
     check([&] {
@@ -530,6 +555,8 @@ TEST_F(FileDialogTest, DirectoriesRemovedWhileShownAreHandled) {
         ASSERT_EQ(rmdir((root + "/beta").c_str()), 0);
     });
     backend->click(DX + 340, DY + 33).type("\r");
+    check([&] { EXPECT_TRUE(textAt(128, 228, "no such folder: " + root + "/beta", kBlack)); });
+    backend->click(420, 274);  // OK of the 360-pixel box
     check([&] {
         EXPECT_TRUE(pathShows(root + "/beta"));
         EXPECT_TRUE(listShows({}));

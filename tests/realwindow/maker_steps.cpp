@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     frame();                                  // 6: saved
     b.click(525, 515);                        // "Export..."
     frame();                                  // 7: the export dialog
-    b.click(450, 483);                        // "Export BMFont" with the default name
+    b.click(450, 483);                        // "Export" with the default name
     frame();                                  // 8: exported
     // The keypad's Right and Delete (NumLock off) in "Font Height": 30 -> 3 -> 36.
     b.click(180, 70).key(kKeyRight).key(kKeyDelete).type("6");

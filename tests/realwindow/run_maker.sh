@@ -78,7 +78,7 @@ echo "ok: the saved files equal the headless ones"
 click 525 515
 expect_frame 7 "Export..."
 click 450 483
-expect_frame 8 "Export BMFont"
+expect_frame 8 "Export with the name offered"
 for f in DejaVuSans.fnt DejaVuSans_0.png; do
   [ -f "$f" ] || fail "the real window exported no $f"
   cmp "$f" "$work/headless-exported/$f" || fail "$f differs from the headless export"
