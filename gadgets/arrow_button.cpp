@@ -1,6 +1,5 @@
 #include "gadgets/arrow_button.h"
 
-#include "gadgets/event_pass.h"
 #include "gadgets/gadget_state.h"
 #include "gadgets/primitives.h"
 #include "gadgets/theme.h"

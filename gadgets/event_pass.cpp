@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "gadgets/text_field.h"
 #include "platform/clock.h"
 #include "platform/draw.h"
 #include "platform/input.h"
@@ -110,8 +109,8 @@ static void wheelToGadget(Gui* gui) {
     if (g && g->eventRoutine && g->eventRoutine(g, Wheel) > 0) gui->firedGadget = g;
 }
 
-// Tab and Shift+Tab move the focus through the Active text fields in
-// creation order, round from the last to the first; with no field focused
+// Tab and Shift+Tab move the focus through the Active gadgets that take it,
+// in creation order, round from the last to the first; with none focused
 // they start at the first (Tab) or the last (Shift+Tab).
 static bool tabFocus(Gui* gui) {
     const bool forward = gui->keyPrefix == 0 && gui->keyCode == kKeyTab;
@@ -119,15 +118,15 @@ static bool tabFocus(Gui* gui) {
     if (!forward && !backward) return false;
     Gadget* first = nullptr;
     Gadget* last = nullptr;
-    Gadget* before = nullptr;  // the field before the focused one
-    Gadget* after = nullptr;   // the field after it
+    Gadget* before = nullptr;  // the taker before the focused gadget
+    Gadget* after = nullptr;   // the taker after it
     bool passedFocus = false;
     for (Gadget* g = gui->firstGadget; g; g = g->next) {
         if (g == gui->focusGadget) {
             passedFocus = true;
             continue;
         }
-        if (g->state != Active || !isTextField(g)) continue;
+        if (g->state != Active || !g->eventRoutine || g->eventRoutine(g, TakesFocus) != 1) continue;
         if (!first) first = g;
         last = g;
         if (!passedFocus) before = g;
@@ -136,12 +135,12 @@ static bool tabFocus(Gui* gui) {
     Gadget* next = nullptr;
     if (forward) next = gui->focusGadget && after ? after : first;
     else next = gui->focusGadget && before ? before : last;
-    if (!next) return true;  // no other field to go to
+    if (!next) return true;  // nothing else takes the focus
     if (Gadget* old = gui->focusGadget) {
         if (old->eventRoutine) old->eventRoutine(old, FocusLost);
     }
     gui->focusGadget = next;
-    textFieldTakeFocus(next);
+    next->eventRoutine(next, FocusGiven);
     return true;
 }
 

@@ -6,26 +6,6 @@
 #include <cstdint>
 #include "gadgets/gui.h"
 
-// Phase of one mouse button, recomputed at every poll (Gui::leftButton ...).
-enum ButtonPhase : int32_t { Up = 0, Held = 1, Released = 2, Pressed = 3 };
-
-// Event codes passed to a gadget's eventRoutine.
-//   Idle .. ReleaseOutside go to the pressed gadget (Press: the gadget under
-//   the pointer); answer > 0 fires, -1 takes the focus, 0 nothing.
-//   Key goes to the focused Active gadget; any non-zero answer fires, -1
-//   also gives the focus up. FocusLost's answer is ignored.
-enum GadgetEvent : int32_t {
-    Idle = 0,
-    Press = 1,
-    HoldInside = 2,
-    HoldOutside = 3,
-    ReleaseInside = 4,
-    ReleaseOutside = 5,
-    Key = 6,
-    FocusLost = 7,
-    Wheel = 8,  // to the Active gadget under the pointer; gui->wheelX/wheelY hold the notches
-};
-
 void eventPass(Gui* gui, int32_t waitMode, int32_t closeQuits);
 // Polls and dispatches until something happened.
 // waitMode > 0: return after pointer motion, a button change, a key or a
@@ -41,8 +21,9 @@ void dispatchGadgets(Gui* gui);
 // The gadget part of one poll: press/hold/release/idle to the pressed gadget,
 // focus changes, Wheel to the gadget under the pointer, the key to the
 // focused gadget; sets firedGadget. Tab and Shift+Tab (255 15) move the focus
-// to the next or previous Active text field in creation order instead of
-// reaching the focused gadget.
+// to the next or previous Active gadget, in creation order, that answers
+// TakesFocus with 1 (FocusGiven tells it so) instead of reaching the focused
+// gadget.
 
 void forwardToPrivateGui(Gadget* composite, int32_t event);
 // A composite's event routine hands pointer activity to its children with one

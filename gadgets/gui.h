@@ -22,8 +22,34 @@ struct TextBuffer;  // gadgets/text_buffer.h
 // Gadget::state. Only Active gadgets are hit by the pointer and get keys.
 enum GadgetState : int32_t { Hidden = 0, Active = 1, Disabled = 2 };
 
+// Phase of one mouse button, recomputed at every poll (Gui::leftButton ...).
+enum ButtonPhase : int32_t { Up = 0, Held = 1, Released = 2, Pressed = 3 };
+
+// Event codes passed to a gadget's eventRoutine.
+//   Idle .. ReleaseOutside go to the pressed gadget (Press: the gadget under
+//   the pointer); answer > 0 fires, -1 takes the focus, 0 nothing.
+//   Key goes to the focused Active gadget; any non-zero answer fires, -1
+//   also gives the focus up. FocusLost's answer is ignored.
+//   TakesFocus asks an Active gadget, changing nothing, whether Tab may give
+//   it the keyboard focus: 1 yes, 0 no (what every kind but the text field
+//   answers). FocusGiven then tells the one Tab chose to show its focus
+//   (answer ignored); the event pass makes it the Gui's focusGadget.
+enum GadgetEvent : int32_t {
+    Idle = 0,
+    Press = 1,
+    HoldInside = 2,
+    HoldOutside = 3,
+    ReleaseInside = 4,
+    ReleaseOutside = 5,
+    Key = 6,
+    FocusLost = 7,
+    Wheel = 8,  // to the Active gadget under the pointer; gui->wheelX/wheelY hold the notches
+    TakesFocus = 9,
+    FocusGiven = 10,
+};
+
 using DrawRoutine = void (*)(Gadget*);
-using EventRoutine = int32_t (*)(Gadget*, int32_t event);  // event: GadgetEvent
+using EventRoutine = int32_t (*)(Gadget*, int32_t event);  // event: GadgetEvent; unknown codes answer 0
 using RefreshRoutine = void (*)(Gadget*);
 
 struct Gui {

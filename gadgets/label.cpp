@@ -2,7 +2,6 @@
 
 #include <climits>
 
-#include "gadgets/event_pass.h"
 #include "gadgets/theme.h"
 #include "platform/draw.h"
 #include "platform/screen.h"

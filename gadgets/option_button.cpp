@@ -2,7 +2,6 @@
 
 #include <climits>
 
-#include "gadgets/event_pass.h"
 #include "gadgets/gadget_state.h"
 #include "gadgets/primitives.h"
 #include "gadgets/theme.h"

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "gadgets/event_pass.h"
 #include "gadgets/gadget_state.h"
 #include "gadgets/primitives.h"
 #include "gadgets/theme.h"

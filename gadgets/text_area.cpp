@@ -4,7 +4,6 @@
 #include <new>
 #include <string>
 
-#include "gadgets/event_pass.h"
 #include "gadgets/primitives.h"
 #include "gadgets/text_buffer.h"
 #include "gadgets/theme.h"

@@ -175,6 +175,16 @@ int32_t textFieldEvent(Gadget* field, int32_t event) {
             return 0;
         case Key:
             return fieldKey(field);
+        case TakesFocus:
+            return 1;
+        case FocusGiven:
+            // The focused look with the cursor in view, as a press gives.
+            if (Gadget* inner = innerArea(field)) {
+                inner->value = 1;
+                textAreaScrollToCursorColumn(inner);
+                redrawInner(field);
+            }
+            return 0;
         case FocusLost:
             setSelected(field, false);
             if (Gadget* inner = innerArea(field)) inner->value = 0;
@@ -287,12 +297,3 @@ void textFieldSetMaxLength(Gadget* field, int32_t maxLength) {
     if (field) field->data[MaxLength] = maxLength > 0 ? maxLength : 0;
 }
 
-bool isTextField(const Gadget* g) { return g && g->eventRoutine == textFieldEvent; }
-
-void textFieldTakeFocus(Gadget* field) {
-    Gadget* inner = innerArea(field);
-    if (!inner) return;
-    inner->value = 1;
-    textAreaScrollToCursorColumn(inner);
-    redrawInner(field);
-}

@@ -65,12 +65,5 @@ void textFieldSetMaxLength(Gadget* field, int32_t maxLength);
 // Typing inserts nothing once the text holds maxLength characters (0 or less:
 // no limit). Text set by textFieldSetText is not cut.
 
-bool isTextField(const Gadget* g);
-// Whether g is a text field (for keyboard focus moves).
-
-void textFieldTakeFocus(Gadget* field);
-// Gives the field the focused look with its cursor in view, as a press on it
-// does; the caller makes it the Gui's focusGadget.
-
 bool inputFilterAccepts(int32_t filter, int32_t code, const std::string& text);
 // Whether a field with this filter and current text takes the typed byte code.

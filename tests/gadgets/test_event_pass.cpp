@@ -24,12 +24,13 @@ struct Delivery {
 std::vector<Delivery> deliveries;
 
 // A probe gadget records every event. data[0] = its id, data[1] its answer
-// to ReleaseInside, data[2] to Press, data[3] to Key.
+// to ReleaseInside, data[2] to Press, data[3] to Key, data[4] to TakesFocus.
 int32_t probeEvent(Gadget* g, int32_t event) {
     deliveries.push_back({g->data[0], event, g->gui->keyPrefix, g->gui->keyCode});
     if (event == ReleaseInside) return g->data[1];
     if (event == Press) return g->data[2];
     if (event == Key) return g->data[3];
+    if (event == TakesFocus) return g->data[4];
     return 0;
 }
 
@@ -439,6 +440,42 @@ TEST_F(EventPass, FocusMovesOnlyToAnotherPressedGadgetOrOnAKeyAnswer) {
     EXPECT_EQ(fired, std::vector<Gadget*>{giver});  // -1 to a key fires and gives the focus up
     EXPECT_EQ(gui->focusGadget, nullptr);
     EXPECT_EQ(foldedEvents(3), (std::vector<int32_t>{Idle, Key, FocusLost}));
+}
+
+// Tab asks every other Active gadget whether it takes the focus and moves it
+// to the next one that says yes (FocusGiven to it, FocusLost to the one
+// before), in creation order and round the end; the key reaches nobody.
+TEST_F(EventPass, TabGivesTheFocusToTheNextGadgetThatTakesIt) {
+    Gadget* probes[5];
+    const int32_t takes[5] = {1, 0, 1, 1, 2};  // 2: not a yes
+    for (int32_t i = 0; i < 5; ++i) {
+        probes[i] = makeProbe(gui, i, 10 + 35 * i, 10, 30, 20);
+        probes[i]->data[4] = takes[i];
+    }
+    probes[2]->state = Disabled;
+    const struct {
+        bool shift;
+        int32_t focused;
+    } steps[] = {{false, 0}, {false, 3}, {false, 0}, {true, 3}, {true, 0}};
+    int32_t before = -1;
+    for (const auto& s : steps) {
+        deliveries.clear();
+        if (s.shift) backend.key(kKeyShiftTab);
+        else backend.type("\t");
+        runScript();
+        SCOPED_TRACE(testing::Message() << (s.shift ? "Shift+Tab to " : "Tab to ") << s.focused);
+        EXPECT_EQ(gui->focusGadget, probes[s.focused]);
+        for (int32_t i = 0; i < 5; ++i) {
+            EXPECT_EQ(countEvents(i, Key), 0) << i;
+            EXPECT_EQ(countEvents(i, FocusGiven), i == s.focused ? 1 : 0) << i;
+            EXPECT_EQ(countEvents(i, FocusLost), i == before ? 1 : 0) << i;
+            // A disabled gadget is not even asked.
+            if (i == 2) {
+                EXPECT_EQ(countEvents(i, TakesFocus), 0);
+            }
+        }
+        before = s.focused;
+    }
 }
 
 TEST_F(EventPass, EmptyListDispatchesNothing) {
