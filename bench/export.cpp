@@ -331,7 +331,8 @@ void BM_PackingFill(benchmark::State& state) {
         state.SkipWithError(r.error.c_str());
         return;
     }
-    const double area = static_cast<double>(r.pageWidth) * r.pageHeight * r.pages;
+    const double area = static_cast<double>(r.pageWidth) * r.pageHeight * (r.pages - 1) +
+                        static_cast<double>(r.lastWidth) * r.lastHeight;
     state.counters["fill%"] = 100.0 * static_cast<double>(r.glyphArea) / area;
     state.counters["pages"] = r.pages;
     state.counters["side"] = r.pageWidth;

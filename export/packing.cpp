@@ -243,13 +243,15 @@ bool holdsAll(const Set& s, int32_t width, int32_t height, int32_t gapX, int32_t
 // The placement of the method that puts the largest area on the page. A
 // method that leaves less than a fiftieth of the page empty is taken as it
 // is: the others could gain little, and on a large set each costs as much
-// as rendering a good part of it.
+// as rendering a good part of it (large sets try the skyline alone).
 void fillPage(const Set& s, int32_t width, int32_t height, int32_t gapX, int32_t gapY, Placement& best) {
     Placement p;
     best = Placement{};
     const int64_t page = int64_t{grownSide(width, gapX)} * grownSide(height, gapY);
+    const bool large = s.grown.size() >= kLargeSet;
     bool first = true;
     for (const Heuristic& h : kHeuristics) {
+        if (large && !isSkyline(h)) continue;
         place(h, s, grownSide(width, gapX), grownSide(height, gapY), p);
         if (first || p.area > best.area) best = p;
         first = false;

@@ -227,20 +227,48 @@ uint8_t paeth(uint8_t a, uint8_t b, uint8_t c) {
     return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
+// Paeth filtered bytes from `from` to n: the neighbours are all unfiltered
+// bytes, so every byte is independent of the others.
+void paethRow(const uint8_t* row, const uint8_t* prior, size_t from, size_t n, size_t bpp, uint8_t* out) {
+    size_t i = from;
+#if defined(__SSE2__)
+    // Eight bytes at a time in 16 bits: pa = |b - c|, pb = |a - c|,
+    // pc = |a + b - 2c|; a where pa is smallest, else b where pb <= pc.
+    const __m128i zero = _mm_setzero_si128();
+    auto abs16 = [](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); };
+    for (; i + 8 <= n; i += 8) {
+        const __m128i x = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i)), zero);
+        const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i - bpp)), zero);
+        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(prior + i)), zero);
+        const __m128i c = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(prior + i - bpp)), zero);
+        const __m128i d1 = _mm_sub_epi16(b, c), d2 = _mm_sub_epi16(a, c);
+        const __m128i pa = abs16(d1), pb = abs16(d2), pc = abs16(_mm_add_epi16(d1, d2));
+        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+        const __m128i notB = _mm_cmpgt_epi16(pb, pc);
+        const __m128i bc = _mm_or_si128(_mm_andnot_si128(notB, b), _mm_and_si128(notB, c));
+        const __m128i pred = _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bc));
+        const __m128i diff = _mm_and_si128(_mm_sub_epi16(x, pred), _mm_set1_epi16(0xFF));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(diff, zero));
+    }
+#endif
+    for (; i < n; ++i) out[i] = static_cast<uint8_t>(row[i] - paeth(row[i - bpp], prior[i], prior[i - bpp]));
+}
+
 // The row filtered by filter f (0 none, 1 Sub, 2 Up, 4 Paeth) into out;
 // prior is the row above (zeros for the first).
 void filterRow(int f, const uint8_t* row, const uint8_t* prior, size_t n, size_t bpp, uint8_t* out) {
     switch (f) {
         case 0: std::memcpy(out, row, n); return;
         case 1:
-            for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(row[i] - (i >= bpp ? row[i - bpp] : 0));
+            for (size_t i = 0; i < bpp && i < n; ++i) out[i] = row[i];
+            for (size_t i = bpp; i < n; ++i) out[i] = static_cast<uint8_t>(row[i] - row[i - bpp]);
             return;
         case 2:
             for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(row[i] - prior[i]);
             return;
         default:
             for (size_t i = 0; i < bpp && i < n; ++i) out[i] = static_cast<uint8_t>(row[i] - prior[i]);
-            for (size_t i = bpp; i < n; ++i) out[i] = static_cast<uint8_t>(row[i] - paeth(row[i - bpp], prior[i], prior[i - bpp]));
+            paethRow(row, prior, std::min(bpp, n), n, bpp, out);
             return;
     }
 }
@@ -249,7 +277,18 @@ void filterRow(int f, const uint8_t* row, const uint8_t* prior, size_t n, size_t
 // bytes taken as signed values, by size.
 uint64_t rowCost(const uint8_t* bytes, size_t n) {
     uint64_t sum = 0;
-    for (size_t i = 0; i < n; ++i) sum += static_cast<uint64_t>(std::abs(static_cast<int>(static_cast<int8_t>(bytes[i]))));
+    size_t i = 0;
+#if defined(__SSE2__)
+    // |v| of a signed byte is min(v, -v) of the unsigned one.
+    __m128i total = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i magnitude = _mm_min_epu8(v, _mm_sub_epi8(_mm_setzero_si128(), v));
+        total = _mm_add_epi64(total, _mm_sad_epu8(magnitude, _mm_setzero_si128()));
+    }
+    sum = static_cast<uint64_t>(_mm_cvtsi128_si64(total)) + static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total)));
+#endif
+    for (; i < n; ++i) sum += static_cast<uint64_t>(std::abs(static_cast<int>(static_cast<int8_t>(bytes[i]))));
     return sum;
 }
 
@@ -284,15 +323,15 @@ class StripCoder {
 public:
     // The filter that scores best on every eighth row, for the whole
     // strip; deflated by ISA-L's fastest level, or for the smallest files
-    // by zlib's default level (about three times the time, a tenth less).
+    // by zlib's default level (a tenth smaller; ISA-L's higher levels and
+    // zlib's lower ones gain nothing on glyph pages).
     void compress(const PngSource& s, const Plan& p, PngEffort effort, int32_t first, bool last, Strip& strip) {
         const size_t n = rowBytes(s, p);
         const int32_t rows = std::min(stripRows(s, p), s.height - first);
-        pixels_.resize(static_cast<size_t>(rows + 1) * n);  // the row above the strip first
-        std::fill(pixels_.begin(), pixels_.begin() + static_cast<ptrdiff_t>(n), uint8_t{0});
-        if (first > 0) planRow(s, p, first - 1, pixels_.data());
-        for (int32_t r = 0; r < rows; ++r) planRow(s, p, first + r, pixels_.data() + static_cast<size_t>(r + 1) * n);
-        filterStrip(sampledFilter(p, rows, n), p, rows, n);
+        zeros_.assign(n, 0);
+        scratch_[0].resize(n);
+        scratch_[1].resize(n);
+        filterStrip(s, p, sampledFilter(s, p, first, rows, n), first, rows, n);
         out_.resize(raw_.size() + raw_.size() / 8 + 1024);  // past stored blocks' worst case
         strip.ok = effort == PngEffort::Fast ? deflateFast(last) : deflateSmall(last);
         strip.length = raw_.size();
@@ -302,15 +341,24 @@ public:
     }
 
 private:
-    const uint8_t* pixelRow(int32_t r, size_t n) const { return pixels_.data() + static_cast<size_t>(r + 1) * n; }
+    // Row y in the plan's bytes: the picture's own row where the plan keeps
+    // its bytes, else made in scratch buffer k.
+    const uint8_t* rowAt(const PngSource& s, const Plan& p, int32_t y, int k) {
+        if (y < 0) return zeros_.data();
+        if (p.identity) return s.bytes + static_cast<size_t>(y) * static_cast<size_t>(s.width);
+        planRow(s, p, y, scratch_[k].data());
+        return scratch_[k].data();
+    }
 
-    int sampledFilter(const Plan& p, int32_t rows, size_t n) {
+    int sampledFilter(const PngSource& s, const Plan& p, int32_t first, int32_t rows, size_t n) {
         const size_t bpp = static_cast<size_t>(p.bytesPerPixel);
         uint64_t cost[4] = {0, 0, 0, 0};
         trial_.resize(n);
         for (int32_t r = 0; r < rows; r += 8) {
+            const uint8_t* above = rowAt(s, p, first + r - 1, 0);
+            const uint8_t* row = rowAt(s, p, first + r, 1);
             for (int k = 0; k < 4; ++k) {
-                filterRow(kFilters[k], pixelRow(r, n), pixelRow(r - 1, n), n, bpp, trial_.data());
+                filterRow(kFilters[k], row, above, n, bpp, trial_.data());
                 cost[k] += rowCost(trial_.data(), n);
             }
         }
@@ -319,12 +367,15 @@ private:
         return kFilters[best];
     }
 
-    void filterStrip(int f, const Plan& p, int32_t rows, size_t n) {
+    void filterStrip(const PngSource& s, const Plan& p, int f, int32_t first, int32_t rows, size_t n) {
         raw_.resize(static_cast<size_t>(rows) * (n + 1));
+        const uint8_t* above = rowAt(s, p, first - 1, 0);
         for (int32_t r = 0; r < rows; ++r) {
+            const uint8_t* row = rowAt(s, p, first + r, (r + 1) % 2);  // never the buffer above is in
             uint8_t* out = raw_.data() + static_cast<size_t>(r) * (n + 1);
             out[0] = static_cast<uint8_t>(f);
-            filterRow(f, pixelRow(r, n), pixelRow(r - 1, n), n, static_cast<size_t>(p.bytesPerPixel), out + 1);
+            filterRow(f, row, above, n, static_cast<size_t>(p.bytesPerPixel), out + 1);
+            above = row;
         }
     }
 
@@ -367,7 +418,7 @@ private:
         return ok;
     }
 
-    std::vector<uint8_t> pixels_, raw_, out_, level_, trial_;
+    std::vector<uint8_t> raw_, out_, level_, trial_, zeros_, scratch_[2];
     size_t outLength_ = 0;
 };
 

@@ -18,7 +18,7 @@ struct PngSource {
 
 // Both: a filter per strip chosen on a sample of its rows (the smallest
 // sum). Fast: ISA-L's quickest level. Small: zlib's default level, files
-// about a tenth smaller at about three times the encoding time.
+// about a tenth smaller at about seven times the encoding time.
 enum class PngEffort : uint8_t { Fast, Small };
 
 // A PNG file's bytes as pieces that follow one another: the compressed
