@@ -12,7 +12,8 @@
 //
 // Rows: the thread-sleep floor (std::this_thread::sleep_for 1 ms), the
 // poll() floor (a pipe nobody writes to), the platform's sleepMilliseconds(1)
-// on the SDL window, and the idle pass.
+// on the SDL window, the idle pass, and the demo's wait for a key
+// (waitForKey, ended the same way: the close request is a key).
 //
 // Needs an X display (run under Xvfb). Counters: cpu_share (CPU seconds per
 // wall second, 0.01 = 1% of a core), wakes_per_s (loop turns, or for the pass
@@ -38,6 +39,7 @@
 #include "gadgets/gui.h"
 #include "platform/backend_sdl.h"
 #include "platform/clock.h"
+#include "platform/input.h"
 #include "platform/screen.h"
 
 namespace {
@@ -240,10 +242,44 @@ void BM_IdleEventPass(benchmark::State& state) {
     closeScreen();
 }
 
+// The demo between its pages: waitForKey on the open window with nobody
+// typing, until the close request arrives as a key.
+void BM_WaitForKey(benchmark::State& state) {
+    std::unique_ptr<Backend> backend;
+    if (!openWindow(backend, state)) return;
+    // Let the window's first events (mapping, exposure) come and go.
+    for (int i = 0; i < 20; ++i) {
+        int32_t x, y, b;
+        pollPointer(x, y, b);
+        pollKey();
+        sleepMilliseconds(1);
+    }
+    double share = 0, aloneShare = 0;
+    for (auto _ : state) {
+        Mark mark;
+        std::thread closer = closeLater(kSpanSeconds, kLeftAloneAfter, &mark);
+        const double t0 = wallSeconds(), cpu0 = cpuSeconds();
+        waitForKey();
+        const double t1 = wallSeconds(), cpu1 = cpuSeconds();
+        const double wall = t1 - t0;
+        share = (cpu1 - cpu0) / wall;
+        aloneShare = (cpu1 - mark.cpu) / (t1 - mark.wall);
+        closer.join();
+        if (wall < kSpanSeconds * 0.9) state.SkipWithError("the wait ended before the close request");
+    }
+    state.counters["cpu_share"] = share;
+    state.counters["cpu_share_left_alone"] = aloneShare;
+    if (sleepLoopShare > 0) state.counters["ratio_to_sleep_loop"] = share / sleepLoopShare;
+    if (baselineShare > 0) state.counters["ratio_to_sleep"] = share / baselineShare;
+    state.counters["excess_over_blocked"] = share - blockedShare;
+    closeScreen();
+}
+
 }  // namespace
 
 BENCHMARK(BM_ThreadSleepFloor)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_BlockedInPollFloor)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_SleepBaseline)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleEventPass)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_WaitForKey)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK_MAIN();

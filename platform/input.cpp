@@ -53,8 +53,14 @@ bool waitForInput(int32_t maxMs) {
 
 void waitForKey() {
     // Without a window no key can ever come.
-    while (screenBackend() != nullptr) {
-        if (!pollKey().empty()) return;
-        sleepMilliseconds(50);
+    while (Backend* backend = screenBackend()) {
+        flushScreen();
+        if (!backend->pollKey().empty()) return;
+        // The pointer's changes are taken and dropped: left queued they
+        // would end every wait at once.
+        int32_t x, y, buttons, across, down;
+        backend->pollPointer(x, y, buttons);
+        backend->pollWheel(across, down);
+        backend->waitForInput(1000);
     }
 }

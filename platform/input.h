@@ -49,6 +49,8 @@ std::string lastKeyTyped();
 // find none). Without a screen it sleeps maxMs and returns false.
 bool waitForInput(int32_t maxMs);
 
-// Waits until a key has been registered (one pressed earlier included),
-// checking every 50 ms; the key is consumed.
+// Waits until a key has been registered (one pressed earlier included); the
+// key is consumed. Blocks between inputs as waitForInput does, so a program
+// waiting for its key costs nothing; pointer and wheel input meanwhile is
+// dropped.
 void waitForKey();

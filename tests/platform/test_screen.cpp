@@ -51,6 +51,10 @@ struct RecordingBackend : Backend {
         return k;
     }
     double seconds() override { return now; }
+    bool waitForInput(int32_t) override {
+        log.push_back("wait");
+        return true;
+    }
     void sleepMilliseconds(int32_t ms) override {
         log.push_back("sleep " + std::to_string(ms));
         now += ms / 1000.0;
@@ -173,13 +177,16 @@ TEST_F(ScreenTest, FramesAreCoalescedAndPresentedBeforeInputAndSleep) {
     EXPECT_EQ(backend.lastFramePixel, 8u);
 }
 
-TEST_F(ScreenTest, WaitForKeyPollsEvery50MsAndConsumesTheKey) {
+// Between its polls the wait blocks until input comes, as an idle event pass
+// does, instead of sleeping a fixed time; the pointer is drained so that its
+// changes do not end every wait.
+TEST_F(ScreenTest, WaitForKeyBlocksBetweenPollsAndConsumesTheKey) {
     ASSERT_TRUE(openScreen(8, 8, &backend));
     backend.keys = {"a", "b"};
     backend.keyPollsBeforeKey = 2;
     backend.take();
     waitForKey();
-    EXPECT_EQ(backend.take(), (Log{"key", "sleep 50", "key", "sleep 50", "key"}));
+    EXPECT_EQ(backend.take(), (Log{"key", "pointer", "wait", "key", "pointer", "wait", "key"}));
     EXPECT_EQ(pollKey(), "b");
 }
 
