@@ -371,7 +371,7 @@ bool resolveOutput(const ExportOptions& options, OutputPlace& place, std::string
     return checkPreview(options, error);
 }
 
-bool loadCharacters(const ExportOptions& options, LoadedSet& set, std::string& error) {
+bool loadCharacters(const ExportOptions& options, const FormatRow& row, LoadedSet& set, std::string& error) {
     for (const std::string& path : options.fonts) {
         if (!fileReadable(path)) {
             error = whyUnreadable(path);
@@ -399,6 +399,7 @@ bool loadCharacters(const ExportOptions& options, LoadedSet& set, std::string& e
     sizing.pixels = options.pixels;
     sizing.points64 = static_cast<int32_t>(std::nearbyint(options.points * 64));
     sizing.dpi = options.dpi;
+    sizing.classicHinting = row.classicHinting;
     if (!setGlyphMode(options, sizing, error)) return false;
     set.looks = options.looks;
     set.looks.fill = options.colour << 8 | 0xFF;
@@ -598,7 +599,7 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
     OutputPlace place;
     if (!resolveOutput(options, place, result.error)) return result;
     LoadedSet set;
-    const bool loaded = loadCharacters(options, set, result.error);
+    const bool loaded = loadCharacters(options, row, set, result.error);
     result.usage = set.usage;
     result.warnings.insert(result.warnings.end(), set.notes.begin(), set.notes.end());
     if (!loaded) return result;

@@ -71,7 +71,7 @@ const std::vector<FormatRow>& exportFormats() {
          (kRendered & ~(kOptSdf | kOptLooks)) | kOptBpp | kOptCompress | kOptLvglLarge},
         // Adafruit's converter works at 141 dpi; the format has no kerning.
         {"adafruit", ExportFormat::Adafruit, K::Source, ".h", false, nullptr, writeAdafruit,
-         kRendered & ~(kOptSdf | kOptKerning | kOptLooks), 255, 141},
+         kRendered & ~(kOptSdf | kOptKerning | kOptLooks), 255, 141, true},
         {"folder", ExportFormat::Text, K::MakerFolder, "", false, nullptr, nullptr, kOptMaker},
     };
     return rows;

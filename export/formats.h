@@ -77,6 +77,7 @@ struct FormatRow {
     uint32_t accepts;             // FormatOption bits
     uint32_t lastCode = 0x10FFFF; // the highest code point it holds
     int32_t defaultDpi = 96;      // --dpi when --pt comes without it
+    bool classicHinting = false;  // TrueType hinted by FreeType's v35 interpreter
 };
 
 // Every format, in the order --help lists them.

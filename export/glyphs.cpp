@@ -5,6 +5,8 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_DRIVER_H
+#include FT_MODULE_H
 
 #include <algorithm>
 #include <cmath>
@@ -80,8 +82,14 @@ bool selectLargerStrike(FT_Face face, const GlyphSizing& sizing, double& scale) 
 }
 
 // Readies the library's renderers for the mode: the distance field
-// renderers take their spread from the library.
+// renderers take their spread from the library, and so does the TrueType
+// driver its interpreter.
 bool setUpRendering(FT_Library library, const GlyphSizing& sizing, std::string& error) {
+    FT_UInt classic = TT_INTERPRETER_VERSION_35;
+    if (sizing.classicHinting && FT_Property_Set(library, "truetype", "interpreter-version", &classic) != 0) {
+        error = "FreeType has no classic TrueType interpreter";
+        return false;
+    }
     if (sizing.mode != GlyphMode::Sdf || setDistanceFieldSpread(library, sizing.sdfSpread)) return true;
     error = "FreeType cannot render distance fields with a spread of " + std::to_string(sizing.sdfSpread);
     return false;

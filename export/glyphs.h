@@ -39,6 +39,9 @@ struct GlyphSizing {
     int32_t dpi = 96;
     GlyphMode mode = GlyphMode::Coverage;
     int32_t sdfSpread = 8;  // pixels, 2..32 (FreeType's range), for GlyphMode::Sdf
+    // TrueType hinting by FreeType's classic (v35) interpreter instead of
+    // its default, as Adafruit's converter renders.
+    bool classicHinting = false;
     // Outline, shadow, gradient and the page they go on (glyph_looks.h),
     // null for plain coverage; it must outlive renderGlyphs. With looks, or
     // for a font with colour glyphs, glyphs come out as RGBA.

@@ -118,29 +118,35 @@ TEST_F(AdafruitFont, EqualsTheConvertersGlyphsAndBits) {
     struct Row {
         std::string font;
         int pt, dpi;  // dpi 0: not given
+        int first = 0x20, last = 0x7E;
     };
     const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
+    // Latin-1's accented letters at small sizes are where FreeType's default
+    // interpreter hints otherwise than the converter's classic one.
     const std::vector<Row> rows = {
         {kSans, 8, 0},
         {kSerif, 12, 0},
         {dejavu + "DejaVuSansMono-Bold.ttf", 18, 0},
         {dejavu + "DejaVuSans-Oblique.ttf", 9, 72},
         {"/usr/share/fonts/truetype/blankenburg/Blankenburg_UNZ1A.ttf", 24, 0},
+        {kSans, 5, 0, 0xA0, 0xFF},
+        {dejavu + "DejaVuSerif-Italic.ttf", 7, 0, 0xA0, 0xFF},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.font + " " + std::to_string(row.pt) + " pt at " + std::to_string(row.dpi));
         std::vector<std::string> args = {"--font", row.font, "--pt", std::to_string(row.pt), "--format", "adafruit",
+                                         "--chars", std::to_string(row.first) + "-" + std::to_string(row.last),
                                          "--output", path("gfx")};
         if (row.dpi != 0) args.insert(args.end(), {"--dpi", std::to_string(row.dpi)});
         const RunResult run = runProgram(args, dir_.string());
         ASSERT_EQ(run.code, 0) << run.err;
         const GfxFont got = compileAndRead(dir_.string(), "gfx", "");
-        const GfxFont want = convertersFont(row.font, row.pt, row.dpi == 0 ? 141 : row.dpi, 0x20, 0x7E);
-        EXPECT_EQ(got.first, 0x20);
-        EXPECT_EQ(got.last, 0x7E);
+        const GfxFont want = convertersFont(row.font, row.pt, row.dpi == 0 ? 141 : row.dpi, row.first, row.last);
+        EXPECT_EQ(got.first, row.first);
+        EXPECT_EQ(got.last, row.last);
         EXPECT_EQ(got.yAdvance, want.yAdvance);
         ASSERT_EQ(got.glyphs.size(), want.glyphs.size());
-        for (size_t i = 0; i < want.glyphs.size(); ++i) EXPECT_EQ(got.glyphs[i], want.glyphs[i]) << "code " << 0x20 + i;
+        for (size_t i = 0; i < want.glyphs.size(); ++i) EXPECT_EQ(got.glyphs[i], want.glyphs[i]) << "code " << row.first + static_cast<int>(i);
         EXPECT_EQ(got.bitmap, want.bitmap);
         if (row.font == kSans && row.pt == 8) {
             EXPECT_EQ(got.glyphs.size(), 95u);
