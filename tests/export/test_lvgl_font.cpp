@@ -158,8 +158,7 @@ TEST_F(LvglFont, DrawsWhatThePagesShowAtEveryDepth) {
         std::filesystem::create_directory(path("out"));
         std::vector<std::string> common = {"--font", kSans, "--size", "16", "--chars", chars, "--kerning",
                                            "--colour", "1A4B8C"};
-        if (row.bpp == 1) common.push_back("--mono");
-        std::vector<std::string> args = common;
+        std::vector<std::string> args = common;  // 1 bit is monochrome without --mono
         args.insert(args.end(), {"--format", "lvgl", "--bpp", std::to_string(row.bpp), "--output", path("out/sans16"),
                                  "--preview", "Sphinx of black quartz, judge my vow! AVA\\nŦŧ Ţo Ťa Ŵa Ÿo T. €1…, «Wąż» ľ’ AV",
                                  path("out/preview.png")});
@@ -169,6 +168,7 @@ TEST_F(LvglFont, DrawsWhatThePagesShowAtEveryDepth) {
         ASSERT_EQ(run.code, 0) << run.err;
         EXPECT_EQ(listing("out"), (std::vector<std::string>{"preview.png", "sans16.c", "sans16.h"}));
         args = common;
+        if (row.bpp == 1) args.push_back("--mono");
         args.insert(args.end(), {"--output", path("ref")});
         run = runProgram(args, dir_.string());
         ASSERT_EQ(run.code, 0) << run.err;
