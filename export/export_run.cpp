@@ -17,6 +17,7 @@
 #include "export/bmfont_model.h"
 #include "export/charset.h"
 #include "export/export_kerning.h"
+#include "export/export_measure.h"
 #include "export/formats.h"
 #include "export/glyphs.h"
 #include "export/packing.h"
@@ -147,6 +148,7 @@ bool checkPreview(const ExportOptions& options, std::string& error) {
         error = "the preview text: " + why;
         return false;
     }
+    if (options.dryRun) return true;  // the picture stays in memory
     std::string folder, name;
     splitPreviewPath(options.previewFile, folder, name);
     std::error_code ec;
@@ -190,7 +192,7 @@ bool stagePreview(const ExportOptions& options, const BmFont& font, const PageLa
     };
     PageImage picture;
     std::string png;
-    if (!drawPreview(font, lines, style.opaque ? style.background : 0xFFFFFF, paint, picture, why) ||
+    if (!drawPreview(font, lines, style.opaque ? style.background : options.previewBackdrop, paint, picture, why) ||
         !encodePng(picture, options.workers, png, why)) {
         error = options.previewFile + ": " + why;
         return false;
@@ -254,6 +256,14 @@ PageStyle pageStyleOf(const ExportOptions& options) {
                             : options.looks.gradient ? options.looks.gradientTop >> 8
                                                      : options.colour;
     return PageStyle{colour, options.opaque, options.background};
+}
+
+// The pages' colours as the page files get them: a distance field on
+// opaque pages is grey. Source formats take the colours as given.
+PageStyle pageStyle(const ExportOptions& options, const FormatRow& row) {
+    if (options.sdfSpread > 0 && options.opaque && row.kind != OutputKind::Source)
+        return PageStyle{0xFFFFFF, true, 0};
+    return pageStyleOf(options);
 }
 
 // A source format (--format c): its files instead of pages and a
@@ -364,7 +374,7 @@ bool resolveOutput(const ExportOptions& options, OutputPlace& place, std::string
         return false;
     }
     std::error_code ec;
-    if (!fs::is_directory(place.folder, ec)) {
+    if (!options.dryRun && !fs::is_directory(place.folder, ec)) {
         error = place.folder + ": no such folder";
         return false;
     }
@@ -528,8 +538,7 @@ void writePagesAndDescriptor(const ExportOptions& options, const FormatRow& row,
     const int32_t* pad = options.padding;
     const int64_t glyphCount = static_cast<int64_t>(set.codes.size());
     StagedFiles staged(place.folder);
-    PageStyle style = pageStyleOf(options);
-    if (options.sdfSpread > 0 && options.opaque) style = PageStyle{0xFFFFFF, true, 0};  // the distance as grey
+    const PageStyle style = pageStyle(options, row);
     const std::string descriptorName = place.name + row.extension;
     StagedFiles preview(previewFolder(options));
     std::vector<std::string> outputs{place.folder + "/" + descriptorName};
@@ -611,6 +620,11 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
     RenderedSet rendered;
     if (!renderAndPack(options, set, progress, rendered, result)) return result;
     const BmFont font = buildModel(options, row, place, set, rendered, result);
+    if (options.dryRun) {
+        measureExport(options, row, place.name, font, set.metrics, rendered.layout, rendered.glyphs,
+                      pageStyle(options, row), result);
+        return result;
+    }
     if (row.kind == OutputKind::Source) {
         writeSourceFiles(options, row, place, font, set.metrics, rendered, result);
     } else {

@@ -46,6 +46,12 @@ struct ExportOptions {
     bool compress = false;                  // Lvgl: run-length coded pixels (2 and 4 bits only)
     bool lvglLarge = false;                 // Lvgl: the wide glyph fields (LV_FONT_FMT_TXT_LARGE)
     std::string cAttribute;                 // C: written on the header's arrays, such as PROGMEM ("" = none)
+    uint32_t previewBackdrop = 0xFFFFFF;    // 0xRRGGBB the preview is drawn on where pages are transparent
+    // Write nothing: the run goes as far as the page files' bytes, which are
+    // only counted, and the preview picture (previewText) is kept in the
+    // result instead of a file. Only the NAME of output is used (a source
+    // format names its identifiers after it); previewFile is not.
+    bool dryRun = false;
 };
 
 // Called on the calling thread as the run advances.
@@ -67,6 +73,11 @@ struct ExportResult {
     int64_t pageBytes = 0;                          // bytes of all page files
     int64_t bytesWritten = 0;                       // of every file written
     int64_t glyphArea = 0;           // pixels inside glyph rectangles, all pages
+    // With dryRun, pageBytes and bytesWritten are what the files would
+    // take, and the preview picture is kept here: RGBA rows top-down
+    // (empty without previewText).
+    int32_t previewWidth = 0, previewHeight = 0;
+    std::vector<uint8_t> previewRgba;
 };
 
 // The sizes an export takes: an em of 1 to kMaxEmPixels pixels, so that a

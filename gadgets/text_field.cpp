@@ -120,10 +120,7 @@ int32_t fieldKey(Gadget* field) {
     const bool selected = field->data[Selected] != 0;
     int32_t result = 0;
     if (code == kKeySelectAll) {
-        if (getLine(tb, 1).empty()) return 0;  // nothing to select
-        cursorToLineEnd(tb);
-        setSelected(field, true);
-        scrollAndRedraw(field);
+        textFieldSelectAll(field);
         return 0;
     }
     if (code == kKeyBackspace) {
@@ -297,3 +294,10 @@ void textFieldSetMaxLength(Gadget* field, int32_t maxLength) {
     if (field) field->data[MaxLength] = maxLength > 0 ? maxLength : 0;
 }
 
+void textFieldSelectAll(Gadget* field) {
+    TextBuffer* tb = field != nullptr ? fieldBuffer(field) : nullptr;
+    if (tb == nullptr || getLine(tb, 1).empty()) return;  // nothing to select
+    cursorToLineEnd(tb);
+    setSelected(field, true);
+    scrollAndRedraw(field);
+}

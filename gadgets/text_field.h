@@ -56,6 +56,10 @@ void textFieldSetTypedText(Gadget* field, const std::string& utf8);
 bool textFieldSelected(const Gadget* field);
 // Whether the whole text is selected (Ctrl+A) and the next key replaces it.
 
+void textFieldSelectAll(Gadget* field);
+// Selects the whole text as Ctrl+A does (an empty text selects nothing), for
+// a field that has or is given the focus.
+
 void textFieldResetCursor(Gadget* field);
 // cursorAtEnd 1: cursor behind the last character; otherwise cursor to column
 // 1. While the field is being edited the view then scrolls to the cursor;

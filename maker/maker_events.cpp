@@ -17,6 +17,7 @@
 #include "gadgets/scroll_bar.h"
 #include "gadgets/text_field.h"
 #include "gadgets/theme.h"
+#include "maker/maker_settings.h"
 #include "maker/maker_window.h"
 #include "maker/number_reading.h"
 #include "maker/progress_line.h"
@@ -166,6 +167,7 @@ void renderFlow(MakerWindow& w) {
     w.infoLine = makerInfoLine(w, !sizeTaken);
     textFieldSetText(w.infoField, w.infoLine);
     showRenderResult(w);
+    if (w.font->sheet != nullptr) saveMakerSettings(w);
 }
 
 void showRenderResult(MakerWindow& w) {
@@ -275,6 +277,7 @@ void saveFlow(MakerWindow& w) {
         if (outcome == FontSave::Saved) {
             w.infoLine += "...saved";
             textFieldSetText(w.infoField, w.infoLine);
+            saveMakerSettings(w);
             return;
         }
     }

@@ -13,6 +13,7 @@
 #include "gadgets/scroll_bar.h"
 #include "gadgets/text_field.h"
 #include "gadgets/theme.h"
+#include "maker/maker_settings.h"
 #include "maker/number_reading.h"
 #include "platform/screen.h"
 
@@ -20,32 +21,31 @@ namespace {
 
 MakerWindow* activeWindow = nullptr;
 
-void createControls(MakerWindow& w) {
+void createControls(MakerWindow& w, const WindowFieldTexts& t) {
     Gui* g = w.gui;
-    const RenderSettings& s = w.settings;
     // Each gadget saves the screen under it when created, so a frame goes on
     // the screen before the gadgets inside it.
     drawGroupFrame(10, 10, 580, 215, "Font & Freetype Library Render Options");
     w.openFontButton = createButton(g, 470, 20, 110, 25, "Open Font");
     w.fileNameField = createTextField(g, 20, 20, 54, "", FilterAnyText, 1, 0);
     w.fontHeightLabel = createLabel(g, 20, 65, "Font Height (pt):", textColour);
-    w.fontHeightField = createTextField(g, 170, 60, 4, decimalText(s.pointSize), FilterAnyText, 1, 0);
+    w.fontHeightField = createTextField(g, 170, 60, 4, t.height, FilterAnyText, 1, 0);
     w.resolutionLabel = createLabel(g, 20, 95, "Resolution (dpi):", textColour);
-    w.resolutionField = createTextField(g, 170, 90, 4, decimalText(s.dpi), FilterAnyText, 1, 0);
+    w.resolutionField = createTextField(g, 170, 90, 4, t.dpi, FilterAnyText, 1, 0);
     w.rangeFromLabel = createLabel(g, 20, 145, "ASCII Range from:", textColour);
-    w.rangeFromField = createTextField(g, 170, 140, 4, decimalText(s.firstChar), FilterAnyText, 1, 0);
+    w.rangeFromField = createTextField(g, 170, 140, 4, t.from, FilterAnyText, 1, 0);
     w.rangeToLabel = createLabel(g, 20, 175, "              to:", textColour);
-    w.rangeToField = createTextField(g, 170, 170, 4, decimalText(s.lastChar), FilterAnyText, 1, 0);
-    w.styleOptimizedOption = createOptionButton(g, 240, 65, 1, "DRAW STRING optimized", nullptr);
+    w.rangeToField = createTextField(g, 170, 170, 4, t.to, FilterAnyText, 1, 0);
+    w.styleOptimizedOption = createOptionButton(g, 240, 65, t.style == 1, "DRAW STRING optimized", nullptr);
     w.styleOriginalOption =
-        createOptionButton(g, 240, 85, 0, "Freetype Original Style", w.styleOptimizedOption);
-    w.styleCondensedOption = createOptionButton(g, 240, 105, 0, "condensed", w.styleOptimizedOption);
+        createOptionButton(g, 240, 85, t.style == 2, "Freetype Original Style", w.styleOptimizedOption);
+    w.styleCondensedOption = createOptionButton(g, 240, 105, t.style == 3, "condensed", w.styleOptimizedOption);
     w.spaceLabel = createLabel(g, 450, 65, "--> Space:", textColour);
-    w.spaceField = createTextField(g, 540, 60, 4, decimalText(s.space), FilterDecimal, 0, 0);
+    w.spaceField = createTextField(g, 540, 60, 4, t.space, FilterDecimal, 0, 0);
     w.penLabel = createLabel(g, 300, 155, "       Pen (hex):", textColour);
     w.backgroundLabel = createLabel(g, 300, 185, "Background (hex):", textColour);
-    w.penField = createTextField(g, 450, 150, 7, hexText(s.penColour), FilterHex, 0, 0);
-    w.backgroundField = createTextField(g, 450, 180, 7, hexText(s.backgroundColour), FilterHex, 0, 0);
+    w.penField = createTextField(g, 450, 150, 7, t.pen, FilterHex, 0, 0);
+    w.backgroundField = createTextField(g, 450, 180, 7, t.background, FilterHex, 0, 0);
     for (Gadget* colour : {w.penField, w.backgroundField}) textFieldSetMaxLength(colour, 8);
     w.renderButton = createButton(g, 150, 240, 300, 50, "Render");
     drawGroupFrame(10, 310, 580, 165, "rendered Bitmap Font in Memory");
@@ -101,9 +101,19 @@ int32_t startMaker(MakerWindow& w, FreeTypeStart startFreeType) {
     w.previewY = kPreviewY;
     w.viewX = w.viewY = w.viewWidth = w.viewHeight = 0;
 
+    w.openResult = FileDialogResult{};
+    w.saveResult = FileDialogResult{};
+    w.exportResult = FileDialogResult{};
+    w.infoLine.clear();
+    // Without a settings file the fields start from the settings above.
+    WindowFieldTexts fields = fieldTextsOf(w.settings);
+    w.settingsPath = makerSettingsPath();
+    loadMakerSettings(w, fields);
+
     w.gui = createGui();
     if (w.gui == nullptr || w.previewImage == nullptr) return 1;
-    createControls(w);
+    createControls(w, fields);
+    textFieldSetText(w.infoField, w.infoLine);
     if (!allControlsMade(w)) return 1;
     // A sheet is thousands of pixels wide: an arrow step moves the view by a few.
     scrollBarSetStep(w.previewHScrollBar, kPreviewArrowStep);
@@ -112,11 +122,6 @@ int32_t startMaker(MakerWindow& w, FreeTypeStart startFreeType) {
     disableGadget(w.fileNameField);
     showGadget(w.openFontButton);
     disableGadgets(w.fontHeightLabel, w.exportButton);
-
-    w.openResult = FileDialogResult{};
-    w.saveResult = FileDialogResult{};
-    w.exportResult = FileDialogResult{};
-    w.infoLine.clear();
     return 0;
 }
 
@@ -146,7 +151,10 @@ int32_t runMaker(Backend& backend, FreeTypeStart startFreeType) {
     MakerWindow w;
     activeWindow = &w;
     const int32_t status = startMaker(w, startFreeType);
-    if (status == 0) runMakerLoop(w);
+    if (status == 0) {
+        runMakerLoop(w);
+        saveMakerSettings(w);
+    }
     shutDownMaker(w);
     activeWindow = nullptr;
     closeScreen();

@@ -11,6 +11,7 @@
 #include "gadgets/file_dialog.h"
 #include "gadgets/gui.h"
 #include "raster/rasteriser.h"
+#include "maker/export_choices.h"
 #include "platform/backend.h"
 #include "platform/image.h"
 
@@ -36,8 +37,13 @@ struct MakerWindow {
     int32_t viewWidth = 0, viewHeight = 0; // size of the sheet rectangle shown
     FileDialogResult openResult;      // last "Open Font" outcome
     FileDialogResult saveResult;      // last "Save BMP" outcome
-    FileDialogResult exportResult;    // last "Export" dialog outcome
+    FileDialogResult exportResult;    // last "Export Font" outcome
     std::string infoLine;
+    // The export options dialog's last confirmed options; until kept (by an
+    // export or the settings file) the dialog starts from the window's.
+    ExportChoices exportChoices;
+    bool exportChoicesKept = false;
+    std::string settingsPath;         // maker.conf, "" when there is none
 
     // The 25 gadgets in creation order; state operations walk this order.
     // The result controls run from previewHScrollBar to exportButton.
@@ -73,8 +79,9 @@ using FreeTypeStart = FT_Error (*)(FT_Library*);
 
 int32_t runMaker(Backend& backend, FreeTypeStart startFreeType = FT_Init_FreeType);
 // The whole program on backend (not owned; it must outlive the call): opens
-// the 600 x 560 screen, starts up, runs the event loop until the window's
-// close button, shuts down and closes the screen. Answers the exit status:
+// the 600 x 560 screen, starts up with the settings file's fields and
+// options, runs the event loop until the window's close button, writes the
+// settings file, shuts down and closes the screen. Answers the exit status:
 // 0 after a normal end; 1 when FreeType cannot be started (after its message
 // box), when the window cannot be opened or when memory runs out at start-up.
 

@@ -25,6 +25,32 @@
 
 namespace maker_script {
 
+// Every test starts the maker as a first start does: with a settings folder
+// of its own (XDG_CONFIG_HOME) that holds no maker.conf, never the user's.
+class FreshSettings : public testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const testing::TestInfo&) override {
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/bfm_config_XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        folder_ = pattern;
+        setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+    }
+    void OnTestEnd(const testing::TestInfo&) override {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+
+private:
+    std::string folder_;
+};
+inline const bool kFreshSettings = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new FreshSettings);
+    return true;
+}();
+
+// The settings file the running test's maker reads and writes.
+inline std::string settingsFile() { return std::string(std::getenv("XDG_CONFIG_HOME")) + "/bitmapfont/maker.conf"; }
+
 const std::string kDejaVuDir = "/usr/share/fonts/truetype/dejavu";
 const std::string kDejaVuFile = "DejaVuSans.ttf";
 
@@ -83,8 +109,21 @@ inline void saveAs(ScriptBackend& b, const std::string& directory, const std::st
     chooseFile(b, SaveDialogY, directory, name);
 }
 
+// The export options dialog over the window: its buttons, and the fields
+// in the order Tab visits them.
+constexpr Point OptionsExport{410, 524}, OptionsCancel{525, 524};
+constexpr Point OptionsChars{300, 49}, OptionsSize{130, 127}, OptionsPadding{260, 127},
+                OptionsSpacing{420, 127}, OptionsPage{550, 127}, OptionsRange{530, 183},
+                OptionsMaxPage{500, 213}, OptionsColour{330, 239}, OptionsBackground{490, 239},
+                OptionsOutline{130, 269}, OptionsShadow{290, 269}, OptionsGradient{500, 269},
+                OptionsSample{300, 299};
+// The preview box inside it.
+constexpr int32_t OptionsPreviewX = 18, OptionsPreviewY = 316, OptionsPreviewW = 548, OptionsPreviewH = 122;
+
+// "Export...", the options as they come (Enter), then the file dialog.
 inline void exportAs(ScriptBackend& b, const std::string& directory, const std::string& name) {
     clickAt(b, Export);
+    b.type("\r");
     chooseFile(b, SaveDialogY, directory, name);
 }
 

@@ -51,6 +51,7 @@ TEST(ExportFolder, FilesEqualWhatTheMakerSavesInEachLayout) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("style ") + c.style);
         const std::string name = std::string("Style") + c.style;
+        std::filesystem::remove(settingsFile());  // each run from the window's first start
         ScriptBackend b;
         b.gap(2);
         openFont(b);

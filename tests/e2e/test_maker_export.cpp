@@ -1,7 +1,8 @@
-// Export through the "Export BMFont" dialog: the descriptor and page the
-// exporter's library writes for the window's font and fields, checked
-// against FreeType; typed names; the question before an export is
-// replaced; and failed exports that say why and leave nothing behind.
+// Export through the options and the "Export Font" dialog with the options
+// the window gives: the descriptor and page the exporter's library writes
+// for the window's font and fields, checked against FreeType; typed names;
+// the question before an export is replaced; and failed exports that say
+// why and leave nothing behind.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -35,7 +36,8 @@ const Tag* firstTag(const std::vector<Tag>& tags, const std::string& name) {
 
 // The window's settings: DejaVuSans at 18 pt and 96 dpi (24 px), the pen
 // 801E90FF, and a range typed as 300 to 65 after the render, which the
-// export clamps as a render would: 65..255.
+// export clamps as a render would: 65..255. The glyphs are white, what
+// engines tint, whatever the pen.
 TEST_F(MakerExport, ExportWritesTheOpenFontAtTheFieldsSettings) {
     std::string line;
     ScriptBackend b;
@@ -51,9 +53,10 @@ TEST_F(MakerExport, ExportWritesTheOpenFontAtTheFieldsSettings) {
         line = win().infoLine;
     });
     clickAt(b, Export);
+    clickAt(b, OptionsExport);
     b.wait(20).call([] {
-        EXPECT_TRUE(textShows(105, SaveDialogY + 3, "Export...", kBlack, kAnyColour));
-        EXPECT_TRUE(textShows(165, SaveDialogY + 245, "DejaVuSans.fnt", kBlack, kAnyColour));
+        EXPECT_TRUE(textShows(105, SaveDialogY + 3, "Export Font...", kBlack, kAnyColour));
+        EXPECT_TRUE(textShows(165, SaveDialogY + 245, "DejaVuSans-24.fnt", kBlack, kAnyColour));
     });
     setField(b, dialogPath(SaveDialogY), dir, 300);
     b.type("\r");
@@ -64,9 +67,9 @@ TEST_F(MakerExport, ExportWritesTheOpenFontAtTheFieldsSettings) {
         EXPECT_EQ(textFieldGetText(win().rangeFromField), "300");  // the fields stay as typed
     });
     runToEnd(b);
-    ASSERT_EQ(entries(), (std::set<std::string>{"DejaVuSans.fnt", "DejaVuSans_0.png"}));
+    ASSERT_EQ(entries(), (std::set<std::string>{"DejaVuSans-24.fnt", "DejaVuSans-24_0.png"}));
 
-    const std::vector<Tag> tags = readTextDescriptor(readBytes(dir + "/DejaVuSans.fnt"));
+    const std::vector<Tag> tags = readTextDescriptor(readBytes(dir + "/DejaVuSans-24.fnt"));
     const Tag* info = firstTag(tags, "info");
     const Tag* common = firstTag(tags, "common");
     const Tag* page = firstTag(tags, "page");
@@ -74,7 +77,7 @@ TEST_F(MakerExport, ExportWritesTheOpenFontAtTheFieldsSettings) {
     EXPECT_EQ(info->values.at("face"), "DejaVu Sans");
     EXPECT_EQ(info->num("size"), 24);
     EXPECT_EQ(common->num("pages"), 1);
-    EXPECT_EQ(page->values.at("file"), "DejaVuSans_0.png");
+    EXPECT_EQ(page->values.at("file"), "DejaVuSans-24_0.png");
 
     // The characters of 65..255 the font has, each as FreeType renders it.
     FT_Library library = nullptr;
@@ -86,7 +89,7 @@ TEST_F(MakerExport, ExportWritesTheOpenFontAtTheFieldsSettings) {
     for (int c = 65; c <= 255; ++c)
         if (FT_Get_Char_Index(face, static_cast<FT_ULong>(c)) != 0) want.insert(c);
     Rgba png;
-    ASSERT_TRUE(decodePng(readBytes(dir + "/DejaVuSans_0.png"), png));
+    ASSERT_TRUE(decodePng(readBytes(dir + "/DejaVuSans-24_0.png"), png));
     EXPECT_EQ(png.colourType, 3);  // one colour at many alphas: a palette with transparency
     EXPECT_EQ(png.width, common->num("scaleW"));
     EXPECT_EQ(png.height, common->num("scaleH"));
@@ -107,13 +110,13 @@ TEST_F(MakerExport, ExportWritesTheOpenFontAtTheFieldsSettings) {
             for (int k = 0; k < w; ++k) {
                 const uint8_t* p = png.at(x + k, y + r);
                 inGlyph[static_cast<size_t>(y + r) * png.width + x + k] = true;
-                offColour += p[0] != 0x1E || p[1] != 0x90 || p[2] != 0xFF;
+                offColour += p[0] != 0xFF || p[1] != 0xFF || p[2] != 0xFF;
                 EXPECT_EQ(p[3], g->bitmap.buffer[r * g->bitmap.pitch + k]) << id << " at " << k << ", " << r;
                 inked += p[3] == 255;
             }
     }
     EXPECT_EQ(got, want);
-    EXPECT_EQ(offColour, 0) << "glyph pixels not in the pen's RGB 1E90FF";
+    EXPECT_EQ(offColour, 0) << "glyph pixels not white";
     EXPECT_GT(inked, 1000);
     int64_t opaqueOutside = 0;
     for (int y = 0; y < png.height; ++y)
@@ -138,6 +141,15 @@ TEST_F(MakerExport, CancelKeepsTheWindowTypedNamesGetTheirExtensionAndAnExportIs
     std::vector<uint32_t> before;
     b.wait(10).call([&] { before = snapshotScreen(); });
     clickAt(b, Export);
+    clickAt(b, OptionsCancel);
+    b.wait(10).call([&] {
+        EXPECT_EQ(snapshotScreen(), before) << "the window as it was after the options' Cancel";
+    });
+    clickAt(b, Export);
+    b.type("\x1b");
+    b.wait(10).call([&] { EXPECT_EQ(snapshotScreen(), before) << "the window as it was after Esc"; });
+    clickAt(b, Export);
+    clickAt(b, OptionsExport);
     clickAt(b, dialogCancel(SaveDialogY));
     b.wait(10).call([&] {
         EXPECT_EQ(snapshotScreen(), before) << "the window as it was after Cancel";
@@ -151,7 +163,7 @@ TEST_F(MakerExport, CancelKeepsTheWindowTypedNamesGetTheirExtensionAndAnExportIs
     }
     exportAs(b, dir, "Old.fnt");
     b.wait(20).call([] {
-        EXPECT_TRUE(textShows(105, 103, "Export BMFont", kBlack, kAnyColour));
+        EXPECT_TRUE(textShows(105, 103, "Export Font", kBlack, kAnyColour));
         EXPECT_TRUE(textShows(108, 128, "Replace the font Old?", kBlack, kWindow));
     });
     clickAt(b, ReplaceNo);
@@ -207,24 +219,23 @@ TEST_F(MakerExport, FailedExportSaysWhyAndLeavesNothingBehind) {
             EXPECT_FALSE(textShows(108, 128, "Font not exported:", kBlack, kWindow));
         });
     }
-    // Sizes the exporter does not take, typed after the render.
-    const struct { const char* height; const char* dpi; std::vector<std::string> lines; } sizes[] = {
-        {"5000", "96", {"Font not exported:", "Sized.fnt: the em of 5000 pt at 96 dpi is past 2048 pixels"}},
-        {"30", "0", {"Font not exported:", "Sized.fnt: resolution 0 dpi: give 1 to 10000"}},
-        {"1", "10001", {"Font not exported:", "Sized.fnt: resolution 10001 dpi: give 1 to 10000"}},
+    // Options the exporter does not take keep the options open and say why
+    // in the report line, in the command line's words.
+    const struct { Point field; const char* typed; std::string why; } refused[] = {
+        {OptionsSize, "5000", "--size 5000: give whole pixels from 1 to 2048"},
+        {OptionsPadding, "1,2", "--padding 1,2: give U,R,D,L, each 0 to 255"},
+        {OptionsChars, "65-", "--chars: \"65-\" is not a code point"},
     };
-    for (const auto& c : sizes) {
-        setField(b, FontHeight, c.height);
-        setField(b, Resolution, c.dpi);
-        exportAs(b, dir, "Sized");
+    for (const auto& c : refused) {
+        clickAt(b, Export);
+        setField(b, c.field, c.typed, 20);
+        b.type("\r");
         b.wait(20).call([&] {
-            for (size_t i = 0; i < c.lines.size(); ++i)
-                EXPECT_TRUE(textShows(108, 128 + 16 * static_cast<int32_t>(i), c.lines[i], kBlack, kWindow));
+            EXPECT_TRUE(textShows(18, 462, c.why, kBlack, kWindow)) << c.typed;
+            EXPECT_TRUE(textShows(15, 13, "Export Options...", kBlack, kAnyColour)) << "the options stay";
         });
-        clickAt(b, errorOk(c.lines.size(), c.lines.back().size()));
+        b.type("\x1b");
     }
-    setField(b, FontHeight, "30");
-    setField(b, Resolution, "96");
     // After an open that failed there is no font file to read, though the
     // rendering can still be saved.
     clickAt(b, OpenFont);

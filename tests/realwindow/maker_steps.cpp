@@ -3,7 +3,7 @@
 //   realwindow_maker_steps FRAMEDIR
 //       runs runMaker on the scripted backend in the current folder through
 //       the same steps the script drives with xdotool (open DejaVuSans, render,
-//       save, export; a keypad edit, render, the wheel, a double click into
+//       save, export with Latin Extended-A typed into the options; a keypad edit, render, the wheel, a double click into
 //       the saved folder and a name beyond ASCII typed and saved) and writes
 //       the screen after each step as FRAMEDIR/frame-N.ppm.
 //   realwindow_maker_steps --compare SHOT.ppm FRAME.ppm
@@ -80,27 +80,31 @@ int main(int argc, char** argv) {
     b.click(450, 483);                        // "Save BMP" with the default name
     frame();                                  // 6: saved
     b.click(525, 515);                        // "Export..."
-    frame();                                  // 7: the export dialog
-    b.click(450, 483);                        // "Export" with the default name
-    frame();                                  // 8: exported
+    frame();                                  // 7: the export options, Characters selected
+    b.type("32-126,0x104-0x17F");              // typed over the selected text
+    frame();                                  // 8: the characters counted and previewed
+    b.type("\r");                             // Enter: "Export..."
+    frame();                                  // 9: the "Export Font" dialog
+    b.click(170, 480).key(kKeyEnd).type(std::string(30, '\b')).type("Polish.fnt\r");
+    frame();                                  // 10: exported
     // The keypad's Right and Delete (NumLock off) in "Font Height": 30 -> 3 -> 36.
     b.click(180, 70).key(kKeyRight).key(kKeyDelete).type("6");
-    frame();                                  // 9: the field edited
+    frame();                                  // 11: the field edited
     b.click(300, 265);                        // "Render"
-    frame();                                  // 10: the 36 point preview
+    frame();                                  // 12: the 36 point preview
     b.move(300, 400).wheel(1, true).wheel(1, true);
-    frame();                                  // 11: two notches across with Shift
+    frame();                                  // 13: two notches across with Shift
     b.click(300, 515);                        // "Save Bitmap Font"
-    frame();                                  // 12: the save dialog in the run folder
+    frame();                                  // 14: the save dialog in the run folder
     b.click(200, 295).click(200, 295);        // a double click on "<DIR> DejaVuSans"
-    frame();                                  // 13: entered once, nothing picked
+    frame();                                  // 15: entered once, nothing picked
     b.click(170, 480).key(kKeyEnd).type(std::string(30, '\b'));
     b.typeText("Czcionka-\xC5\x82\xC5\xBC.bmp");  // l stroke, z dot above
-    frame();                                  // 14: the name typed, "??" for the two
+    frame();                                  // 16: the name typed, "??" for the two
     b.type("\r");
-    frame();                                  // 15: saved under DejaVuSans/
+    frame();                                  // 17: saved under DejaVuSans/
     const int32_t status = runMaker(b);
-    if (status != 0 || taken != 16) {
+    if (status != 0 || taken != 18) {
         std::printf("the headless maker ended with status %d after %d frames\n", status, taken);
         return 2;
     }

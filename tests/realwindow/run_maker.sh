@@ -3,9 +3,10 @@
 # walk first (frames, saved and exported files), then drives the real program through
 # the same steps with xdotool, checking after each step that a screenshot
 # equals the headless frame, then that the saved and exported files are the
-# same (the export a text descriptor of DejaVu Sans and one page), and that
-# the window's close request ends it with status 0. Leaves the screenshot
-# after the render as after-render.png in WORKDIR.
+# same (the export a text descriptor of DejaVu Sans with Latin Extended-A
+# and one page), and that the window's close request ends it with status 0.
+# Leaves the screenshots after the render and of the export options as
+# after-render.png and export-options.png in WORKDIR.
 # Usage: run_maker.sh MAKER STEPS_TOOL WMCLOSE BINDKEYS WORKDIR. Exit 77 (skipped)
 # only when Xvfb is missing.
 set -uo pipefail
@@ -22,15 +23,17 @@ shot=$work/shot.ppm
 
 # Both runs work in the same folder, so that the dialogs show the same path.
 cd "$work/run" || fail "cannot enter $work/run"
-"$steps" "$work/frames" >"$work/steps.out" 2>&1 || fail "headless walk: $(cat "$work/steps.out")"
+# Each run starts as a first start does, with a settings folder of its own.
+XDG_CONFIG_HOME=$work/config-headless "$steps" "$work/frames" >"$work/steps.out" 2>&1 ||
+  fail "headless walk: $(cat "$work/steps.out")"
 [ -f DejaVuSans/DejaVuSans.bmp ] || fail "the headless walk saved nothing"
 mv DejaVuSans "$work/headless-saved"
-[ -f DejaVuSans.fnt ] && [ -f DejaVuSans_0.png ] || fail "the headless walk exported nothing"
-mkdir -p "$work/headless-exported" && mv DejaVuSans.fnt DejaVuSans_0.png "$work/headless-exported/"
+[ -f Polish.fnt ] && [ -f Polish_0.png ] || fail "the headless walk exported nothing"
+mkdir -p "$work/headless-exported" && mv Polish.fnt Polish_*.png "$work/headless-exported/"
 
 start_xvfb "$work"
 
-"$maker" >"$work/maker.out" 2>&1 &
+XDG_CONFIG_HOME=$work/config-real "$maker" >"$work/maker.out" 2>&1 &
 maker_pid=$!
 started "$maker_pid"
 find_window "$maker_pid"
@@ -76,40 +79,51 @@ for f in DejaVuSans.bmp DejaVuSans.descriptor; do
 done
 echo "ok: the saved files equal the headless ones"
 click 525 515
-expect_frame 7 "Export..."
-click 450 483
-expect_frame 8 "Export with the name offered"
-for f in DejaVuSans.fnt DejaVuSans_0.png; do
+expect_frame 7 "Export..., the options with Characters selected"
+convert "$shot" "$work/export-options.png" || fail "could not convert the screenshot"
+# Typed over the selected text, then Enter for "Export...".
+xdotool type --delay 40 "32-126,0x104-0x17F"
+expect_frame 8 "Latin Extended-A typed over Characters"
+xdotool key Return
+expect_frame 9 "Enter: the Export Font dialog"
+click 170 480
+xdotool key End
+xdotool key --delay 5 --repeat 30 BackSpace
+xdotool type --delay 40 "Polish.fnt"
+xdotool key Return
+expect_frame 10 "a name typed and Enter"
+for f in Polish.fnt Polish_0.png; do
   [ -f "$f" ] || fail "the real window exported no $f"
   cmp "$f" "$work/headless-exported/$f" || fail "$f differs from the headless export"
 done
-head -n1 DejaVuSans.fnt | grep -q '^info face="DejaVu Sans" ' || fail "DejaVuSans.fnt names another face: $(head -n1 DejaVuSans.fnt)"
-grep -q '^page id=0 file="DejaVuSans_0.png"$' DejaVuSans.fnt || fail "DejaVuSans.fnt names no page DejaVuSans_0.png"
+head -n1 Polish.fnt | grep -q '^info face="DejaVu Sans" ' || fail "Polish.fnt names another face: $(head -n1 Polish.fnt)"
+grep -q '^page id=0 file="Polish_0.png"$' Polish.fnt || fail "Polish.fnt names no page Polish_0.png"
+grep -q '^char id=321 ' Polish.fnt || fail "Polish.fnt holds no U+0141"
 echo "ok: the exported files equal the headless ones"
 
 # The keypad with NumLock off edits like the main block: 30 -> 3 -> 36.
 click 180 70
 xdotool key --delay 40 KP_Right KP_Delete 6
-expect_frame 9 "the keypad's Right and Delete in Font Height"
+expect_frame 11 "the keypad's Right and Delete in Font Height"
 click 300 265
-expect_frame 10 "Render at 36 points"
+expect_frame 12 "Render at 36 points"
 xdotool mousemove --window "$wid" 300 400
 xdotool keydown shift click 5 click 5 keyup shift
-expect_frame 11 "two wheel notches across with Shift"
+expect_frame 13 "two wheel notches across with Shift"
 click 300 515
-expect_frame 12 "Save Bitmap Font again"
+expect_frame 14 "Save Bitmap Font again"
 click 200 295
 click 200 295
-expect_frame 13 "a double click on the saved folder: entered once"
+expect_frame 15 "a double click on the saved folder: entered once"
 # The letters beyond ASCII get keys of their own first (see run.sh).
 "$bindkeys" lstroke zabovedot || fail "could not bind the Polish letters"
 click 170 480
 xdotool key End
 xdotool key --delay 5 --repeat 30 BackSpace
 LC_ALL=C.UTF-8 xdotool type --delay 40 'Czcionka-łż.bmp'  # in any locale
-expect_frame 14 "a name with letters code page 437 lacks typed, shown as ?"
+expect_frame 16 "a name with letters code page 437 lacks typed, shown as ?"
 xdotool key Return
-expect_frame 15 "saved under that name"
+expect_frame 17 "saved under that name"
 name=$(printf 'Czcionka-\xc5\x82\xc5\xbc')  # the UTF-8 bytes expected on disk
 for f in "$name.bmp" "$name.descriptor"; do
   [ -f "DejaVuSans/$name/$f" ] || fail "DejaVuSans/$name/$f (UTF-8) not saved: $(ls DejaVuSans)"

@@ -1,0 +1,54 @@
+// A dry run's end: the bytes the files would take and the preview picture.
+#include "export/export_measure.h"
+
+#include "export/preview.h"
+
+void measureExport(const ExportOptions& options, const FormatRow& row, const std::string& name, const BmFont& font,
+                   const FaceMetrics& metrics, const PageLayout& layout, const std::vector<GlyphBitmap>& glyphs,
+                   const PageStyle& style, ExportResult& result) {
+    std::string& error = result.error;
+    if (!options.previewText.empty()) {
+        std::vector<std::vector<uint32_t>> lines;
+        std::string why;
+        if (!previewLines(options.previewText, lines, why)) {
+            error = "the preview text: " + why;
+            return;
+        }
+        const PagePainter paint = [&](int32_t page, PageImage& image, std::string& message) {
+            if (paintPage(layout, page, glyphs, options.padding, style, options.workers, image)) return true;
+            message = "page " + std::to_string(page) + ": not enough memory";
+            return false;
+        };
+        PageImage picture;
+        if (!drawPreview(font, lines, style.opaque ? style.background : options.previewBackdrop, paint, picture, why)) {
+            error = "the preview: " + why;
+            return;
+        }
+        result.previewWidth = picture.width;
+        result.previewHeight = picture.height;
+        const size_t bytes = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4;
+        result.previewRgba.assign(picture.rgba.get(), picture.rgba.get() + bytes);
+    }
+    if (row.kind == OutputKind::Source) {
+        result.pages = result.pageWidth = result.pageHeight = result.lastWidth = result.lastHeight = 0;
+        std::vector<SourceFile> files;
+        if (!row.source(SourceInput{font, glyphs, metrics, options, name}, files, error)) return;
+        for (const SourceFile& f : files) result.bytesWritten += static_cast<int64_t>(f.bytes.size());
+        result.ok = true;
+        return;
+    }
+    std::string descriptor;
+    if (!row.descriptor(font, descriptor, error)) return;
+    const PageSink count = [&](int32_t, PngFile& png, std::string&) {
+        result.pageBytes += static_cast<int64_t>(png.size());
+        png = PngFile();
+        return true;
+    };
+    std::string why;
+    if (!makePagePngs(layout, glyphs, options.padding, style, options.workers, count, nullptr, why)) {
+        error = why;
+        return;
+    }
+    result.bytesWritten = result.pageBytes + static_cast<int64_t>(descriptor.size());
+    result.ok = true;
+}
