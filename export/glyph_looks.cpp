@@ -86,39 +86,41 @@ CoverageLayer shadowOf(const CoverageLayer& source, int32_t dx, int32_t dy, int3
         out.a = source.a;
         return out;
     }
-    // Weights of taps -blur..blur summing to exactly 65536.
+    // Weights of taps -blur..blur summing to exactly 32768, so that both
+    // passes add up in 32 bits.
     const double sigma = blur / 3.0;
     std::vector<double> g(static_cast<size_t>(2 * blur + 1));
     double sum = 0;
     for (int32_t k = -blur; k <= blur; ++k) sum += g[static_cast<size_t>(k + blur)] = std::exp(-(k * k) / (2 * sigma * sigma));
     std::vector<uint32_t> weight(g.size());
     uint32_t total = 0;
-    for (size_t k = 0; k < g.size(); ++k) total += weight[k] = static_cast<uint32_t>(std::nearbyint(g[k] / sum * 65536));
-    weight[static_cast<size_t>(blur)] += 65536 - total;  // the rounding's rest goes to the middle
+    for (size_t k = 0; k < g.size(); ++k) total += weight[k] = static_cast<uint32_t>(std::nearbyint(g[k] / sum * 32768));
+    weight[static_cast<size_t>(blur)] += 32768 - total;  // the rounding's rest goes to the middle
 
-    // Rows first, into 16.16 coverage; then columns.
-    const size_t sw = static_cast<size_t>(source.width);
-    std::vector<uint32_t> across(w * static_cast<size_t>(source.rows), 0);
-    for (size_t y = 0; y < static_cast<size_t>(source.rows); ++y) {
-        const uint8_t* row = source.a.data() + y * sw;
+    // Rows first, into 8.8 coverage; then columns. Output column x takes
+    // source columns x - 2 blur .. x, so the source is padded by 2 blur
+    // zeros on each side (and the rows by as many zero rows) and the loops
+    // need no bounds.
+    const size_t b2 = static_cast<size_t>(2 * blur), taps = weight.size();
+    const size_t sw = static_cast<size_t>(source.width), sh = static_cast<size_t>(source.rows);
+    std::vector<uint8_t> padded(sw + 2 * b2, 0);
+    std::vector<uint32_t> across((sh + 2 * b2) * w, 0);
+    for (size_t y = 0; y < sh; ++y) {
+        std::memcpy(padded.data() + b2, source.a.data() + y * sw, sw);
+        uint32_t* to = across.data() + (y + b2) * w;
         for (size_t x = 0; x < w; ++x) {
+            const uint8_t* from = padded.data() + x + b2;  // source column x
             uint32_t v = 0;
-            // Output column x takes source columns x - 2 blur .. x.
-            for (size_t k = 0; k < weight.size(); ++k) {
-                const int64_t sx = static_cast<int64_t>(x) - static_cast<int64_t>(k);
-                if (sx >= 0 && sx < static_cast<int64_t>(sw)) v += weight[k] * row[sx];
-            }
-            across[y * w + x] = v;
+            for (size_t k = 0; k < taps; ++k) v += weight[k] * from[-static_cast<ptrdiff_t>(k)];
+            to[x] = (v + 64) >> 7;
         }
     }
     for (size_t y = 0; y < h; ++y) {
         for (size_t x = 0; x < w; ++x) {
-            uint64_t v = 0;
-            for (size_t k = 0; k < weight.size(); ++k) {
-                const int64_t sy = static_cast<int64_t>(y) - static_cast<int64_t>(k);
-                if (sy >= 0 && sy < source.rows) v += uint64_t{weight[k]} * across[static_cast<size_t>(sy) * w + x];
-            }
-            out.a[y * w + x] = static_cast<uint8_t>((v + (uint64_t{1} << 31)) >> 32);
+            const uint32_t* from = across.data() + (y + b2) * w + x;  // source row y
+            uint32_t v = 0;
+            for (size_t k = 0; k < taps; ++k) v += weight[k] * from[-static_cast<ptrdiff_t>(k * w)];
+            out.a[y * w + x] = static_cast<uint8_t>((v + (1u << 22)) >> 23);
         }
     }
     return out;
@@ -185,7 +187,13 @@ Colour colourOf(uint32_t rrggbbaa) {
 // Source-over of colour c with alpha a onto the straight pixel d. On an
 // opaque pixel this is (c a + d (255 - a) + 127) / 255 per channel.
 void over(uint8_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    if (a == 0) return;  // the pixel stays as it is
     const uint32_t below = d[3];
+    if (a == 255 || below == 0) {
+        d[0] = static_cast<uint8_t>(r), d[1] = static_cast<uint8_t>(g), d[2] = static_cast<uint8_t>(b);
+        d[3] = static_cast<uint8_t>(a == 255 ? 255 : a);
+        return;
+    }
     const uint32_t weight = below * (255 - a);  // the pixel below's share, times 255
     const uint32_t total = a * 255 + weight;
     if (total == 0) return;  // nothing covers it: it keeps its colour
@@ -206,6 +214,19 @@ Colour fillAt(const GlyphLooks& looks, int32_t lineY) {
         return static_cast<uint32_t>(std::nearbyint(a + (static_cast<double>(b) - a) * t));
     };
     return Colour{mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), mix(top.a, bottom.a)};
+}
+
+// A layer's coverage in a zeroed box of width x rows whose top-left pixel is
+// (x0, y0) in picture coordinates (x right, y down from the baseline).
+std::vector<uint8_t> placed(const CoverageLayer& layer, int32_t x0, int32_t y0, int32_t width, int32_t rows) {
+    std::vector<uint8_t> box(static_cast<size_t>(width) * static_cast<size_t>(rows), 0);
+    for (int32_t r = 0; r < layer.rows && layer.width > 0; ++r) {
+        std::memcpy(box.data() + static_cast<size_t>(r - layer.top - y0) * static_cast<size_t>(width) +
+                        static_cast<size_t>(layer.left - x0),
+                    layer.a.data() + static_cast<size_t>(r) * static_cast<size_t>(layer.width),
+                    static_cast<size_t>(layer.width));
+    }
+    return box;
 }
 
 // The glyph layer: coverage with the fill, or a colour picture.
@@ -233,35 +254,50 @@ void composite(const GlyphLayer& glyph, const CoverageLayer* outline, const Cove
     out.width = x1 - x0;
     out.rows = y1 - y0;
     out.rgba.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.rows) * 4, 0);
+    if (out.width <= 0 || out.rows <= 0) return;
     const Colour oc = colourOf(looks.outlineColour), sc = colourOf(looks.shadowColour);
     const uint32_t bg = looks.background;
-    for (int32_t y = y0; y < y1 && out.width > 0; ++y) {
+    const size_t w = static_cast<size_t>(out.width);
+    // Each layer laid into the picture's box, so that the loop below reads
+    // one index for all of them.
+    const std::vector<uint8_t> gA = placed(g, x0, y0, out.width, out.rows);
+    const std::vector<uint8_t> oA = outline != nullptr ? placed(*outline, x0, y0, out.width, out.rows) : std::vector<uint8_t>();
+    const std::vector<uint8_t> sA = shadow != nullptr ? placed(*shadow, x0, y0, out.width, out.rows) : std::vector<uint8_t>();
+    std::vector<uint8_t> pRgba;  // a colour glyph's pixels in the box
+    if (glyph.picture != nullptr) {
+        const LookedGlyph& p = *glyph.picture;
+        pRgba.assign(w * static_cast<size_t>(out.rows) * 4, 0);
+        for (int32_t py = 0; py < p.rows; ++py) {
+            if (p.width <= 0) break;
+            std::memcpy(pRgba.data() + (static_cast<size_t>(py - p.top - y0) * w + static_cast<size_t>(p.left - x0)) * 4,
+                        p.rgba.data() + static_cast<size_t>(py) * static_cast<size_t>(p.width) * 4,
+                        static_cast<size_t>(p.width) * 4);
+        }
+    }
+    for (int32_t y = y0; y < y1; ++y) {
         const Colour fill = fillAt(looks, looks.base + y);
-        for (int32_t x = x0; x < x1; ++x) {
-            uint8_t* d = out.rgba.data() + (static_cast<size_t>(y - y0) * static_cast<size_t>(out.width) + static_cast<size_t>(x - x0)) * 4;
-            // What lies below every layer: the background, or a clear pixel
-            // of the nearest layer's colour.
-            uint8_t glyphRgba[4] = {0, 0, 0, 0};
+        // What lies below every layer: the background, or a clear pixel of
+        // the nearest layer's colour.
+        uint8_t clear[4] = {static_cast<uint8_t>(fill.r), static_cast<uint8_t>(fill.g), static_cast<uint8_t>(fill.b), 0};
+        if (looks.opaque) {
+            clear[0] = static_cast<uint8_t>(bg >> 16), clear[1] = static_cast<uint8_t>(bg >> 8), clear[2] = static_cast<uint8_t>(bg);
+            clear[3] = 255;
+        } else if (outline != nullptr) {
+            clear[0] = static_cast<uint8_t>(oc.r), clear[1] = static_cast<uint8_t>(oc.g), clear[2] = static_cast<uint8_t>(oc.b);
+        }
+        const size_t rowStart = static_cast<size_t>(y - y0) * w;
+        for (size_t i = rowStart; i < rowStart + w; ++i) {
+            uint8_t* d = out.rgba.data() + i * 4;
+            std::memcpy(d, clear, 4);
+            if (glyph.picture != nullptr && !looks.opaque && outline == nullptr) std::memcpy(d, pRgba.data() + i * 4, 3);
+            if (shadow != nullptr) over(d, sc.r, sc.g, sc.b, scaleAlpha(sc.a, sA[i]));
+            if (outline != nullptr) over(d, oc.r, oc.g, oc.b, scaleAlpha(oc.a, oA[i]));
             if (glyph.picture != nullptr) {
-                const LookedGlyph& p = *glyph.picture;
-                const int32_t px = x - p.left, py = y + p.top;
-                if (px >= 0 && py >= 0 && px < p.width && py < p.rows)
-                    std::memcpy(glyphRgba, p.rgba.data() + (static_cast<size_t>(py) * static_cast<size_t>(p.width) + static_cast<size_t>(px)) * 4, 4);
-            }
-            if (looks.opaque) {
-                d[0] = static_cast<uint8_t>(bg >> 16), d[1] = static_cast<uint8_t>(bg >> 8), d[2] = static_cast<uint8_t>(bg);
-                d[3] = 255;
-            } else if (outline != nullptr) {
-                d[0] = static_cast<uint8_t>(oc.r), d[1] = static_cast<uint8_t>(oc.g), d[2] = static_cast<uint8_t>(oc.b);
-            } else if (glyph.picture != nullptr) {
-                std::memcpy(d, glyphRgba, 3);
+                const uint8_t* p = pRgba.data() + i * 4;
+                over(d, p[0], p[1], p[2], p[3]);
             } else {
-                d[0] = static_cast<uint8_t>(fill.r), d[1] = static_cast<uint8_t>(fill.g), d[2] = static_cast<uint8_t>(fill.b);
+                over(d, fill.r, fill.g, fill.b, scaleAlpha(fill.a, gA[i]));
             }
-            if (shadow != nullptr) over(d, sc.r, sc.g, sc.b, scaleAlpha(sc.a, shadow->at(x, y)));
-            if (outline != nullptr) over(d, oc.r, oc.g, oc.b, scaleAlpha(oc.a, outline->at(x, y)));
-            if (glyph.picture != nullptr) over(d, glyphRgba[0], glyphRgba[1], glyphRgba[2], glyphRgba[3]);
-            else over(d, fill.r, fill.g, fill.b, scaleAlpha(fill.a, g.at(x, y)));
         }
     }
 }
