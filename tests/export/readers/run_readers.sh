@@ -77,3 +77,25 @@ start_xvfb "$work"
 timeout 60 love "$work/game" >"$work/love.txt" 2>"$work/love.err" || fail "LÖVE failed: $(cat "$work/love.err")"
 diff "$work/descriptor.txt" "$work/love.txt" || fail "LÖVE draws with other metrics than written"
 echo "LÖVE agrees on $(grep -c '^advance' "$work/love.txt") characters and $(grep -c '^kerning' "$work/love.txt") kerning pairs"
+
+# Outlined and shadowed glyphs drawn by LÖVE over white, pixel for pixel
+# what the exporter's own preview shows of the same text: the grown
+# rectangles, their offsets and the straight colours read as written.
+for look in "outline|--outline 2:C02020 --colour FFE040" "shadow|--shadow 3,2,4:00000090 --outline 1:203060"; do
+  name=${look%%|*} args=${look#*|}
+  mkdir -p "$work/looks/$name"
+  cp "$here/looks_main.lua" "$work/looks/$name/main.lua"
+  cp "$here/conf.lua" "$work/looks/$name/"
+  printf 'Outlined AVg 123' >"$work/looks/$name/text.txt"
+  # shellcheck disable=SC2086
+  "$exporter" --font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf --size 32 $args --quiet \
+    --output "$work/looks/$name/font" --preview 'Outlined AVg 123' "$work/looks/$name/preview.png" ||
+    fail "the $name export failed"
+  timeout 60 love "$work/looks/$name" >"$work/looks/$name.txt" 2>"$work/looks/$name.err" ||
+    fail "LÖVE failed on the $name font: $(cat "$work/looks/$name.err")"
+  ink=$(sed -n 's/^ink //p' "$work/looks/$name.txt")
+  [ "${ink:-0}" -gt 1000 ] || fail "LÖVE drew almost nothing of the $name font: $(cat "$work/looks/$name.txt")"
+  grep -q '^differ 0 ' "$work/looks/$name.txt" ||
+    fail "LÖVE draws the $name font otherwise than the preview: $(cat "$work/looks/$name.txt")"
+done
+echo "LÖVE draws outlined and shadowed fonts as the preview shows them"
