@@ -15,6 +15,7 @@
 #include "platform/image.h"
 #include "platform/screen.h"
 #include "platform/text.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -189,25 +190,15 @@ DemoRun runWithKeyAt(int32_t keyMs) {
 
 class DemoTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "demo-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        home_ = fs::current_path();
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(home_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void SetUp() override { ASSERT_TRUE(folder_.made()); }
     // The sample fonts made at build time by make_sample_fonts.
     static void copyBuiltFont(const std::string& folder) {
         const fs::path from = fs::path(BFM_BINARY_DIR) / "demo" / folder;
         ASSERT_TRUE(fs::exists(from / (folder + ".descriptor"))) << from << " was not built";
         fs::copy(from, folder, fs::copy_options::recursive);
     }
-    fs::path dir_, home_;
+    TempFolder folder_{"demo", true};
+    const fs::path dir_ = folder_.path();
 };
 
 TEST_F(DemoTest, BuiltSampleFontsDrawAllThreeSamplesOverThePattern) {

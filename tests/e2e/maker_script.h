@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <stdlib.h>  // mkdtemp
 #include <filesystem>
 #include <set>
 #include <memory>
@@ -18,6 +17,8 @@
 
 #include "maker/maker_window.h"
 #include "platform/backend_script.h"
+#include "tests/support/fonts.h"
+#include "tests/support/temp_folder.h"
 #include "platform/files.h"
 #include "platform/draw.h"
 #include "platform/input.h"
@@ -30,18 +31,14 @@ namespace maker_script {
 class FreshSettings : public testing::EmptyTestEventListener {
 public:
     void OnTestStart(const testing::TestInfo&) override {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/bfm_config_XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        folder_ = pattern;
-        setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+        folder_ = std::make_unique<TempFolder>("bfm_config");
+        if (!folder_->made()) std::abort();
+        setenv("XDG_CONFIG_HOME", folder_->str().c_str(), 1);
     }
-    void OnTestEnd(const testing::TestInfo&) override {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
+    void OnTestEnd(const testing::TestInfo&) override { folder_.reset(); }
 
 private:
-    std::string folder_;
+    std::unique_ptr<TempFolder> folder_;
 };
 inline const bool kFreshSettings = [] {
     testing::UnitTest::GetInstance()->listeners().Append(new FreshSettings);
@@ -51,7 +48,7 @@ inline const bool kFreshSettings = [] {
 // The settings file the running test's maker reads and writes.
 inline std::string settingsFile() { return std::string(std::getenv("XDG_CONFIG_HOME")) + "/bitmapfont/maker.conf"; }
 
-const std::string kDejaVuDir = "/usr/share/fonts/truetype/dejavu";
+const std::string kDejaVuDir = kDejaVuFolder;
 const std::string kDejaVuFile = "DejaVuSans.ttf";
 
 // A point inside each control (window pixels).
@@ -142,24 +139,17 @@ inline std::vector<uint32_t> snapshotScreen() {
 // afterwards; the current directory is put back as it was.
 class MakerFolderTest : public testing::Test {
 protected:
-    void SetUp() override {
-        home = currentDirectory();
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/bfm_maker_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = std::filesystem::canonical(pattern).string();
-    }
-    void TearDown() override {
-        changeDirectory(home);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    void SetUp() override { ASSERT_TRUE(folder.made()); }
+    void TearDown() override { changeDirectory(home); }
     // The names in dir + sub.
     std::set<std::string> entries(const std::string& sub = "") const {
         std::set<std::string> out;
         for (const auto& e : std::filesystem::directory_iterator(dir + sub)) out.insert(e.path().filename().string());
         return out;
     }
-    std::string home, dir;
+    const std::string home = currentDirectory();
+    TempFolder folder{"bfm_maker"};
+    const std::string dir = folder.str();
 };
 
 // The running window; every script callback runs inside runMaker.

@@ -18,11 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 int exportProgram(const std::vector<std::string>& args) {
     std::vector<const char*> argv{"bitmapfont-export"};
     for (const std::string& a : args) argv.push_back(a.c_str());
@@ -42,9 +37,9 @@ TEST(ExportFolder, FilesEqualWhatTheMakerSavesInEachLayout) {
         {"3", CondensedOption, "25", "72", "200", "40", "1", "C0C0C0", "0"},  // reversed range
     };
     const std::string home = currentDirectory();
-    std::string pattern = fs::temp_directory_path().string() + "/bfm_export_folder_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::string dir = fs::canonical(pattern).string();
+    const TempFolder folder("bfm_export_folder");
+    ASSERT_TRUE(folder.made());
+    const std::string dir = folder.str();
     fs::create_directory(dir + "/maker");
     fs::create_directory(dir + "/cli");
 
@@ -76,24 +71,22 @@ TEST(ExportFolder, FilesEqualWhatTheMakerSavesInEachLayout) {
                                  dir + "/cli/" + name}),
                   0);
         for (const char* ext : {".bmp", ".descriptor"}) {
-            const std::string made = fileBytes(dir + "/cli/" + name + "/" + name + ext);
+            const std::string made = readBytes(dir + "/cli/" + name + "/" + name + ext);
             EXPECT_FALSE(made.empty()) << ext;
-            EXPECT_TRUE(made == fileBytes(dir + "/maker/" + name + "/" + name + ext)) << ext << " differs";
+            EXPECT_TRUE(made == readBytes(dir + "/maker/" + name + "/" + name + ext)) << ext << " differs";
         }
         EXPECT_EQ(fs::directory_iterator(dir + "/cli/" + name) != fs::directory_iterator(), true);
     }
     changeDirectory(home);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 // Refusals: options of the other formats, a range past 255 or of several
 // parts, colours too long (exit 2); a range without ink, a size FreeType
 // past the size limit and a missing folder (exit 1, nothing left behind).
 TEST(ExportFolder, WrongOptionsAndFailedRendersLeaveNothing) {
-    std::string pattern = fs::temp_directory_path().string() + "/bfm_export_folder_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::string dir = pattern, font = kDejaVuDir + "/" + kDejaVuFile;
+    const TempFolder folder("bfm_export_folder");
+    ASSERT_TRUE(folder.made());
+    const std::string dir = folder.str(), font = kDejaVuDir + "/" + kDejaVuFile;
     const std::string out = dir + "/F";
     struct Row {
         std::vector<std::string> extra;
@@ -117,8 +110,6 @@ TEST(ExportFolder, WrongOptionsAndFailedRendersLeaveNothing) {
     }
     EXPECT_EQ(exportProgram({"--format", "folder", "--font", font, "--output", dir + "/missing/F"}), 1);
     EXPECT_EQ(exportProgram({"--style", "2", "--font", font, "--output", out}), 2);  // a BMFont export
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 }  // namespace

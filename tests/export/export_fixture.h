@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "export/export_run.h"
+#include "tests/support/fonts.h"
+#include "tests/support/temp_folder.h"
 
-constexpr const char* kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
-constexpr const char* kCjk = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+constexpr const char* kSans = kDejaVuSans;
+constexpr const char* kSerif = kDejaVuSerif;
+constexpr const char* kCjk = kWqyZenHei;
 inline const std::string kProgram = std::string(BFM_BINARY_DIR) + "/export/bitmapfont-export";
 
 // The code points a..b.
@@ -33,16 +35,7 @@ inline std::vector<uint32_t> range(uint32_t a, uint32_t b) {
 
 class InTempDir : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "export-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(dir_, ec);
-    }
+    void SetUp() override { ASSERT_TRUE(folder_.made()); }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
     // A case of its own in the new folder sub: DejaVu Sans, 32..126, written
     // as sub/font.
@@ -61,7 +54,8 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    std::filesystem::path dir_;
+    TempFolder folder_{"export"};
+    const std::filesystem::path dir_ = folder_.path();
 };
 
 // Each font of the export opened in lib at the export's size, in order; a
@@ -82,14 +76,6 @@ inline std::vector<FT_Face> openExportFaces(FT_Library lib, const ExportOptions&
     return faces;
 }
 
-inline std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-inline void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Single-quotes a word for the shell.
 inline std::string shellWord(const std::string& s) {

@@ -120,7 +120,7 @@ TEST_F(AdafruitFont, EqualsTheConvertersGlyphsAndBits) {
         int pt, dpi;  // dpi 0: not given
         int first = 0x20, last = 0x7E;
     };
-    const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
+    const std::string dejavu = std::string(kDejaVuFolder) + "/";
     // Latin-1's accented letters at small sizes are where FreeType's default
     // interpreter hints otherwise than the converter's classic one.
     const std::vector<Row> rows = {
@@ -128,7 +128,7 @@ TEST_F(AdafruitFont, EqualsTheConvertersGlyphsAndBits) {
         {kSerif, 12, 0},
         {dejavu + "DejaVuSansMono-Bold.ttf", 18, 0},
         {dejavu + "DejaVuSans-Oblique.ttf", 9, 72},
-        {"/usr/share/fonts/truetype/blankenburg/Blankenburg_UNZ1A.ttf", 24, 0},
+        {kBlankenburg, 24, 0},
         {kSans, 5, 0, 0xA0, 0xFF},
         {dejavu + "DejaVuSerif-Italic.ttf", 7, 0, 0xA0, 0xFF},
     };

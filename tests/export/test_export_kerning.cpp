@@ -14,8 +14,7 @@
 
 namespace {
 
-constexpr const char* kBlankenburg = "/usr/share/fonts/truetype/blankenburg/Blankenburg_UNZ1A.ttf";
-constexpr const char* kSansMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+constexpr const char* kSansMono = BFM_DEJAVU_FOLDER "/DejaVuSansMono.ttf";
 
 // The kerning lines of a text descriptor.
 std::vector<KerningPair> textPairs(const std::string& descriptor) {

@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kInter = "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf";
 constexpr const char* kEmoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
-const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/";
+const std::string kDejaVu = std::string(kDejaVuFolder) + "/";
 
 class FaceChoiceTest : public InTempDir {};
 

@@ -12,35 +12,15 @@
 
 #include "fontlib/bitmap_font.h"
 #include "platform/image.h"
+#include "tests/support/temp_folder.h"
 
 // Each test runs in its own new directory under the system temp folder and
 // leaves nothing behind.
 class InTempDir : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fontlib-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        home_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(home_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    std::filesystem::path dir_, home_;
+    void SetUp() override { ASSERT_TRUE(folder_.made()); }
+    TempFolder folder_{"fontlib", true};
 };
-
-inline void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Gives the font a sheet of width x height filled with fill, with the
 // geometry fields taken from imageInfo as the maker and loadFont do.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/input.h"
 #include "tests/gadgets/widget_screen.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -51,9 +53,9 @@ protected:
     void SetUp() override {
         WidgetScreen::SetUp();
         entryDirectory = currentDirectory();
-        std::string pattern = fs::temp_directory_path().string() + "/bfm_dialog_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = fs::canonical(pattern).string();  // as getcwd reports it
+        folder = std::make_unique<TempFolder>("bfm_dialog");
+        ASSERT_TRUE(folder->made());
+        root = folder->str();  // as getcwd reports it
         for (const char* d : {"alpha", "beta", ".hidden_dir", "many"})
             ASSERT_TRUE(makeDirectory(root + "/" + d));
         for (const char* f : {"b.tar.gz", "a_font.ttf", ".dotfile", "README", "beta/inner.txt"})
@@ -68,10 +70,10 @@ protected:
     }
     void TearDown() override {
         changeDirectory(entryDirectory);
-        std::error_code ec;
-        fs::remove_all(root, ec);
+        folder.reset();
         WidgetScreen::TearDown();
     }
+    std::unique_ptr<TempFolder> folder;
 
     // A new screen, script and Gui for the next row of a table; the tree stays.
     void fresh() {

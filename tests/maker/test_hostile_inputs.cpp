@@ -38,6 +38,9 @@
 #include "platform/draw.h"
 #include "platform/files.h"
 #include "platform/screen.h"
+#include "tests/support/fonts.h"
+#include "tests/support/freetype_face.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -57,15 +60,6 @@ constexpr bool kUnderAsan = true;
 constexpr bool kUnderAsan = false;
 #endif
 
-const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-FT_Library freetype() {
-    static FT_Library library = [] {
-        FT_Library l = nullptr;
-        return FT_Init_FreeType(&l) == 0 ? l : nullptr;
-    }();
-    return library;
-}
 
 std::string bytesOf(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
@@ -141,12 +135,8 @@ ChildResult inChild(rlim_t addressSpace, int seconds, const std::function<int()>
 class Hostile : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "hostile-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        top_ = pattern;
-        dir_ = top_ / "work";
+        ASSERT_TRUE(folder_.made());
         fs::create_directory(dir_);
-        home_ = fs::current_path();
         fs::current_path(dir_);
         ASSERT_TRUE(openScreen(64, 40, &backend_));
         initFont(font_);
@@ -154,9 +144,6 @@ protected:
     void TearDown() override {
         destroyFont(font_);
         closeScreen();
-        fs::current_path(home_);
-        std::error_code ec;
-        fs::remove_all(top_, ec);
     }
 
     // A 4 x 4 style-1 font of codes 65..66 saved as B/B.*, every sheet pixel
@@ -177,7 +164,8 @@ protected:
         destroyFont(f);
     }
 
-    fs::path top_, dir_, home_;
+    TempFolder folder_{"hostile", true};
+    const fs::path top_ = folder_.path(), dir_ = top_ / "work";
     ScriptBackend backend_;
     BitmapFont font_;
 };
@@ -195,12 +183,13 @@ TEST_F(Hostile, FontFilesThatAreNotFontsAreRefusedOrRenderIntoAConsistentFont) {
     struct Row {
         const char* name;
         std::string bytes;
-        bool mayOpen;  // a font cut late may still open; it must then render safely
+        bool opens;  // a font cut late still opens (its last tables gone); it must then render safely
     } rows[] = {
         {"empty.ttf", "", false},
         {"head.ttf", dejavu.substr(0, 64), false},
         {"random.ttf", random, false},
-        {"half.ttf", dejavu.substr(0, dejavu.size() / 2), true},
+        {"half.ttf", dejavu.substr(0, dejavu.size() / 2), false},
+        {"late-cut.ttf", dejavu.substr(0, dejavu.size() * 9 / 10), true},
         {"tail.ttf", dejavu.substr(dejavu.size() / 2), false},
     };
     for (const Row& row : rows) {
@@ -208,16 +197,17 @@ TEST_F(Hostile, FontFilesThatAreNotFontsAreRefusedOrRenderIntoAConsistentFont) {
         ASSERT_TRUE(writeWholeFile(row.name, row.bytes));
         FT_Face face = nullptr;
         const FT_Error error = FT_New_Face(freetype(), row.name, 0, &face);
-        if (!row.mayOpen) {
+        if (!row.opens) {
             EXPECT_NE(error, 0);
             EXPECT_EQ(face, nullptr);
             continue;
         }
-        if (error != 0) continue;
+        // Without a face this row would check nothing of ours.
+        ASSERT_EQ(error, 0) << "FreeType refuses the cut font: cut it later";
         RenderSettings s;
         s.firstChar = 32;
         s.lastChar = 126;
-        renderBitmapFont(face, s, font_);
+        EXPECT_TRUE(renderBitmapFont(face, s, font_));
         if (font_.sheet != nullptr) {
             EXPECT_EQ(font_.sheetWidth, font_.sheet->width);
             EXPECT_EQ(font_.sheetHeight, font_.sheet->height);
@@ -300,9 +290,9 @@ TEST(HostileMemory, LoadingPastTheMemoryLimitFails) {
     GTEST_SKIP() << "RLIMIT_AS cannot hold AddressSanitizer's shadow memory; this row runs in the "
                     "normal build only";
 #else
-    std::string pattern = (fs::temp_directory_path() / "hostile-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
+    const TempFolder folder("hostile");
+    ASSERT_TRUE(folder.made());
+    const fs::path dir = folder.path();
     fs::create_directory(dir / "F");
     // A 16384 x 16384 sheet (the largest) and a sparse sheet file of its size.
     ASSERT_TRUE(writeWholeFile((dir / "F/F.descriptor").string(), "16384,16384,1,0,65,65\r\n65,0,1,1,1,0,0\r\n"));
@@ -326,8 +316,6 @@ TEST(HostileMemory, LoadingPastTheMemoryLimitFails) {
         destroyFont(font);
         return loaded ? 1 : blankSheet ? 0 : 2;
     });
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     EXPECT_EQ(r.status, 0) << "1: loaded; 2: not even the sheet fit; negative: killed by that signal "
                               "(SIGABRT 6: bad_alloc escaped)";
 #endif

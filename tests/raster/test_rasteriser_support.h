@@ -13,16 +13,14 @@
 #include FT_FREETYPE_H
 
 #include "fontlib/bitmap_font.h"
+#include "tests/support/fonts.h"
 #include "tests/support/freetype_face.h"
 #include "raster/rasteriser.h"
 #include "platform/backend_script.h"
 #include "platform/draw.h"
 #include "platform/screen.h"
 
-inline const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-inline const char* kDejaVuOblique = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf";
-#define kFontDir "/usr/share/fonts/truetype/dejavu/"
-inline const char* kBlankenburg = "/usr/share/fonts/truetype/blankenburg/Blankenburg_UNZ1A.ttf";
+#define kFontDir BFM_DEJAVU_FOLDER "/"
 
 // A headless screen, since sheets take the screen's depth; tests also check
 // that rendering never draws on it.
