@@ -45,7 +45,8 @@ void measureExport(const ExportOptions& options, const FormatRow& row, const std
         return true;
     };
     std::string why;
-    if (!makePagePngs(layout, glyphs, options.padding, style, options.workers, count, nullptr, why)) {
+    if (!makePagePngs(layout, glyphs, options.padding, style, options.workers, count, nullptr, why,
+                      options.smallPng ? PngEffort::Small : PngEffort::Fast)) {
         error = why;
         return;
     }

@@ -482,7 +482,24 @@ bool renderAndPack(const ExportOptions& options, LoadedSet& set, const ExportPro
     return true;
 }
 
-// The descriptor's model, kerning included when asked for.
+// Whether the kerning pairs can wait until the pages are being made:
+// nothing on the pages depends on them, only the descriptor and the
+// preview (drawn before the pages) and source files do.
+bool kerningBesidePages(const ExportOptions& options, const FormatRow& row) {
+    return row.kind != OutputKind::Source && options.previewText.empty() && !options.dryRun;
+}
+
+// Threads for the run: as asked, or with none asked one for a set too
+// small to pay for a second: waking a thread and opening the fonts there
+// costs about as much as rendering a hundred glyphs of 32 pixels.
+int32_t runWorkers(const ExportOptions& options, size_t glyphs, int32_t emPixels) {
+    if (options.workers > 0) return options.workers;
+    constexpr int64_t kOneThreadArea = int64_t{1} << 18;  // glyphs x em x em
+    return static_cast<int64_t>(glyphs) * emPixels * emPixels < kOneThreadArea ? 1 : 0;
+}
+
+// The descriptor's model, kerning included when asked for (unless it is
+// left to be done beside the pages).
 BmFont buildModel(const ExportOptions& options, const FormatRow& row, const OutputPlace& place,
                   const LoadedSet& set, const RenderedSet& rendered, ExportResult& result) {
     const int32_t* pad = options.padding;
@@ -522,7 +539,7 @@ BmFont buildModel(const ExportOptions& options, const FormatRow& row, const Outp
     }
     setModeFields(options, font);
     setLookFields(options, metrics.colour, font);
-    if (options.kerning) {
+    if (options.kerning && !kerningBesidePages(options, row)) {
         font.kernings = kerningOfExport(set.fonts, metrics.emScales, rendered.glyphs, options.workers, result.warnings);
     }
     return font;
@@ -531,7 +548,7 @@ BmFont buildModel(const ExportOptions& options, const FormatRow& row, const Outp
 // Page images and the descriptor, all under temporary names until the
 // last one is complete.
 void writePagesAndDescriptor(const ExportOptions& options, const FormatRow& row, const OutputPlace& place,
-                             const BmFont& font, LoadedSet& set, RenderedSet& rendered,
+                             BmFont& font, LoadedSet& set, RenderedSet& rendered,
                              const ExportProgress* progress, ExportResult& result) {
     std::string& error = result.error;
     const PageLayout& layout = rendered.layout;
@@ -565,15 +582,20 @@ void writePagesAndDescriptor(const ExportOptions& options, const FormatRow& row,
                                         static_cast<int32_t>(total));
                              },
                              &pagesProgress};
-    // The fonts are closed and the descriptor written while the pages are
-    // made.
+    // The fonts are closed, the kerning found and the descriptor written
+    // while the pages are made.
     StagedFiles descriptorFile(place.folder);
     std::string descriptorError;
     bool descriptorOk = false;
     int64_t descriptorBytes = 0;
+    std::vector<std::string> kerningWarnings;
     AsideTask descriptorTask(
         [&] {
             set.opened.close();
+            if (options.kerning && kerningBesidePages(options, row)) {
+                font.kernings = kerningOfExport(set.fonts, set.metrics.emScales, rendered.glyphs, options.workers,
+                                                kerningWarnings);
+            }
             std::string descriptor;
             if (!row.descriptor(font, descriptor, descriptorError)) return;
             descriptorOk = descriptorFile.write(descriptorName, descriptor, descriptorError);
@@ -584,6 +606,7 @@ void writePagesAndDescriptor(const ExportOptions& options, const FormatRow& row,
     const bool pagesOk = makePagePngs(layout, rendered.glyphs, pad, style, options.workers, writePage, &pagesDone, why,
                                       options.smallPng ? PngEffort::Small : PngEffort::Fast);
     descriptorTask.wait();
+    result.warnings.insert(result.warnings.end(), kerningWarnings.begin(), kerningWarnings.end());
     if (!pagesOk) {
         if (error.empty()) error = options.output + ": " + why;
         return;
@@ -617,18 +640,20 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
                        std::to_string(row.lastCode);
         return result;
     }
+    ExportOptions run = options;
+    run.workers = runWorkers(options, set.codes.size(), set.metrics.pixelSize);
     RenderedSet rendered;
-    if (!renderAndPack(options, set, progress, rendered, result)) return result;
-    const BmFont font = buildModel(options, row, place, set, rendered, result);
-    if (options.dryRun) {
-        measureExport(options, row, place.name, font, set.metrics, rendered.layout, rendered.glyphs,
-                      pageStyle(options, row), result);
+    if (!renderAndPack(run, set, progress, rendered, result)) return result;
+    BmFont font = buildModel(run, row, place, set, rendered, result);
+    if (run.dryRun) {
+        measureExport(run, row, place.name, font, set.metrics, rendered.layout, rendered.glyphs, pageStyle(run, row),
+                      result);
         return result;
     }
     if (row.kind == OutputKind::Source) {
-        writeSourceFiles(options, row, place, font, set.metrics, rendered, result);
+        writeSourceFiles(run, row, place, font, set.metrics, rendered, result);
     } else {
-        writePagesAndDescriptor(options, row, place, font, set, rendered, progress, result);
+        writePagesAndDescriptor(run, row, place, font, set, rendered, progress, result);
     }
     return result;
 }
