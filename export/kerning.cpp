@@ -7,15 +7,13 @@
 //   shaping            - each candidate pair shaped, spread over workers
 #include "export/kerning.h"
 
-#include <hb-aat.h>
-#include <hb-ot.h>
-#include <hb.h>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <memory>
 
+#include "export/harfbuzz_calls.h"
 #include "export/worker_pool.h"
 
 namespace {
@@ -35,12 +33,12 @@ struct RawTable {
 struct RawTableRef {
     hb_blob_t* blob;
     RawTable table;
-    RawTableRef(hb_face_t* face, hb_tag_t tag) : blob(hb_face_reference_table(face, tag)) {
+    RawTableRef(hb_face_t* face, hb_tag_t tag) : blob(harfBuzz().hb_face_reference_table(face, tag)) {
         unsigned int length = 0;
-        table.data = reinterpret_cast<const uint8_t*>(hb_blob_get_data(blob, &length));
+        table.data = reinterpret_cast<const uint8_t*>(harfBuzz().hb_blob_get_data(blob, &length));
         table.size = table.data != nullptr ? length : 0;
     }
-    ~RawTableRef() { hb_blob_destroy(blob); }
+    ~RawTableRef() { harfBuzz().hb_blob_destroy(blob); }
     RawTableRef(const RawTableRef&) = delete;
     RawTableRef& operator=(const RawTableRef&) = delete;
 };
@@ -294,7 +292,7 @@ const hb_feature_t* shapingFeatures() {
     static const std::vector<hb_feature_t> features = [] {
         std::vector<hb_feature_t> f(5);
         const char* names[] = {"-liga", "-clig", "-dlig", "-calt", "-rlig"};
-        for (size_t i = 0; i < f.size(); ++i) hb_feature_from_string(names[i], -1, &f[i]);
+        for (size_t i = 0; i < f.size(); ++i) harfBuzz().hb_feature_from_string(names[i], -1, &f[i]);
         return f;
     }();
     return features.data();
@@ -308,36 +306,36 @@ constexpr unsigned int kFeatureCount = 5;
 // process never picks a language system.
 struct Shaper {
     hb_font_t* font;
-    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_t* buffer = harfBuzz().hb_buffer_create();
     std::vector<std::pair<hb_segment_properties_t, hb_shape_plan_t*>> plans;
 
     explicit Shaper(hb_font_t* f) : font(f) {}
     ~Shaper() {
-        for (auto& p : plans) hb_shape_plan_destroy(p.second);
-        hb_buffer_destroy(buffer);
+        for (auto& p : plans) harfBuzz().hb_shape_plan_destroy(p.second);
+        harfBuzz().hb_buffer_destroy(buffer);
     }
     Shaper(const Shaper&) = delete;
     Shaper& operator=(const Shaper&) = delete;
 
     // Shapes the codes; false when HarfBuzz ran out of memory.
     bool shape(const uint32_t* codes, int count) {
-        hb_buffer_clear_contents(buffer);
-        hb_buffer_add_utf32(buffer, codes, count, 0, count);
-        hb_buffer_guess_segment_properties(buffer);
+        harfBuzz().hb_buffer_clear_contents(buffer);
+        harfBuzz().hb_buffer_add_utf32(buffer, codes, count, 0, count);
+        harfBuzz().hb_buffer_guess_segment_properties(buffer);
         hb_segment_properties_t props;
-        hb_buffer_get_segment_properties(buffer, &props);
+        harfBuzz().hb_buffer_get_segment_properties(buffer, &props);
         props.language = HB_LANGUAGE_INVALID;
-        hb_buffer_set_segment_properties(buffer, &props);
+        harfBuzz().hb_buffer_set_segment_properties(buffer, &props);
         hb_shape_plan_t* plan = nullptr;
         for (auto& p : plans)
-            if (hb_segment_properties_equal(&p.first, &props)) plan = p.second;
+            if (harfBuzz().hb_segment_properties_equal(&p.first, &props)) plan = p.second;
         if (plan == nullptr) {
-            plan = hb_shape_plan_create_cached(hb_font_get_face(font), &props, shapingFeatures(), kFeatureCount,
+            plan = harfBuzz().hb_shape_plan_create_cached(harfBuzz().hb_font_get_face(font), &props, shapingFeatures(), kFeatureCount,
                                                nullptr);
             plans.emplace_back(props, plan);
         }
-        return hb_shape_plan_execute(plan, font, buffer, shapingFeatures(), kFeatureCount) != 0 &&
-               hb_buffer_allocation_successful(buffer) != 0;
+        return harfBuzz().hb_shape_plan_execute(plan, font, buffer, shapingFeatures(), kFeatureCount) != 0 &&
+               harfBuzz().hb_buffer_allocation_successful(buffer) != 0;
     }
 };
 
@@ -349,8 +347,8 @@ int32_t pairAmount(Shaper& shaper, const Character& a, const Character& b) {
     const uint32_t codes[2] = {a.code, b.code};
     if (!shaper.shape(codes, 2)) return 0;
     unsigned int n = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(shaper.buffer, &n);
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(shaper.buffer, nullptr);
+    const hb_glyph_info_t* info = harfBuzz().hb_buffer_get_glyph_infos(shaper.buffer, &n);
+    const hb_glyph_position_t* pos = harfBuzz().hb_buffer_get_glyph_positions(shaper.buffer, nullptr);
     if (n != 2) return 0;
     int64_t sum = 0;
     for (unsigned int i = 0; i < 2; ++i) {
@@ -365,17 +363,17 @@ int32_t pairAmount(Shaper& shaper, const Character& a, const Character& b) {
 // sorted by code, each once. A damaged cmap can name glyphs past the
 // font's glyph count; those characters are left out.
 std::vector<Character> shapeAlone(Shaper& shaper, std::vector<uint32_t> codes) {
-    const unsigned int glyphCount = hb_face_get_glyph_count(hb_font_get_face(shaper.font));
+    const unsigned int glyphCount = harfBuzz().hb_face_get_glyph_count(harfBuzz().hb_font_get_face(shaper.font));
     std::sort(codes.begin(), codes.end());
     codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
     std::vector<Character> out;
     for (uint32_t code : codes) {
         hb_codepoint_t glyph = 0;
-        if (code > 0x10FFFF || !hb_font_get_nominal_glyph(shaper.font, code, &glyph)) continue;
+        if (code > 0x10FFFF || !harfBuzz().hb_font_get_nominal_glyph(shaper.font, code, &glyph)) continue;
         if (!shaper.shape(&code, 1)) continue;
         unsigned int n = 0;
-        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(shaper.buffer, &n);
-        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(shaper.buffer, nullptr);
+        const hb_glyph_info_t* info = harfBuzz().hb_buffer_get_glyph_infos(shaper.buffer, &n);
+        const hb_glyph_position_t* pos = harfBuzz().hb_buffer_get_glyph_positions(shaper.buffer, nullptr);
         if (n == 1 && info[0].codepoint < glyphCount) out.push_back({code, info[0].codepoint, pos[0].x_advance});
     }
     return out;
@@ -386,9 +384,9 @@ struct HbFont {
     hb_face_t* face = nullptr;
     hb_font_t* font = nullptr;
     ~HbFont() {
-        hb_font_destroy(font);
-        hb_face_destroy(face);
-        hb_blob_destroy(blob);
+        harfBuzz().hb_font_destroy(font);
+        harfBuzz().hb_face_destroy(face);
+        harfBuzz().hb_blob_destroy(blob);
     }
 };
 
@@ -404,7 +402,7 @@ enum class Verdict { Fine, Damaged, TooMany };
 // Which ordered pairs of chars to shape, sorted. Empty with verdict Damaged
 // when the kerning tables cannot be trusted, TooMany past the limit.
 std::vector<Task> candidates(hb_face_t* face, const std::vector<Character>& chars, Verdict& verdict) {
-    const unsigned int glyphCount = hb_face_get_glyph_count(face);
+    const unsigned int glyphCount = harfBuzz().hb_face_get_glyph_count(face);
     std::vector<uint8_t> kerned(glyphCount, 0);
     std::vector<Task> tasks;
 
@@ -412,7 +410,7 @@ std::vector<Task> candidates(hb_face_t* face, const std::vector<Character>& char
     for (uint32_t i = 0; i < chars.size(); ++i) byGlyph[chars[i].glyph].push_back(i);
 
     const RawTableRef gpos(face, HB_OT_TAG_GPOS);
-    const bool hasGpos = hb_ot_layout_has_positioning(face) != 0;
+    const bool hasGpos = harfBuzz().hb_ot_layout_has_positioning(face) != 0;
     if (gpos.table.size > 0 && !hasGpos) {
         verdict = Verdict::Damaged;
         return {};
@@ -424,10 +422,10 @@ std::vector<Task> candidates(hb_face_t* face, const std::vector<Character>& char
         // glyphs it covers.
         const hb_tag_t features[] = {HB_TAG('k', 'e', 'r', 'n'), HB_TAG('d', 'i', 's', 't'),
                                      HB_TAG('c', 'u', 'r', 's'), HB_TAG_NONE};
-        std::unique_ptr<hb_set_t, decltype(&hb_set_destroy)> lookups(hb_set_create(), hb_set_destroy);
-        std::unique_ptr<hb_set_t, decltype(&hb_set_destroy)> glyphs(hb_set_create(), hb_set_destroy);
-        hb_ot_layout_collect_lookups(face, HB_OT_TAG_GPOS, nullptr, nullptr, features, lookups.get());
-        for (hb_codepoint_t l = HB_SET_VALUE_INVALID; hb_set_next(lookups.get(), &l);) {
+        std::unique_ptr<hb_set_t, decltype(&hb_set_destroy)> lookups(harfBuzz().hb_set_create(), harfBuzz().hb_set_destroy);
+        std::unique_ptr<hb_set_t, decltype(&hb_set_destroy)> glyphs(harfBuzz().hb_set_create(), harfBuzz().hb_set_destroy);
+        harfBuzz().hb_ot_layout_collect_lookups(face, HB_OT_TAG_GPOS, nullptr, nullptr, features, lookups.get());
+        for (hb_codepoint_t l = HB_SET_VALUE_INVALID; harfBuzz().hb_set_next(lookups.get(), &l);) {
             bool everyPair = false;
             const bool intact = walkLookup(gpos.table, l, [&](uint16_t type, size_t sub) {
                 if (type == 2) pairSubtablePairs(gpos.table, sub, chars, byGlyph, tasks);
@@ -438,16 +436,16 @@ std::vector<Task> candidates(hb_face_t* face, const std::vector<Character>& char
                 return {};
             }
             if (everyPair)
-                hb_ot_layout_lookup_collect_glyphs(face, HB_OT_TAG_GPOS, l, glyphs.get(), glyphs.get(), glyphs.get(),
+                harfBuzz().hb_ot_layout_lookup_collect_glyphs(face, HB_OT_TAG_GPOS, l, glyphs.get(), glyphs.get(), glyphs.get(),
                                                    nullptr);
         }
-        for (hb_codepoint_t g = HB_SET_VALUE_INVALID; hb_set_next(glyphs.get(), &g) && g < glyphCount;) kerned[g] = 1;
+        for (hb_codepoint_t g = HB_SET_VALUE_INVALID; harfBuzz().hb_set_next(glyphs.get(), &g) && g < glyphCount;) kerned[g] = 1;
     }
 
     // HarfBuzz kerns with Apple's kerx, or else the old kern table, in any
     // run whose GPOS script and language have no kern feature; so both are
     // read whenever they are there.
-    bool anyPair = hb_aat_layout_has_positioning(face) != 0;
+    bool anyPair = harfBuzz().hb_aat_layout_has_positioning(face) != 0;
     const RawTableRef kern(face, HB_TAG('k', 'e', 'r', 'n'));
     const KernTablePairs listed = readKernTable(kern.table);
     if (!listed.intact) {
@@ -490,22 +488,22 @@ void shapeRange(hb_font_t* font, const std::vector<Character>& chars, const std:
 constexpr size_t kPairsPerWorker = 256;
 
 KerningResult kerningOf(HbFont& hb, const KerningRequest& request) {
-    if (hb.blob == nullptr || hb_blob_get_length(hb.blob) == 0) return failed(false, "cannot read the font file");
+    if (hb.blob == nullptr || harfBuzz().hb_blob_get_length(hb.blob) == 0) return failed(false, "cannot read the font file");
     if (request.scale <= 0) return failed(false, "no size to kern at");
-    if (request.faceIndex < 0 || static_cast<unsigned int>(request.faceIndex) >= hb_face_count(hb.blob))
+    if (request.faceIndex < 0 || static_cast<unsigned int>(request.faceIndex) >= harfBuzz().hb_face_count(hb.blob))
         return failed(false, "not an OpenType or TrueType font: no kerning");
-    hb.face = hb_face_create(hb.blob, static_cast<unsigned int>(request.faceIndex));
-    if (hb_face_get_glyph_count(hb.face) == 0) return failed(false, "not an OpenType or TrueType font: no kerning");
-    hb.font = hb_font_create(hb.face);
+    hb.face = harfBuzz().hb_face_create(hb.blob, static_cast<unsigned int>(request.faceIndex));
+    if (harfBuzz().hb_face_get_glyph_count(hb.face) == 0) return failed(false, "not an OpenType or TrueType font: no kerning");
+    hb.font = harfBuzz().hb_font_create(hb.face);
     if (!request.designCoords.empty()) {
-        hb_font_set_var_coords_design(hb.font, request.designCoords.data(),
+        harfBuzz().hb_font_set_var_coords_design(hb.font, request.designCoords.data(),
                                       static_cast<unsigned int>(request.designCoords.size()));
     }
-    hb_font_set_scale(hb.font, request.scale, request.scale);
+    harfBuzz().hb_font_set_scale(hb.font, request.scale, request.scale);
     // Device tables adjust kerning for the whole-pixel size being rendered.
     const unsigned int ppem = static_cast<unsigned int>((int64_t{request.scale} + 32) >> 6);
-    hb_font_set_ppem(hb.font, ppem, ppem);
-    hb_font_make_immutable(hb.font);
+    harfBuzz().hb_font_set_ppem(hb.font, ppem, ppem);
+    harfBuzz().hb_font_make_immutable(hb.font);
 
     std::vector<Character> chars;
     {
@@ -551,15 +549,19 @@ int32_t kerningScale(FT_Face face) {
 }
 
 KerningResult computeKerning(const std::string& fontPath, const KerningRequest& request) {
+    std::string why;
+    if (loadHarfBuzz(why) == nullptr) return failed(false, "kerning needs HarfBuzz: " + why);
     HbFont hb;
-    hb.blob = hb_blob_create_from_file_or_fail(fontPath.c_str());
+    hb.blob = harfBuzz().hb_blob_create_from_file_or_fail(fontPath.c_str());
     return guarded(hb, request);
 }
 
 KerningResult computeKerningFromBytes(const std::string& fontBytes, const KerningRequest& request) {
+    std::string why;
+    if (loadHarfBuzz(why) == nullptr) return failed(false, "kerning needs HarfBuzz: " + why);
     HbFont hb;
     // fontBytes outlives every use of the blob: all of it ends in guarded.
-    hb.blob = hb_blob_create_or_fail(fontBytes.data(), static_cast<unsigned int>(fontBytes.size()),
+    hb.blob = harfBuzz().hb_blob_create_or_fail(fontBytes.data(), static_cast<unsigned int>(fontBytes.size()),
                                      HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     return guarded(hb, request);
 }
