@@ -87,7 +87,8 @@ constexpr FormatSpecific kFormatSpecific[] = {
     {"--size", kOptSize},         {"--page", kOptPage},       {"--spacing", kOptSpacing},
     {"--padding", kOptPadding},   {"--colour", kOptColour},   {"--chars-file", kOptCharsFile},
     {"--workers", kOptWorkers},   {"--kerning", kOptKerning}, {"--mono", kOptMono},
-    {"--sdf", kOptSdf},           {"--preview", kOptPreview}, {"--style", kOptMaker},
+    {"--sdf", kOptSdf},           {"--preview", kOptPreview}, {"--preview-background", kOptPreview},
+    {"--style", kOptMaker},
     {"--space", kOptMaker},       {"--pen", kOptMaker},       {"--face", kOptFaceChoice},
     {"--instance", kOptFaceChoice}, {"--axis", kOptFaceChoice},
     {"--bpp", kOptBpp},           {"--compress", kOptCompress}, {"--lvgl-large", kOptLvglLarge},
@@ -276,7 +277,10 @@ std::string usageText() {
            "                       at its bottom, instead of --colour\n"
            "  --workers N          render threads (default: one per core)\n"
            "  --preview TEXT FILE  also draws TEXT (UTF-8; a line feed or \\n starts a new\n"
-           "                       line) from the pages into the PNG picture FILE\n"
+           "                       line) from the pages into the PNG picture FILE, over\n"
+           "                       the pages' background when they have one, else over\n"
+           "                       202020 for light glyphs and FFFFFF for dark ones\n"
+           "  --preview-background RRGGBB  what the preview is drawn over on transparent pages\n"
            "  --quiet              no progress line\n"
            "With --format folder: one --font, --pt (default 30) and --dpi (96), --chars A-B\n"
            "within 0..255 (default 32-127), and the maker's settings\n"
@@ -343,7 +347,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                                                  "--space", "--pen", "--sdf", "--face", "--axis",
                                                  "--instance", "--list-faces", "--bpp", "--c-attribute", "--page-shape",
                                                  "--max-page", "--png-level", "--outline", "--shadow",
-                                                 "--gradient"};
+                                                 "--gradient", "--preview-background"};
         bool known = false;
         for (const char* name : kWithValue) known = known || arg == name;
         if (!known) return usage(arg + ": unknown option");
@@ -414,6 +418,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         } else if (flag("--background")) {
             backgroundText = value;  // RRGGBB, or AARRGGBB for a folder: read once the format is known
             o.opaque = true;
+        } else if (flag("--preview-background")) {
+            uint32_t rgb = 0;
+            if (!parseColour(value, rgb)) return usage("--preview-background " + value + ": give six hex digits RRGGBB");
+            o.previewBackdrop = rgb;
         } else if (flag("--output")) {
             if (value.empty()) return usage("--output needs DIR/NAME");
             o.output = value;
@@ -461,6 +469,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             if (!parseMakerColour(value, cl.folderOptions.pen)) return usage("--pen " + value + ": give up to eight hex digits AARRGGBB");
         }
     }
+    if (o.previewBackdrop >= 0 && o.previewText.empty())
+        return usage("--preview-background goes with --preview");
     if (o.fonts.empty()) return usage("--font is required");
     if (o.output.empty()) return usage("--output is required");
     for (const std::string& option : specific) {

@@ -20,7 +20,9 @@ void measureExport(const ExportOptions& options, const FormatRow& row, const std
             return false;
         };
         PageImage picture;
-        if (!drawPreview(font, lines, style.opaque ? style.background : options.previewBackdrop, paint, picture, why)) {
+        const uint32_t backdrop =
+            chooseBackdrop(options.previewBackdrop, style.opaque, style.background, options.colour);
+        if (!drawPreview(font, lines, backdrop, paint, picture, why)) {
             error = "the preview: " + why;
             return;
         }

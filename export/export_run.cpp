@@ -192,7 +192,9 @@ bool stagePreview(const ExportOptions& options, const BmFont& font, const PageLa
     };
     PageImage picture;
     std::string png;
-    if (!drawPreview(font, lines, style.opaque ? style.background : options.previewBackdrop, paint, picture, why) ||
+    const uint32_t backdrop =
+        chooseBackdrop(options.previewBackdrop, style.opaque, style.background, options.colour);
+    if (!drawPreview(font, lines, backdrop, paint, picture, why) ||
         !encodePng(picture, options.workers, png, why)) {
         error = options.previewFile + ": " + why;
         return false;

@@ -46,7 +46,9 @@ struct ExportOptions {
     bool compress = false;                  // Lvgl: run-length coded pixels (2 and 4 bits only)
     bool lvglLarge = false;                 // Lvgl: the wide glyph fields (LV_FONT_FMT_TXT_LARGE)
     std::string cAttribute;                 // C: written on the header's arrays, such as PROGMEM ("" = none)
-    uint32_t previewBackdrop = 0xFFFFFF;    // 0xRRGGBB the preview is drawn on where pages are transparent
+    // 0xRRGGBB the preview is drawn on where pages are transparent; -1: one
+    // the glyph colour stands out on (chooseBackdrop).
+    int64_t previewBackdrop = -1;
     // Write nothing: the run goes as far as the page files' bytes, which are
     // only counted, and the preview picture (previewText) is kept in the
     // result instead of a file. Only the NAME of output is used (a source

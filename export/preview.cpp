@@ -128,3 +128,12 @@ bool drawPreview(const BmFont& font, const std::vector<std::vector<uint32_t>>& l
     }
     return true;
 }
+
+uint32_t chooseBackdrop(int64_t chosen, bool opaquePages, uint32_t pageBackground, uint32_t glyphColour) {
+    if (opaquePages) return pageBackground & 0xFFFFFFu;
+    if (chosen >= 0) return static_cast<uint32_t>(chosen) & 0xFFFFFFu;
+    const uint32_t r = (glyphColour >> 16) & 0xFF, g = (glyphColour >> 8) & 0xFF, b = glyphColour & 0xFF;
+    // The weights in ten-thousandths, so that the threshold is exact.
+    const uint32_t luma = 2126 * r + 7152 * g + 722 * b;
+    return luma >= 128u * 10000u ? 0x202020u : 0xFFFFFFu;
+}

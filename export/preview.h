@@ -20,6 +20,12 @@ bool previewLines(const std::string& text, std::vector<std::vector<uint32_t>>& l
 // when it cannot.
 using PagePainter = std::function<bool(int32_t page, PageImage& image, std::string& error)>;
 
+// The colour the preview is drawn over: the pages' own background when they
+// are opaque; else chosen (0xRRGGBB) when it is 0 or more; else one the
+// glyph colour (0xRRGGBB) stands out on: 0x202020 behind light glyphs (luma
+// 0.2126 R + 0.7152 G + 0.0722 B of 128 or more), 0xFFFFFF behind dark ones.
+uint32_t chooseBackdrop(int64_t chosen, bool opaquePages, uint32_t pageBackground, uint32_t glyphColour);
+
 // Draws lines with font's chars and kernings onto an opaque picture
 // (alpha 255) of `background` (0xRRGGBB). Each line's pen starts at x 0,
 // line n's top is at y n * lineHeight; a character is drawn at

@@ -10,6 +10,7 @@
 
 #include "export/charset.h"
 #include "export/command_line.h"
+#include "export/preview.h"
 #include "gadgets/button.h"
 #include "gadgets/event_pass.h"
 #include "gadgets/file_dialog.h"
@@ -239,14 +240,10 @@ void updateCount(Dialog& d) {
 
 // ---- The preview box and its report ------------------------------------------
 
-// What the sample is drawn on: the page background of opaque pages; behind
-// transparent ones white, or dark grey for light glyphs (the white that
-// engines tint would not show on white).
+// What the sample is drawn on: the page background of opaque pages, else
+// what the exporter's preview takes behind transparent ones.
 uint32_t previewBackdrop(const ExportChoices& c) {
-    if (!c.background.empty()) return readHexColour(c.background) & 0xFFFFFF;
-    const uint32_t g = readHexColour(c.colour);
-    const uint32_t light = ((g >> 16 & 0xFF) * 299 + (g >> 8 & 0xFF) * 587 + (g & 0xFF) * 114) / 1000;
-    return light >= 128 ? kDarkBackdrop : 0xFFFFFF;
+    return chooseBackdrop(-1, !c.background.empty(), readHexColour(c.background), readHexColour(c.colour));
 }
 
 // The picture's part at the view, the rest of the box in its background.

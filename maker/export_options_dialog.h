@@ -19,8 +19,6 @@ constexpr int32_t kOptionsX = 10, kOptionsY = 10, kOptionsWidth = 580, kOptionsH
 // background.
 constexpr int32_t kOptionsPreviewX = kOptionsX + 8, kOptionsPreviewY = kOptionsY + 306;
 constexpr int32_t kOptionsPreviewWidth = 548, kOptionsPreviewHeight = 122;
-// Behind light glyphs on transparent pages the sample is drawn on this grey.
-constexpr uint32_t kDarkBackdrop = 0x303030;
 
 bool exportOptionsDialog(MakerWindow& w, ExportChoices& choices);
 // Shows the options (choices as the fields' start) for the open font and

@@ -230,6 +230,29 @@ TEST(DrawPreview, KerningOverlapsClippingAndPagesAsAnEngineDraws) {
     EXPECT_EQ(px[3], 255);
 }
 
+// Light glyphs go over a dark backdrop and dark ones over white, by their
+// luma, unless a backdrop is chosen; opaque pages show their own background.
+TEST(PreviewBackdrop, ContrastsWithTheGlyphsUnlessThePagesOrTheUserSay) {
+    struct Row {
+        int64_t chosen;
+        bool opaque;
+        uint32_t page, glyph, backdrop;
+    };
+    const Row rows[] = {
+        {-1, false, 0, 0xFFFFFF, 0x202020}, {-1, false, 0, 0x000000, 0xFFFFFF},
+        {-1, false, 0, 0x808080, 0x202020},  // luma 128: light
+        {-1, false, 0, 0x7F7F7F, 0xFFFFFF},  // luma 127: dark
+        {-1, false, 0, 0x00FF00, 0x202020},  // green alone is light (182)
+        {-1, false, 0, 0xFF00FF, 0xFFFFFF},  // red and blue are not (73)
+        {-1, true, 0x123456, 0xFFFFFF, 0x123456},
+        {0x000000, true, 0x123456, 0xFFFFFF, 0x123456},
+        {0xABCDEF, false, 0, 0xFFFFFF, 0xABCDEF},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(chooseBackdrop(r.chosen, r.opaque, r.page, r.glyph), r.backdrop)
+            << std::hex << "glyph " << r.glyph << " chosen " << r.chosen << " opaque " << r.opaque;
+}
+
 TEST(DrawPreview, RefusesAPictureTooLargeToMake) {
     BmFont font;
     font.common.lineHeight = 100;
@@ -262,13 +285,22 @@ TEST_F(Preview, PictureEqualsTheDrawingFromTheDescriptorAndPages) {
         {"opaque pages with padding; a line feed and CR; characters not exported",
          {"--size", "20", "--colour", "FFD000", "--background", "202020", "--padding", "2,1,3,4"},
          "Tg\r\nAy\xE2\x82\xAC\xE4\xB8\x80g", {ascii("Tg"), euroLine}, 0x202020},
+        {"the default white glyphs on transparent pages: over 202020", {"--size", "24"}, "Hello",
+         {ascii("Hello")}, 0x202020},
+        {"light yellow glyphs on transparent pages: over 202020", {"--size", "24", "--colour", "FFD000"},
+         "Hello", {ascii("Hello")}, 0x202020},
+        {"a backdrop chosen", {"--size", "24", "--preview-background", "336699"}, "Hello",
+         {ascii("Hello")}, 0x336699},
+        {"opaque pages keep their background whatever is chosen",
+         {"--size", "24", "--background", "F0F0F0", "--colour", "000000", "--preview-background", "808080"},
+         "Hello", {ascii("Hello")}, 0xF0F0F0},
         {"glyphs on several pages", {"--size", "20", "--page", "64x64", "--chars", "32-126,0x20AC"},
          "The quick brown fox \xE2\x82\xAC", {[] {
              std::vector<uint32_t> v = ascii("The quick brown fox ");
              v.push_back(0x20AC);
              return v;
          }()},
-         0xFFFFFF},
+         0x202020},  // white glyphs: over the dark backdrop
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -331,6 +363,9 @@ TEST_F(Preview, BadPreviewsAreRefusedAndLeaveNothingBehind) {
         {{"--preview", "ab\xC3(", path("p.png")}, 2, "--preview: the text has invalid UTF-8 at byte 2"},
         {{"--preview=ab\xFF", path("p.png")}, 2, "--preview: the text has invalid UTF-8 at byte 2"},
         {{"--format", "c", "--page", "64x64"}, 2, "--page: --format c writes no pages"},
+        {{"--preview-background", "123456"}, 2, "--preview-background goes with --preview"},
+        {{"--preview-background", "12345", "--preview", "AB", path("p.png")}, 2,
+         "--preview-background 12345: give six hex digits RRGGBB"},
         {{"--preview", "AB", path("nowhere/p.png")}, 1, path("nowhere") + ": no such folder"},
         {{"--preview", "AB", path("out/f_0.png")}, 1, path("out/f_0.png") + ": the preview would replace a file of the export"},
         {{"--preview", "AB", path("out/f.fnt")}, 1, path("out/f.fnt") + ": the preview would replace a file of the export"},
