@@ -89,7 +89,8 @@ for look in "outline|--outline 2:C02020 --colour FFE040" "shadow|--shadow 3,2,4:
   printf 'Outlined AVg 123' >"$work/looks/$name/text.txt"
   # shellcheck disable=SC2086
   "$exporter" --font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf --size 32 $args --quiet \
-    --output "$work/looks/$name/font" --preview 'Outlined AVg 123' "$work/looks/$name/preview.png" ||
+    --output "$work/looks/$name/font" --preview-background FFFFFF \
+    --preview 'Outlined AVg 123' "$work/looks/$name/preview.png" ||
     fail "the $name export failed"
   timeout 60 love "$work/looks/$name" >"$work/looks/$name.txt" 2>"$work/looks/$name.err" ||
     fail "LÖVE failed on the $name font: $(cat "$work/looks/$name.err")"
