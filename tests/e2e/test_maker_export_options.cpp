@@ -258,4 +258,24 @@ TEST_F(MakerExportOptions, CancelAndEscWriteNothing) {
     EXPECT_TRUE(entries().empty());
 }
 
+// The close button pressed while the export runs on its thread is not
+// lost: the program ends once the files are written.
+TEST_F(MakerExportOptions, ACloseDuringTheExportEndsTheProgramAfterIt) {
+    ScriptBackend b;
+    b.setCloseWhenDry(false);  // only the close sent below can end it
+    std::string line;
+    openAndRender(b, line);
+    clickAt(b, Export);
+    setField(b, OptionsChars, "32-0x24F", 20);
+    b.type("\r");
+    setField(b, dialogPath(SaveDialogY), dir, 300);
+    b.type("\r");
+    setField(b, dialogFile(SaveDialogY), "Late", 80);
+    b.gap(0).type("\r").closeRequest();  // queued behind Enter: it reaches the export's own loop
+    EXPECT_EQ(runMaker(b), 0);
+    EXPECT_TRUE(b.scriptDone());
+    EXPECT_TRUE(fileReadable(dir + "/Late.fnt"));
+    EXPECT_TRUE(fileReadable(dir + "/Late_0.png"));
+}
+
 }  // namespace
