@@ -10,12 +10,25 @@
 //
 // BM_MakerStartup: from calling runMaker to its first complete frame (the
 // first poll of the main loop), window, theme, FreeType and 24 gadgets.
+//
+// BM_OptionsPreview/last: in the export options (DejaVuSans 40 px, 32..last,
+// kerning), from a key typed into the sample to the sample drawn again,
+// against a dry run of the exporter alone with the same options in the same
+// iteration: "ratio" is (key to picture) / (dry run alone), and "key_ms"
+// the wait a user sees.
+//
+// The maker keeps its settings in a folder of the bench's own, never the
+// user's.
 #include <benchmark/benchmark.h>
+
+#include <stdlib.h>
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
+#include "maker/export_choices.h"
 #include "maker/maker_window.h"
 #include "platform/backend_script.h"
 #include "platform/input.h"
@@ -91,6 +104,64 @@ void BM_MakerStartup(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MakerStartup)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_OptionsPreview(benchmark::State& state) {
+    const int32_t last = static_cast<int32_t>(state.range(0));
+    ExportChoices choices = windowExportChoices(32, last, 30, 96);
+    ExportOptions options;
+    std::string error;
+    if (!exportOptionsOf(choices, kFontPath, "bench", options, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    options.dryRun = true;
+    options.previewText = choices.sample + "x";
+    double keyTotal = 0, aloneTotal = 0;
+    for (auto _ : state) {
+        const auto a0 = Clock::now();
+        benchmark::DoNotOptimize(runExport(options).ok);
+        aloneTotal += since(a0);
+
+        ScriptBackend b;
+        b.gap(2);
+        b.click(525, 32);
+        b.click(160, 33).key(kKeyEnd).type(std::string(300, '\b')).type(kFontDir + "\r");
+        b.click(170, 250).type("DejaVuSans.ttf\r");
+        setField(b, 180, 180, std::to_string(last));
+        b.click(300, 265);    // "Render"
+        b.click(525, 515);    // "Export...": the options and their first sample
+        b.click(300, 299).key(kKeyEnd);  // the sample field
+        Clock::time_point t0;
+        double t = 0;
+        b.type("x").call([&] { t0 = Clock::now(); });
+        // The dialog polls without letting time pass while its run goes, so
+        // this comes once the sample is drawn again.
+        b.wait(1).call([&] { t = since(t0); });
+        b.type("\x1b");
+        runMaker(b);
+        keyTotal += t;
+        state.SetIterationTime(t);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["key_ms"] = 1000 * keyTotal / n;
+    state.counters["alone_ms"] = 1000 * aloneTotal / n;
+    state.counters["ratio"] = aloneTotal > 0 ? keyTotal / aloneTotal : 0;
+}
+BENCHMARK(BM_OptionsPreview)->Arg(126)->Arg(0x17F)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Settings go to a folder of this run, removed at the end.
+struct OwnSettings {
+    std::string folder;
+    OwnSettings() {
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/bench_maker_XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) folder = pattern;
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    }
+    ~OwnSettings() {
+        std::error_code ec;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+    }
+} ownSettings;
 
 }  // namespace
 
