@@ -132,5 +132,5 @@ void saveMakerSettings(const MakerWindow& w) {
     // A value the reader would refuse is left out rather than written.
     for (auto it = v.begin(); it != v.end();)
         it = makerSettingAccepted(it->first, it->second) ? std::next(it) : v.erase(it);
-    writeSettingsFile(w.settingsPath, v);
+    if (w.settingsWriter) w.settingsWriter->write(w.settingsPath, std::move(v));
 }

@@ -31,5 +31,6 @@ void loadMakerSettings(MakerWindow& w, WindowFieldTexts& fields);
 // many ("settings: 2 lines ignored"). No file leaves everything as it was.
 
 void saveMakerSettings(const MakerWindow& w);
-// Writes what the window holds now to w.settingsPath. Failures are silent:
-// the user's action has been done either way.
+// Has what the window holds now written to w.settingsPath by its settings
+// writer, off the window's thread. Failures are silent: the user's action
+// has been done either way.

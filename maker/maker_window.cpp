@@ -14,6 +14,7 @@
 #include "gadgets/text_field.h"
 #include "gadgets/theme.h"
 #include "maker/maker_settings.h"
+#include "maker/settings_file.h"
 #include "maker/number_reading.h"
 #include "platform/screen.h"
 
@@ -108,6 +109,7 @@ int32_t startMaker(MakerWindow& w, FreeTypeStart startFreeType) {
     // Without a settings file the fields start from the settings above.
     WindowFieldTexts fields = fieldTextsOf(w.settings);
     w.settingsPath = makerSettingsPath();
+    w.settingsWriter = std::make_shared<SettingsWriter>();
     loadMakerSettings(w, fields);
 
     w.gui = createGui();
@@ -155,6 +157,7 @@ int32_t runMaker(Backend& backend, FreeTypeStart startFreeType) {
         runMakerLoop(w);
         saveMakerSettings(w);
     }
+    if (w.settingsWriter) w.settingsWriter->finish();  // the file is whole when the program ends
     shutDownMaker(w);
     activeWindow = nullptr;
     closeScreen();

@@ -2,6 +2,7 @@
 // program as runMaker, which the real main() and the headless tests call.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <ft2build.h>
@@ -25,6 +26,8 @@ constexpr int32_t kPreviewWidth = 545, kPreviewHeight = 100;
 // Pixels the preview moves for one click on a scrollbar arrow.
 constexpr int32_t kPreviewArrowStep = 8;
 
+class SettingsWriter;  // maker/settings_file.h
+
 struct MakerWindow {
     Gui* gui = nullptr;
     FT_Library library = nullptr;
@@ -44,6 +47,7 @@ struct MakerWindow {
     ExportChoices exportChoices;
     bool exportChoicesKept = false;
     std::string settingsPath;         // maker.conf, "" when there is none
+    std::shared_ptr<SettingsWriter> settingsWriter;  // writes maker.conf off the window's thread
 
     // The 25 gadgets in creation order; state operations walk this order.
     // The result controls run from previewHScrollBar to exportButton.

@@ -1,5 +1,7 @@
 #include "maker/settings_file.h"
 
+#include <memory>
+
 #include "platform/files.h"
 
 namespace {
@@ -109,6 +111,30 @@ bool writeSettingsFile(const std::string& path, const std::map<std::string, std:
         return false;
     }
     return true;
+}
+
+SettingsWriter::~SettingsWriter() { finish(); }
+
+void SettingsWriter::finish() {
+    if (pending_.valid()) pending_.wait();
+}
+
+void SettingsWriter::write(const std::string& path, std::map<std::string, std::string> values) {
+    struct Job {
+        std::string path;
+        std::map<std::string, std::string> values;
+        std::future<void> before;  // the one before it goes first: the file ends with the last values
+        void run() {
+            if (before.valid()) before.wait();
+            writeSettingsFile(path, values);
+        }
+    };
+    auto job = std::make_shared<Job>(Job{path, std::move(values), std::move(pending_)});
+    try {
+        pending_ = std::async(std::launch::async, [job] { job->run(); });
+    } catch (const std::exception&) {  // no thread (or no memory for one): here
+        job->run();
+    }
 }
 
 std::string settingsIgnoredLine(int32_t ignored) {

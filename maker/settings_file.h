@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
 
@@ -42,6 +43,26 @@ bool writeSettingsFile(const std::string& path, const std::map<std::string, std:
 // path, making the folder (and the one above it) when missing, so a reader
 // sees the old file or the new one, never a part. False when it could not
 // be written; nothing is left behind then.
+
+// Writes settings files on a thread of its own, one after another, so that
+// a slow or hung file system never holds up the window.
+class SettingsWriter {
+public:
+    SettingsWriter() = default;
+    SettingsWriter(const SettingsWriter&) = delete;
+    SettingsWriter& operator=(const SettingsWriter&) = delete;
+    ~SettingsWriter();  // waits for the write under way
+
+    void write(const std::string& path, std::map<std::string, std::string> values);
+    // writeSettingsFile(path, values) after the one before it; done here,
+    // before write returns, when no thread can be started.
+
+    void finish();
+    // Waits until every write asked for is done.
+
+private:
+    std::future<void> pending_;
+};
 
 std::string settingsIgnoredLine(int32_t ignored);
 // "settings: 1 line ignored", "settings: 2 lines ignored".
