@@ -131,6 +131,7 @@ TEST_F(AdafruitFont, EqualsTheConvertersGlyphsAndBits) {
         {kBlankenburg, 24, 0},
         {kSans, 5, 0, 0xA0, 0xFF},
         {dejavu + "DejaVuSerif-Italic.ttf", 7, 0, 0xA0, 0xFF},
+        {"/usr/share/fonts/opentype/inter/Inter-Regular.otf", 10, 0},  // CFF outlines, their own hinter
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.font + " " + std::to_string(row.pt) + " pt at " + std::to_string(row.dpi));

@@ -131,37 +131,53 @@ protected:
 };
 
 // The program's --format lvgl at every bit depth, plain and compressed,
-// for LVGL 8 and 9, with kerning (16-bit glyph ids: past 255 glyphs),
-// FORMAT0 and SPARSE maps and the large fields: LVGL's reading of it draws
-// the text as the pages do, quantised to the font's bits, and at 8 bits
+// for LVGL 8 and 9, with kerning (16-bit glyph ids past 255 glyphs, 8-bit
+// ones below; a kern_scale past 16 where an amount passes 7 px), FORMAT0
+// and SPARSE maps and the large fields: LVGL's reading of it draws the
+// text as the pages do, quantised to the font's bits, and at 8 and 1 bits
 // equal to the program's own --preview.
 TEST_F(LvglFont, DrawsWhatThePagesShowAtEveryDepth) {
+    struct Text {
+        const char* chars;
+        int size;
+        const char* preview;  // lines split by "\\n"
+    };
+    // Past 255 glyphs, and scattered codes for a SPARSE map.
+    const Text wide = {"32-126,0xA0-0x17F,0x2019,0x2026,0x20AC", 16,
+                       "Sphinx of black quartz, judge my vow! AVA\\nŦŧ Ţo Ťa Ŵa Ÿo T. €1…, «Wąż» ľ’ AV"};
+    // ASCII at 64 px: 8-bit ids, and "Y." kerned by more than 7 px.
+    const Text ascii = {"32-126", 64, "Type Y. Taw,\\nLT AVA FPy."};
     struct Row {
         int bpp;
         bool compress;
         int major;
         bool large, nested;
+        const Text& text;
     };
     const Row rows[] = {
-        {1, false, 8, false, false}, {2, false, 9, false, false}, {2, true, 8, false, false},
-        {4, false, 8, false, true},  {4, true, 9, false, false},  {8, false, 9, false, false},
-        {8, false, 8, true, false},
+        {1, false, 8, false, false, wide}, {2, false, 9, false, false, wide}, {2, true, 8, false, false, wide},
+        {4, false, 8, false, true, wide},  {4, true, 9, false, false, wide},  {8, false, 9, false, false, wide},
+        {8, false, 8, true, false, wide},  {4, false, 9, false, false, ascii}, {2, true, 8, false, false, ascii},
     };
-    const std::string chars = "32-126,0xA0-0x17F,0x2019,0x2026,0x20AC";
-    const std::vector<std::vector<uint32_t>> lines = {codesOf("Sphinx of black quartz, judge my vow! AVA"),
-                                                      codesOf("Ŧŧ Ţo Ťa Ŵa Ÿo T. €1…, «Wąż» ľ’ AV")};
     const uint32_t colour = 0x1A4B8C;
     for (const Row& row : rows) {
         SCOPED_TRACE("bpp " + std::to_string(row.bpp) + (row.compress ? " compressed" : "") + " LVGL " +
-                     std::to_string(row.major) + (row.large ? " large" : ""));
+                     std::to_string(row.major) + (row.large ? " large" : "") + " chars " + row.text.chars);
+        std::vector<std::vector<uint32_t>> lines;
+        const std::string previewText = row.text.preview;
+        for (size_t from = 0;;) {
+            const size_t cut = previewText.find("\\n", from);
+            lines.push_back(codesOf(previewText.substr(from, cut == std::string::npos ? cut : cut - from)));
+            if (cut == std::string::npos) break;
+            from = cut + 2;
+        }
         std::filesystem::remove_all(path("out"));
         std::filesystem::create_directory(path("out"));
-        std::vector<std::string> common = {"--font", kSans, "--size", "16", "--chars", chars, "--kerning",
-                                           "--colour", "1A4B8C"};
+        std::vector<std::string> common = {"--font", kSans, "--size", std::to_string(row.text.size), "--chars",
+                                           row.text.chars, "--kerning", "--colour", "1A4B8C"};
         std::vector<std::string> args = common;  // 1 bit is monochrome without --mono
         args.insert(args.end(), {"--format", "lvgl", "--bpp", std::to_string(row.bpp), "--output", path("out/sans16"),
-                                 "--preview", "Sphinx of black quartz, judge my vow! AVA\\nŦŧ Ţo Ťa Ŵa Ÿo T. €1…, «Wąż» ľ’ AV",
-                                 path("out/preview.png")});
+                                 "--preview", previewText, path("out/preview.png")});
         if (row.compress) args.push_back("--compress");
         if (row.large) args.push_back("--lvgl-large");
         RunResult run = runProgram(args, dir_.string());
@@ -173,9 +189,20 @@ TEST_F(LvglFont, DrawsWhatThePagesShowAtEveryDepth) {
         run = runProgram(args, dir_.string());
         ASSERT_EQ(run.code, 0) << run.err;
 
+        size_t glyphCount = 0;
+        bool pastSevenPixels = false;
+        for (const Tag& t : readTextDescriptor(readBytes(path("ref.fnt")))) {
+            glyphCount += t.name == "char";
+            if (t.name == "kerning") pastSevenPixels = pastSevenPixels || t.num("amount") < -8 || t.num("amount") > 7;
+        }
         const std::string source = readBytes(path("out/sans16.c"));
-        EXPECT_NE(source.find(".glyph_ids_size = 1"), std::string::npos) << "ids past 255 are kerned";
-        EXPECT_NE(source.find("LV_FONT_FMT_TXT_CMAP_SPARSE_TINY"), std::string::npos);
+        EXPECT_NE(source.find(glyphCount > 255 ? ".glyph_ids_size = 1" : ".glyph_ids_size = 0"), std::string::npos)
+            << glyphCount << " glyphs";
+        EXPECT_NE(source.find(glyphCount > 255 ? "static const uint16_t sans16_kern_pair_glyph_ids[]"
+                                           : "static const uint8_t sans16_kern_pair_glyph_ids[]"),
+                  std::string::npos);
+        EXPECT_EQ(source.find(".kern_scale = 16,") == std::string::npos, pastSevenPixels);
+        EXPECT_EQ(source.find("LV_FONT_FMT_TXT_CMAP_SPARSE_TINY") != std::string::npos, glyphCount > 255);
         EXPECT_NE(source.find("LV_FONT_FMT_TXT_CMAP_FORMAT0_TINY"), std::string::npos);
         EXPECT_NE(readBytes(path("out/sans16.h")).find("LV_FONT_DECLARE(sans16)"), std::string::npos);
 
