@@ -196,13 +196,14 @@ TEST_F(MakerExportOptions, NamedSetsFillTheFieldAndTheCountFollowsTheFont) {
 // every pixel of the picture where the box reaches, the backdrop around it.
 TEST_F(MakerExportOptions, PreviewEqualsTheProgramsPreviewPicture) {
     const std::string sample = "AVA To\\nWAVE fox";
-    const struct { const char* name; const char* background; uint32_t around; } cases[] = {
-        {"transparent", "", 0xFFFFFF},  // dark glyphs on transparent pages: white around
-        {"opaque", "F0E0C0", 0xF0E0C0},
+    const struct { const char* name; const char* colour; const char* background; uint32_t around; } cases[] = {
+        {"transparent", "1A4B8C", "", 0xFFFFFF},  // dark glyphs on transparent pages: white around
+        {"light", "FFFFFF", "", 0x202020},        // white ones: dark grey
+        {"opaque", "1A4B8C", "F0E0C0", 0xF0E0C0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> args = {"--size", "40", "--chars", "32-127", "--kerning", "--colour", "1A4B8C",
+        std::vector<std::string> args = {"--size", "40", "--chars", "32-127", "--kerning", "--colour", c.colour,
                                          "--preview", sample, dir + "/" + c.name + ".png"};
         if (c.background[0] != 0) args.insert(args.end(), {"--background", c.background});
         runCli(args, c.name);
@@ -212,7 +213,7 @@ TEST_F(MakerExportOptions, PreviewEqualsTheProgramsPreviewPicture) {
         std::string line;
         openAndRender(b, line);
         clickAt(b, Export);
-        setField(b, OptionsColour, "1A4B8C");
+        setField(b, OptionsColour, c.colour);
         if (c.background[0] != 0) setField(b, OptionsBackground, c.background);
         setField(b, OptionsSample, sample, 80);
         b.wait(50).call([&] {
