@@ -15,15 +15,19 @@ command -v node >/dev/null || { echo "SKIP: node is not installed"; exit 77; }
 
 rm -rf "$work"
 mkdir -p "$work"/{txt,xml,bin,json}
-# Several pages, padding, spacing, a fallback font and characters past
-# Latin-1, so that every field has something to say.
+# Several pages (the last smaller than scaleW x scaleH), padding, spacing,
+# a fallback font and characters past Latin-1, so that every field has
+# something to say.
 common=(--font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
   --font /usr/share/fonts/truetype/wqy/wqy-zenhei.ttc --size 20
-  --chars 32-126,0xA0-0xFF,0x4E00-0x4E20,0x20AC --page 128x128 --padding 1,2,0,3 --spacing 2,1 --kerning --quiet)
+  --chars 32-126,0xA0-0xFF,0x4E00-0x4E20,0x20AC --max-page 256x128 --padding 1,2,0,3 --spacing 2,1 --kerning --quiet)
 for f in txt xml bin json; do
   "$exporter" "${common[@]}" --format "$f" --output "$work/$f/font" || fail "export in $f failed"
 done
 grep -q '^common .* pages=[2-9]' "$work/txt/font.fnt" || fail "expected several pages"
+last=$(ls "$work/txt"/font_*.png | sort -V | tail -1)
+area=$(od -An -tu1 -j16 -N8 "$last" | awk '{print ($1*16777216+$2*65536+$3*256+$4)*($5*16777216+$6*65536+$7*256+$8)}')
+[ "$area" -lt 32768 ] || fail "expected the last page smaller than 256x128"
 
 NODE_PATH="$prefix/node_modules" node "$here/read_all.js" "$work/txt/font.fnt" "$work/xml/font.fnt" \
   "$work/bin/font.fnt" "$work/json/font.json" >"$work/node.txt" || fail "the npm readers disagree"
