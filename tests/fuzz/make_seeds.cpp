@@ -334,6 +334,11 @@ int main(int argc, char** argv) {
     auto script = [](const std::string& sep, const std::string& text, const std::string& ops) {
         return static_cast<char>(sep.size()) + sep + u16(text.size()) + text + ops;
     };
+    seed("fuzz_settings", "whole",
+         "window.height=18.5\nwindow.dpi=120\nwindow.style=2\nwindow.pen=FF00AA\nfolder.open=/usr/share/fonts\n"
+         "export.chars=32-126,0x104-0x17F\nexport.format=xml\nexport.kerning=off\nexport.padding=1,2,3,4\n"
+         "export.outline=2:FF0000\nexport.sample=Hi \\n there\n");
+    seed("fuzz_settings", "damaged", std::string("window.dpi=lots\nexport.size=99999\n\x00\xFF=1\nwindow.to\r\n# note\n", 57));
     seed("fuzz_names", "utf8", "Schrift-\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC.bmp");
     seed("fuzz_names", "latin1", "caf\xE9 \xC4rger\x80\xFF");
     seed("fuzz_names", "broken", "\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\xE2\x82");
