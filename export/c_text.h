@@ -10,6 +10,12 @@
 // ("ui-font" -> "ui_font", "8x8" -> "font_8x8").
 std::string cIdentifier(const std::string& name);
 
+// cIdentifier(name) for a name that stands alone as a variable (the font
+// object of LVGL and Adafruit GFX): a C or C++ keyword gets "font_" in
+// front too ("default" -> "font_default"), so the file compiles in either
+// language.
+std::string cVariableName(const std::string& name);
+
 // s in capitals (ASCII letters only).
 std::string upperCase(std::string s);
 

@@ -43,7 +43,7 @@ bool writeAdafruitFont(const BmFont& font, const std::vector<GlyphBitmap>& glyph
         error = "U+" + hexCode(font.chars.back().id) + ": Adafruit GFX draws codes 0 to 255 only";
         return false;
     }
-    const std::string id = cIdentifier(name), ID = upperCase(id);
+    const std::string id = cVariableName(name), ID = upperCase(id);
 
     std::vector<uint8_t> bitmap;
     std::string table;

@@ -16,6 +16,7 @@
 // baseline row (yoffset - base + 1); yAdvance is lineHeight. Each glyph's
 // rows are one bit stream from the high bit, padded to a byte at its end.
 // False with error for no chars, a code past 255, a bitmap past 65,535
-// bytes or a value past its field (naming the glyph).
+// bytes or a value past its field (naming the glyph). NAME in the array
+// and font names is cVariableName(name).
 bool writeAdafruitFont(const BmFont& font, const std::vector<GlyphBitmap>& glyphs, const std::string& name,
                        std::string& header, std::string& error);

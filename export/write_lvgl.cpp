@@ -178,7 +178,7 @@ bool writeLvglFont(const BmFont& font, const std::vector<GlyphBitmap>& glyphs, c
         error = num(static_cast<int64_t>(font.chars.size())) + " glyphs: an LVGL font holds at most 65535";
         return false;
     }
-    const std::string id = cIdentifier(name), ID = upperCase(id);
+    const std::string id = cVariableName(name), ID = upperCase(id);
     const FieldLimits& limits = settings.large ? kLargeFields : kDefaultFields;
     const int bpp = settings.bpp;
 

@@ -46,6 +46,7 @@ struct LvglSettings {
 // glyphs[i] holding chars[i]'s coverage; each glyph is its whole rectangle
 // (padding blank). False with error naming the glyph and the field for a
 // value past the field's width (the default widths, or the large ones with
-// settings.large), or for more than 65,535 glyphs.
+// settings.large), or for more than 65,535 glyphs. The font object and
+// every other name start with cVariableName(name).
 bool writeLvglFont(const BmFont& font, const std::vector<GlyphBitmap>& glyphs, const LvglSettings& settings,
                    const std::string& name, std::string& header, std::string& source, std::string& error);

@@ -194,6 +194,49 @@ TEST(CIdentifier, NamesBecomeCIdentifiers) {
         {"8x8", "font_8x8"},    {"\xC3\xA9t\xC3\xA9", "__t__"}, {"int", "int"},
     };
     for (const auto& [name, id] : rows) EXPECT_EQ(cIdentifier(name), id) << name;
+    // A name that stands alone (the font object of LVGL and Adafruit GFX)
+    // is no keyword of C or C++.
+    const std::pair<std::string, std::string> alone[] = {
+        {"int", "font_int"}, {"default", "font_default"}, {"new", "font_new"}, {"xor_eq", "font_xor_eq"},
+        {"auto-1", "auto_1"}, {"Int", "Int"}, {"8x8", "font_8x8"},
+    };
+    for (const auto& [name, id] : alone) EXPECT_EQ(cVariableName(name), id) << name;
+}
+
+// Fonts whose NAME is a keyword compile: LVGL's source as C, both headers
+// as C++ (where Arduino sketches include them), their font object named
+// font_NAME.
+TEST_F(CHeader, KeywordNamesStillCompileAsFonts) {
+    const std::string tests = std::string(BFM_SOURCE_DIR) + "/tests/export";
+    struct Row {
+        std::string format, name;
+        std::string use;  // a C++ file that includes the header and takes the font's address
+    };
+    const Row rows[] = {
+        {"lvgl", "default", "#include \"default.h\"\nconst void *use(void) { return &font_default; }\n"},
+        {"adafruit", "new",
+         "#include <stdint.h>\n#include \"gfxfont.h\"\n#include \"new.h\"\n"
+         "const void *use(void) { return &font_new; }\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.format);
+        const RunResult run = runProgram({"--font", kSans, "--size", "12", "--format", row.format, "--quiet",
+                                          "--output", path(row.name)},
+                                         dir_.string());
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::string includes = " -DLV_LVGL_H_INCLUDE_SIMPLE -isystem " + shellWord(tests + "/lvgl") + " -I" +
+                                     shellWord(tests + "/adafruit") + " -I" + shellWord(dir_.string());
+        const std::string log = path("gcc.log");
+        std::string cmd;
+        if (row.format == "lvgl") {
+            cmd = kCompile + includes + " -c " + shellWord(path(row.name + ".c")) + " -o " + shellWord(path("f.o")) +
+                  " >" + shellWord(log) + " 2>&1 && ";
+        }
+        writeBytes(path("use.cpp"), row.use);
+        cmd += "g++ -std=c++17 -Wall -Wextra -Werror" + includes + " -c " + shellWord(path("use.cpp")) + " -o " +
+               shellWord(path("use.o")) + " >>" + shellWord(log) + " 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << readBytes(log);
+    }
 }
 
 // A hand-made font with widths around the byte boundaries of mono rows,
