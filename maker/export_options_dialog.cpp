@@ -181,6 +181,8 @@ bool createGadgets(Dialog& d, const ExportChoices& c) {
                                     kOptionsPreviewWidth, 0, 0, 0, kOptionsPreviewWidth, 0);
     d.previewVBar = createScrollBar(d.gui, kOptionsPreviewX + kOptionsPreviewWidth, kOptionsPreviewY,
                                     kOptionsPreviewHeight, 0, 0, 0, kOptionsPreviewHeight, 1);
+    for (Gadget* bar : {d.previewHBar, d.previewVBar})
+        if (bar != nullptr) scrollBarSetStep(bar, kPreviewArrowStep);  // as the main window's preview
     d.reportLabel = label(d, 8, 452, "");
     d.exportButton = createButton(d.gui, kX + 350, kY + 500, 105, 28, "Export...");
     d.cancelButton = createButton(d.gui, kX + 465, kY + 500, 105, 28, "Cancel");

@@ -195,7 +195,7 @@ TEST_F(MakerExportOptions, NamedSetsFillTheFieldAndTheCountFollowsTheFont) {
 // The box shows the sample as --preview draws it from the same options:
 // every pixel of the picture where the box reaches, the backdrop around it.
 TEST_F(MakerExportOptions, PreviewEqualsTheProgramsPreviewPicture) {
-    const std::string sample = "AVA To\\nWAVE fox";
+    const std::string sample = "AVA To\\nWAVE fox, a sample wider than the box it is shown in";
     const struct { const char* name; const char* colour; const char* background; uint32_t around; } cases[] = {
         {"transparent", "1A4B8C", "", 0xFFFFFF},  // dark glyphs on transparent pages: white around
         {"light", "FFFFFF", "", 0x202020},        // white ones: dark grey
@@ -216,23 +216,53 @@ TEST_F(MakerExportOptions, PreviewEqualsTheProgramsPreviewPicture) {
         setField(b, OptionsColour, c.colour);
         if (c.background[0] != 0) setField(b, OptionsBackground, c.background);
         setField(b, OptionsSample, sample, 80);
-        b.wait(50).call([&] {
+        // The box from picture column viewX on.
+        const auto boxShows = [&](int32_t viewX) {
             int64_t wrong = 0;
             for (int32_t y = 0; y < OptionsPreviewH; ++y)
                 for (int32_t x = 0; x < OptionsPreviewW; ++x) {
                     uint32_t expected = c.around;
-                    if (x < want.width && y < want.height) {
-                        const uint8_t* p = want.at(x, y);
+                    if (viewX + x < want.width && y < want.height) {
+                        const uint8_t* p = want.at(viewX + x, y);
                         expected = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
                     }
                     wrong += rgb(OptionsPreviewX + x, OptionsPreviewY + y) != expected;
                 }
-            EXPECT_EQ(wrong, 0) << "of the box's pixels differ from " << want.width << "x" << want.height;
+            EXPECT_EQ(wrong, 0) << "of the box's pixels differ from " << want.width << "x" << want.height
+                                << " from column " << viewX;
+        };
+        b.wait(50).call([&] {
+            EXPECT_GT(want.width, OptionsPreviewW) << "the sample is wider than the box";
+            boxShows(0);
         });
+        // Twice the horizontal bar's right arrow: 8 pixels a step.
+        clickAt(b, Point{OptionsPreviewX + OptionsPreviewW - 8, OptionsPreviewY + OptionsPreviewH + 7});
+        clickAt(b, Point{OptionsPreviewX + OptionsPreviewW - 8, OptionsPreviewY + OptionsPreviewH + 7});
+        b.wait(20).call([&] { boxShows(16); });
         b.type("\x1b");
         runToEnd(b);
     }
     EXPECT_GT(fs::file_size(dir + "/opaque.png"), 0u);
+}
+
+// Tab goes through the fields in reading order, from Characters on.
+TEST_F(MakerExportOptions, TabMovesThroughTheFieldsInReadingOrder) {
+    const struct { int tabs; int32_t x, y; std::string shows; } cases[] = {
+        {1, 105, 119, "409"},   // Size, right of Characters' row
+        {5, 525, 175, "89"},    // the distance field's range, after the first row's fields
+        {12, 105, 291, "The quick brown fox jumps over the lazy dog 01234567899"},  // Sample, the last
+    };
+    for (const auto& c : cases) {
+        ScriptBackend b;
+        std::string line;
+        openAndRender(b, line);
+        clickAt(b, Export);
+        for (int i = 0; i < c.tabs; ++i) b.type("\t");
+        b.type("9");
+        b.wait(20).call([&c] { EXPECT_TRUE(textShows(c.x, c.y, c.shows, 0x000000, kAnyColour)) << c.tabs << " tabs"; });
+        b.type("\x1b");
+        runToEnd(b);
+    }
 }
 
 // Cancel and Esc close the options without a file dialog or a file.
