@@ -474,7 +474,7 @@ bool renderAndPack(const ExportOptions& options, LoadedSet& set, const ExportPro
     GlyphProgress gp{progress};
     const Progress glyphReport{glyphProgress, &gp};
     if (!renderGlyphs(set.fonts, set.sizing, set.codes, options.workers, &glyphReport, out.glyphs, result.missing,
-                      error, &set.opened, &pack)) {
+                      error, &set.opened, &pack, &result.warnings)) {
         return false;
     }
     result.pages = out.layout.pages;

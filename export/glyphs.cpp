@@ -130,7 +130,7 @@ bool openFaces(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, F
     return true;
 }
 
-enum class Outcome : uint8_t { Rendered, Missing, Failed };
+enum class Outcome : uint8_t { Rendered, Missing, Failed, Refused };
 
 // The fields of a glyph as read, for character code of font f.
 void takeGlyph(GlyphImage& image, uint32_t code, size_t f, GlyphBitmap& out) {
@@ -151,8 +151,10 @@ Outcome renderPicture(const Faces& faces, size_t f, FT_UInt index, uint32_t code
     std::string why;
     const GlyphLooks& looks = faces.looks != nullptr ? *faces.looks : kPlain;
     if (!renderLookedGlyph(faces.faces[f], index, faces.colour[f], faces.strikeScale[f], looks, picture, why)) {
-        // A colour table FreeType refuses leaves the character out.
-        return faces.colour[f] ? Outcome::Missing : Outcome::Failed;
+        // A colour table FreeType refuses leaves the character out; out
+        // keeps its font to name it by.
+        out.font = static_cast<int32_t>(f);
+        return faces.colour[f] ? Outcome::Refused : Outcome::Failed;
     }
     out.code = code;
     out.font = static_cast<int32_t>(f);
@@ -244,7 +246,7 @@ bool checkFonts(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, 
 bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing,
                   const std::vector<uint32_t>& codes, int32_t workers, const Progress* progress,
                   std::vector<GlyphBitmap>& glyphs, std::vector<uint32_t>& missing, std::string& error,
-                  OpenFonts* opened, const WhileRendering* whileRendering) {
+                  OpenFonts* opened, const WhileRendering* whileRendering, std::vector<std::string>* refused) {
     glyphs.clear();
     missing.clear();
     const size_t n = codes.size();
@@ -341,6 +343,7 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
                     GlyphBitmap rendered;
                     outcomes[i] = renderOne(*faces, codes[i], rendered);
                     if (outcomes[i] == Outcome::Rendered && !sameMeasure(rendered, slots[i])) outcomes[i] = Outcome::Failed;
+                    if (outcomes[i] == Outcome::Refused) outcomes[i] = Outcome::Failed;  // the caller placed it
                     slots[i].coverage = std::move(rendered.coverage);
                 }
                 if (outcomes[i] == Outcome::Failed) stop = true;
@@ -372,8 +375,16 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
     if (callerStopped) return false;
     glyphs.reserve(n);
     for (size_t i = 0; i < n; ++i) {
-        if (outcomes[i] == Outcome::Rendered) glyphs.push_back(std::move(slots[i]));
-        else missing.push_back(codes[i]);
+        if (outcomes[i] == Outcome::Rendered) {
+            glyphs.push_back(std::move(slots[i]));
+        } else if (outcomes[i] == Outcome::Refused) {
+            if (refused != nullptr) {
+                refused->push_back(fonts[static_cast<size_t>(slots[i].font)].name + ": " + codePointName(codes[i]) +
+                                   ": FreeType refuses its colour glyph");
+            }
+        } else {
+            missing.push_back(codes[i]);
+        }
     }
     if (!measureFirst && whileRendering != nullptr && !(*whileRendering)(glyphs)) {
         glyphs.clear();

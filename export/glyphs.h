@@ -123,11 +123,14 @@ using WhileRendering = std::function<bool(const std::vector<GlyphBitmap>& measur
 // several workers) or once they are. progress (called on the calling thread
 // only) counts characters done. False with error for a font that cannot be
 // opened or a glyph FreeType fails to render, and false with error
-// untouched when whileRendering said stop.
+// untouched when whileRendering said stop. A colour glyph whose colour
+// table FreeType refuses is left out of both glyphs and missing and named
+// in refused, when given, in the order of codes: "FONT: U+1F600: cause".
 bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing,
                   const std::vector<uint32_t>& codes, int32_t workers, const Progress* progress,
                   std::vector<GlyphBitmap>& glyphs, std::vector<uint32_t>& missing, std::string& error,
-                  OpenFonts* opened = nullptr, const WhileRendering* whileRendering = nullptr);
+                  OpenFonts* opened = nullptr, const WhileRendering* whileRendering = nullptr,
+                  std::vector<std::string>* refused = nullptr);
 
 // "U+0041", the way characters are named in messages.
 std::string codePointName(uint32_t code);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
 
 #include "export_fixture.h"
 
@@ -389,6 +390,190 @@ TEST_F(GlyphLooksTest, ColourGlyphsKeepTheirColoursAtTheStrikeAndScaledDown) {
             }
         }
     }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t be32(const std::string& b, size_t at) {
+    return uint32_t{static_cast<uint8_t>(b[at])} << 24 | uint32_t{static_cast<uint8_t>(b[at + 1])} << 16 |
+           uint32_t{static_cast<uint8_t>(b[at + 2])} << 8 | static_cast<uint8_t>(b[at + 3]);
+}
+
+TEST_F(GlyphLooksTest, ColourGlyphsFreeTypeRefusesAreNamedWithTheirFontAndLeftOut) {
+    // Noto Color Emoji with its second fifth of bitmap data zeroed: the
+    // pictures stored there no longer decode.
+    std::string font = readBytes(kEmoji);
+    ASSERT_GT(font.size(), 12u);
+    const uint32_t tables = static_cast<uint8_t>(font[4]) << 8 | static_cast<uint8_t>(font[5]);
+    size_t offset = 0, length = 0;
+    for (uint32_t t = 0; t < tables; ++t) {
+        if (font.compare(12 + 16 * t, 4, "CBDT") == 0) {
+            offset = be32(font, 12 + 16 * t + 8);
+            length = be32(font, 12 + 16 * t + 12);
+        }
+    }
+    ASSERT_GT(length, 0u);
+    std::fill(font.begin() + static_cast<ptrdiff_t>(offset + length / 5),
+              font.begin() + static_cast<ptrdiff_t>(offset + length * 2 / 5), '\0');
+    writeBytes(path("broken.ttf"), font);
+    const RunResult r = runProgram({"--font", path("broken.ttf"), "--size", "109", "--chars", "0x1F300-0x1FAFF",
+                                    "--output", path("e"), "--quiet"},
+                                   dir_.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::set<int> refused;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string head = "warning: " + path("broken.ttf") + ": U+";
+        if (line.rfind(head, 0) != 0) continue;
+        EXPECT_NE(line.find(": FreeType refuses its colour glyph"), std::string::npos) << line;
+        refused.insert(std::stoi(line.substr(head.size(), line.find(':', head.size()) - head.size()), nullptr, 16));
+    }
+    EXPECT_GT(refused.size(), 10u) << r.err;
+    int kept = 0;
+    for (const Tag& t : readTextDescriptor(readBytes(path("e.fnt")))) {
+        if (t.name != "char") continue;
+        EXPECT_EQ(refused.count(t.num("id")), 0u) << t.num("id");
+        ++kept;
+    }
+    EXPECT_GT(kept, 100);
+    for (int code : refused) {
+        char name[16];
+        std::snprintf(name, sizeof name, "U+%04X", code);
+        EXPECT_EQ(r.err.find(std::string(" ") + name + " "), std::string::npos) << name << " is not listed as missing";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+void put16(std::string& b, uint32_t v) {
+    b += static_cast<char>(v >> 8 & 255);
+    b += static_cast<char>(v & 255);
+}
+void put32(std::string& b, uint32_t v) {
+    put16(b, v >> 16);
+    put16(b, v & 0xFFFF);
+}
+
+// DejaVu Sans with colour layers added (COLR version 0 and a CPAL palette):
+// 'A' is drawn as an opaque blue 'H' under a half-transparent red 'A'.
+std::string colourLayerFont(FT_Library lib) {
+    const std::string src = readBytes(kSans);
+    FT_Face face;
+    EXPECT_EQ(FT_New_Face(lib, kSans, 0, &face), 0);
+    const uint32_t a = FT_Get_Char_Index(face, 'A'), h = FT_Get_Char_Index(face, 'H');
+    FT_Done_Face(face);
+    std::string colr, cpal;
+    put16(colr, 0);
+    put16(colr, 1);
+    put32(colr, 14);
+    put32(colr, 20);
+    put16(colr, 2);
+    put16(colr, a), put16(colr, 0), put16(colr, 2);  // base glyph 'A': layers 0 and 1
+    put16(colr, h), put16(colr, 0);                  // layer 0: 'H' in colour 0
+    put16(colr, a), put16(colr, 1);                  // layer 1: 'A' in colour 1
+    put16(cpal, 0);
+    put16(cpal, 2);
+    put16(cpal, 1);
+    put16(cpal, 2);
+    put32(cpal, 14);
+    put16(cpal, 0);
+    cpal += std::string("\xFF\x00\x00\xFF", 4);  // blue, green, red, alpha: opaque blue
+    cpal += std::string("\x00\x00\xFF\x80", 4);  // red at half alpha
+    // The table directory anew, the two tables added in tag order.
+    std::map<std::string, std::string> tables{{"COLR", colr}, {"CPAL", cpal}};
+    const uint32_t count = static_cast<uint8_t>(src[4]) << 8 | static_cast<uint8_t>(src[5]);
+    for (uint32_t t = 0; t < count; ++t) {
+        const size_t rec = 12 + 16 * t;
+        tables[src.substr(rec, 4)] = src.substr(be32(src, rec + 8), be32(src, rec + 12));
+    }
+    std::string out = src.substr(0, 4);
+    const uint32_t n = static_cast<uint32_t>(tables.size());
+    uint32_t power = 1, log = 0;
+    while (power * 2 <= n) power *= 2, ++log;
+    put16(out, n), put16(out, power * 16), put16(out, log), put16(out, n * 16 - power * 16);
+    std::string body;
+    const size_t start = 12 + 16 * n;
+    for (const auto& [tag, data] : tables) {
+        uint32_t sum = 0;
+        std::string padded = data + std::string((4 - data.size() % 4) % 4, '\0');
+        for (size_t i = 0; i < padded.size(); i += 4) sum += be32(padded, i);
+        out += tag;
+        put32(out, sum);
+        put32(out, static_cast<uint32_t>(start + body.size()));
+        put32(out, static_cast<uint32_t>(data.size()));
+        body += padded;
+    }
+    return out + body;
+}
+
+TEST_F(GlyphLooksTest, ColourLayersKeepTheirColours) {
+    FT_Library lib;
+    FT_Init_FreeType(&lib);
+    writeBytes(path("layers.ttf"), colourLayerFont(lib));
+    FT_Face face;
+    ASSERT_EQ(FT_New_Face(lib, path("layers.ttf").c_str(), 0, &face), 0);
+    ASSERT_TRUE(FT_HAS_COLOR(face));
+    FT_Set_Pixel_Sizes(face, 0, 40);
+    const RunResult r = runProgram({"--font", path("layers.ttf"), "--size", "40", "--chars", "65,66", "--colour",
+                                    "00FF00", "--output", path("c"), "--quiet"},
+                                   dir_.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    Rgba page;
+    ASSERT_TRUE(decodePng(readBytes(path("c_0.png")), page));
+    const std::vector<Tag> tags = readTextDescriptor(readBytes(path("c.fnt")));
+    int blue = 0, red = 0, checked = 0;
+    for (const Tag& t : tags) {
+        if (t.name != "char") continue;
+        if (t.num("id") == 66) {  // no layers: FreeType's coverage in --colour
+            ASSERT_EQ(FT_Load_Char(face, 66, FT_LOAD_RENDER), 0);
+            const FT_Bitmap& bm = face->glyph->bitmap;
+            ASSERT_EQ(t.num("width"), static_cast<int>(bm.width));
+            for (unsigned y = 0; y < bm.rows; ++y) {
+                for (unsigned x = 0; x < bm.width; ++x) {
+                    const uint8_t* got = page.at(t.num("x") + static_cast<int>(x), t.num("y") + static_cast<int>(y));
+                    ASSERT_EQ(got[3], bm.buffer[y * static_cast<unsigned>(bm.pitch) + x]);
+                    if (got[3] > 0) {
+                        ASSERT_EQ(got[0], 0);
+                        ASSERT_EQ(got[1], 255);
+                    }
+                }
+            }
+            continue;
+        }
+        const Strike g = colourGlyph(face, static_cast<uint32_t>(t.num("id")));
+        ASSERT_EQ(t.num("width"), g.width);
+        ASSERT_EQ(t.num("height"), g.rows);
+        EXPECT_EQ(t.num("xoffset"), g.left);
+        EXPECT_EQ(t.num("yoffset"), tags[1].num("base") - g.top);
+        for (int y = 0; y < g.rows; ++y) {
+            for (int x = 0; x < g.width; ++x) {
+                const uint8_t* want = &g.bgra[static_cast<size_t>((y * g.width + x) * 4)];
+                const uint8_t* got = page.at(t.num("x") + x, t.num("y") + y);
+                ASSERT_EQ(got[3], want[3]) << x << "," << y;
+                if (want[3] == 0) continue;
+                for (int k = 0; k < 3; ++k) {
+                    // Straight: FreeType's premultiplied colour over its alpha.
+                    const double straight = want[2 - k] * 255.0 / want[3];
+                    ASSERT_LE(std::abs(got[k] - straight), 1.0 + 127.0 / want[3]) << x << "," << y;
+                }
+                if (t.num("id") == 65 && want[3] == 255) {
+                    blue += got[2] > 200 && got[0] < 60;
+                    red += got[0] > 100 && got[2] < 160;
+                }
+                ++checked;
+            }
+        }
+    }
+    // 'A' shows both layers' colours, not --colour.
+    EXPECT_GT(blue, 20);
+    EXPECT_GT(red, 20);
+    EXPECT_GT(checked, 200);
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
 }

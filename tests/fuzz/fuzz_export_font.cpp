@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "export/bmfont_model.h"
+#include "export/glyph_looks.h"
 #include "export/glyphs.h"
 #include "export/packing.h"
 #include "export/pages.h"
@@ -12,7 +13,8 @@
 
 // Settings bytes: pixel size, first code (two bytes), count, padding (its
 // higher bits: the rendering mode and a distance field's spread), spacing,
-// page side (0 = automatic); the face follows.
+// page side (0 = automatic; its high bit: an outline, a blurred shadow and,
+// for odd first codes, a gradient); the face follows.
 constexpr size_t kSettingsBytes = 7;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,10 +25,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t first = in.u16();
     const uint32_t count = in.u8() % 48;
     const uint8_t padByte = in.u8();
-    const int32_t pad = padByte % 4, gap = in.u8() % 4, side = in.u8() % 128;
+    const int32_t pad = padByte % 4, gap = in.u8() % 4;
+    const uint8_t sideByte = in.u8();
+    const int32_t side = sideByte % 128;
+    GlyphLooks looks;
+    if ((sideByte & 0x80) != 0) {
+        looks.outline = 1 + pad;
+        looks.shadow = true;
+        looks.shadowDx = 1;
+        looks.shadowDy = -2;
+        looks.shadowBlur = gap;
+        looks.gradient = (first & 1) != 0;
+        looks.gradientTop = 0xFF000080;
+        looks.lineBottom = sizing.pixels;
+        sizing.looks = &looks;
+    }
     sizing.mode = static_cast<GlyphMode>((padByte >> 2) % 3);
     sizing.sdfSpread = 2 + (padByte >> 4) % 8;
     const std::vector<FontBytes> fonts = {{"input", in.rest()}};
+    looks.base = sizing.pixels * 3 / 4;
 
     FaceMetrics metrics;
     std::string error;
@@ -34,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(!error.empty());
         return 0;
     }
+    sizing.colourFonts = metrics.colour;
     std::vector<uint32_t> codes;
     for (uint32_t c = first; c < first + count; ++c) codes.push_back(c);
     std::vector<GlyphBitmap> glyphs;
@@ -56,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<PackBox> boxes;
     for (const GlyphBitmap& g : glyphs) {
-        FUZZ_CHECK(g.coverage.size() == static_cast<size_t>(g.width) * static_cast<size_t>(g.rows));
+        const size_t pixels = static_cast<size_t>(g.width) * static_cast<size_t>(g.rows);
+        FUZZ_CHECK(g.rgba.empty() ? g.coverage.size() == pixels : g.coverage.empty() && g.rgba.size() == pixels * 4);
         boxes.push_back({g.width + 2 * pad, g.rows + 2 * pad});
     }
     PageRule rule;

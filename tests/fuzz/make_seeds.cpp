@@ -347,12 +347,13 @@ int main(int argc, char** argv) {
     seed("fuzz_text_buffer", "none", script("", "one\ttwo\nthree", std::string("\x0c\x00\x0c\x00\x04\x00\x09\x00\x11\x00", 10)));
 
     // Exporter: settings bytes (pixel size, first code, count, padding,
-    // spacing, page side) before each face; character lists and files.
+    // spacing, page side and looks) before each face; character lists and files.
     for (const auto& [name, face] : {std::pair{"bdf8", &face8}, {"bdf12", &face12}}) {
         seed("fuzz_export_font", name + std::string("auto"), std::string("\x08\x20\x00\x2F\x01\x01\x00", 7) + *face);
         seed("fuzz_export_font", name + std::string("paged"), std::string("\x0C\x41\x00\x04\x00\x02\x10", 7) + *face);
         seed("fuzz_export_font", name + std::string("mono"), std::string("\x08\x20\x00\x2F\x05\x01\x00", 7) + *face);
         seed("fuzz_export_font", name + std::string("sdf"), std::string("\x0C\x41\x00\x08\x19\x01\x00", 7) + *face);
+        seed("fuzz_export_font", name + std::string("looks"), std::string("\x0C\x41\x00\x08\x01\x02\x80", 7) + *face);
     }
     seed("fuzz_export_chars", "list", "\x01" "32-126,0x4E00-0x4E0F,169,0x10FFFF-0x10FFFE");
     seed("fuzz_export_chars", "text", "\x00" "Az\r\n\xC3\xA9\xE4\xB8\x80\xF0\x9F\x98\x80\n");
@@ -362,6 +363,12 @@ int main(int argc, char** argv) {
     seed("fuzz_kerning", "gpos", kerningPrefix + kerningFont(true, false));
     seed("fuzz_kerning", "kern", kerningPrefix + kerningFont(false, true));
     seed("fuzz_kerning", "both", std::string("\x2F\x01", 2) + kerningFont(true, true));
+    // Face choice: face, instance, axes (tag, value) before the font.
+    seed("fuzz_face_choice", "plain", std::string("\x00\x00\x00", 3) + kerningFont(false, false));
+    std::string variable;
+    if (readWholeFile("/usr/share/fonts/truetype/inter-vf/Inter.var.ttf", variable)) {
+        seed("fuzz_face_choice", "axes", std::string("\x00\x01\x02\x00\x40\x0B\x02\x10\xFF", 9) + variable);
+    }
 
     closeScreen();
     fs::current_path(root);
