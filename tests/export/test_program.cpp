@@ -27,6 +27,9 @@ TEST_F(Program, UsageErrorsExitTwoNamingTheOptionThenTheUsage) {
         {{"--font", kSans, "--output", out, "--size", "0"}, "--size"},
         {{"--font", kSans, "--output", out, "--size", "-5"}, "--size"},
         {{"--font", kSans, "--output", out, "--size", "100000"}, "--size"},
+        {{"--font", kSans, "--output", out, "--size", "2049"}, "--size"},
+        {{"--font", kSans, "--output", out, "--workers", "0"}, "--workers"},
+        {{"--font", kSans, "--output", out, "--workers", "257"}, "--workers"},
         {{"--font", kSans, "--output", out, "--size", "12px"}, "--size"},
         {{"--font", kSans, "--output", out, "--pt", "0"}, "--pt"},
         {{"--font", kSans, "--output", out, "--pt", "100000"}, "--pt"},
@@ -60,6 +63,28 @@ TEST_F(Program, UsageErrorsExitTwoNamingTheOptionThenTheUsage) {
         EXPECT_NE(firstLine(r.err).find(row.named), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("\nusage: bitmapfont-export"), std::string::npos);
         EXPECT_EQ(listing(), std::vector<std::string>{});
+    }
+}
+
+// The largest em and the thread counts at both ends are taken.
+TEST_F(Program, LargestSizeAndWorkerCountsAtTheirLimitsAreTaken) {
+    const struct {
+        std::vector<std::string> extra;
+        const char* size;  // in the info line
+    } rows[] = {
+        {{"--size", "2048"}, "size=2048 "},
+        {{"--size", "16", "--workers", "1"}, "size=16 "},
+        {{"--size", "16", "--workers", "256"}, "size=16 "},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        const std::string out = path("f" + std::to_string(n++));
+        std::vector<std::string> args = {"--font", kSans, "--chars", "65", "--quiet", "--output", out};
+        args.insert(args.end(), row.extra.begin(), row.extra.end());
+        SCOPED_TRACE(row.extra[1] + (row.extra.size() > 2 ? " " + row.extra[3] : ""));
+        const RunResult r = runProgram(args, dir_.string());
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(firstLine(readBytes(out + ".fnt")).find(row.size), std::string::npos);
     }
 }
 

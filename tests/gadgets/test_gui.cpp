@@ -247,16 +247,27 @@ TEST_F(GuiRecords, DestroyingAGuiFreesCompositesAndLeavesTheScreen) {
     EXPECT_EQ(screenPixels(), before);
 }
 
+// A constructor that gives up discards its record: the Gui's list and the
+// screen stay as they were. That every part is freed (and nothing twice)
+// only the sanitizer build can see.
 TEST_F(GuiRecords, DiscardGadgetFreesAnUnlistedGadget) {
+    Gadget* listed = createSwatch(gui, 0, 0, 4, 4, 0xFF123456u);
+    ASSERT_NE(listed, nullptr);
+    showGadget(listed);
     Gadget* g = newGadget(gui);
+    g->x = 2;
     g->width = g->height = 4;
     g->text = newBuffer("x");
     g->privateGui = createGui();
     createSwatch(g->privateGui, 0, 0, 2, 2, 0);
     saveBackground(g);
     saveBackground(g);  // a second save replaces the first
+    drawFilledRectangle(screen(), 2, 0, 5, 3, 0xFFABCDEFu);  // where g would restore what it saved
+    const std::vector<uint32_t> before = screenPixels();
     discardGadget(g);
-    EXPECT_EQ(gui->firstGadget, nullptr);
+    EXPECT_EQ(gui->firstGadget, listed);
+    EXPECT_EQ(listed->next, nullptr);
+    EXPECT_EQ(screenPixels(), before);
 }
 
 }  // namespace
