@@ -1,4 +1,2 @@
-if(TARGET raster)
-  add_executable(bench_rasteriser ${CMAKE_CURRENT_LIST_DIR}/rasteriser.cpp)
-  target_link_libraries(bench_rasteriser PRIVATE raster benchmark::benchmark)
-endif()
+add_executable(bench_rasteriser ${CMAKE_CURRENT_LIST_DIR}/rasteriser.cpp)
+target_link_libraries(bench_rasteriser PRIVATE raster benchmark::benchmark)

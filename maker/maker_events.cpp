@@ -65,7 +65,7 @@ static void scrollPreviewByWheel(MakerWindow& w) {
     };
     const bool movedX = scroll(w.previewHScrollBar, w.viewX, gui->wheelX);
     const bool movedY = scroll(w.previewVScrollBar, w.viewY, gui->wheelY);
-    if (movedX || movedY) drawPreview(w);
+    if (movedX || movedY) drawSheetView(w);
 }
 
 void runMakerLoop(MakerWindow& w) {
@@ -85,10 +85,10 @@ void reactToGadget(MakerWindow& w, Gadget* fired) {
         disableGadget(w.spaceField);
     } else if (fired == w.previewHScrollBar) {
         w.viewX = scrollBarGetValue(w.previewHScrollBar);
-        drawPreview(w);
+        drawSheetView(w);
     } else if (fired == w.previewVScrollBar) {
         w.viewY = scrollBarGetValue(w.previewVScrollBar);
-        drawPreview(w);
+        drawSheetView(w);
     } else if (fired == w.renderButton) {
         renderFlow(w);
     } else if (fired == w.saveButton) {
@@ -188,10 +188,10 @@ void showRenderResult(MakerWindow& w) {
 
     destroyImage(w.previewImage);
     w.previewImage = createImage(w.viewWidth, w.viewHeight, f.backgroundColour);  // null when empty
-    drawPreview(w);
+    drawSheetView(w);
 }
 
-void drawPreview(MakerWindow& w) {
+void drawSheetView(MakerWindow& w) {
     const BitmapFont& f = *w.font;
     lockScreen();  // one frame: never a blank preview on its own
     // No sheet: the empty window background, as before the first render.

@@ -148,7 +148,7 @@ void showRenderResult(MakerWindow& w);
 // (0, 0), the scrollbars set to the sheet and the preview drawn; without
 // one, the result controls greyed and the preview area empty.
 
-void drawPreview(MakerWindow& w);
+void drawSheetView(MakerWindow& w);
 // The preview area in the font's background colour, then the view rectangle
 // of the sheet copied into previewImage and that put on the screen as it is.
 // Without a sheet the area shows the window background and nothing is copied.

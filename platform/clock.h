@@ -3,10 +3,10 @@
 #pragma once
 #include <cstdint>
 
-// Seconds since a fixed start, as a real number.
 double timerSeconds();
-// Presents a dirty frame, then sleeps ms milliseconds.
+// Seconds since a fixed start, as a real number.
 void sleepMilliseconds(int32_t ms);
+// Presents a dirty frame, then sleeps ms milliseconds.
 
 int64_t steadyMicroseconds();
 // Microseconds on the machine's steady clock since a fixed start, whatever

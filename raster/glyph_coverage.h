@@ -10,11 +10,11 @@
 // one allocation per glyph; nothing moves once written.
 class CoverageArena {
 public:
+    uint8_t* append(size_t count);
     // Room for count bytes, not cleared, valid until release; null for 0.
     // Throws std::bad_alloc.
-    uint8_t* append(size_t count);
-    // Frees every block.
     void release();
+    // Frees every block.
 
 private:
     std::vector<std::unique_ptr<uint8_t[]>> blocks_;
@@ -31,11 +31,11 @@ struct PlacedGlyph {
     int64_t stride = 0;  // at least width
 };
 
+void drawGlyphSheet(uint8_t* pixels, int64_t pitch, int64_t width, int64_t height,
+                    const std::vector<PlacedGlyph>& glyphs, const uint32_t* colourOf,
+                    bool aroundCaches);
 // Writes every pixel of the width x height sheet at pixels (rows pitch bytes
 // apart): colourOf[v] for glyph coverage v, colourOf[0] where no glyph has
 // ink. Glyphs are drawn in the given order; where their boxes overlap, a
 // later glyph's ink replaces what lies beneath and its blank pixels leave it.
 // aroundCaches as for colourRow. Throws std::bad_alloc.
-void drawGlyphSheet(uint8_t* pixels, int64_t pitch, int64_t width, int64_t height,
-                    const std::vector<PlacedGlyph>& glyphs, const uint32_t* colourOf,
-                    bool aroundCaches);

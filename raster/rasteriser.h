@@ -26,6 +26,8 @@ void clampSettings(RenderSettings& settings);
 // What a render makes of the settings: the range into 0..255 (swapped when
 // reversed), pointSize at least 1, space at least 0; the rest as given.
 
+bool renderBitmapFont(FT_Face face, RenderSettings& settings, BitmapFont& font,
+                      const Progress* progress = nullptr);
 // Resets font, clamps settings, sets face to pointSize at dpi and measures
 // every code of the range, rendering each glyph once (the outline loaded
 // with FT_Load_Char, then drawn by FreeType's renderer in the normal mode
@@ -43,5 +45,3 @@ void clampSettings(RenderSettings& settings);
 // face stays open; only its character size and glyph slot change.
 // progress, when given, hears the codes measured out of the range's count,
 // and the whole count once the sheet is drawn.
-bool renderBitmapFont(FT_Face face, RenderSettings& settings, BitmapFont& font,
-                      const Progress* progress = nullptr);

@@ -7,8 +7,8 @@
 // the byte permutes of AVX-512 VBMI besides F and BW.
 enum class VectorUnit { Scalar, Sse2, Avx2, Avx512 };
 
-// The widest unit this machine runs, found once.
 VectorUnit widestVectorUnit();
+// The widest unit this machine runs, found once.
 
 // The colours of the 256 coverage values of one sheet as colourRow reads
 // them: the table itself and each of its four bytes apart, so that the
@@ -38,5 +38,5 @@ void fillColourRun(uint32_t* dest, int64_t count, uint32_t colour, bool aroundCa
 // Sets count pixels from dest to colour with the widest aligned stores the
 // machine has; aroundCaches as for colourRow. Nothing for a count below 1.
 
-// Orders the streaming stores made so far before every later store.
 void endStreaming();
+// Orders the streaming stores made so far before every later store.
