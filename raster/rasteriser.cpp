@@ -1,5 +1,10 @@
 // renderBitmapFont: measure every glyph, align on a common baseline, lay the
 // cells out in the chosen style, then render again and colour the sheet.
+//
+// Sections: loading and keeping a glyph's coverage (loadForSheet,
+// keepCoverage, renderIntoArena); the cell layout (measureSlot, cellWidth,
+// RunningSize); drawing the sheet (drawSheet, dropSheet); the render itself
+// (render: measure, align, draw); the public entry points.
 #include "raster/rasteriser.h"
 
 #include <algorithm>

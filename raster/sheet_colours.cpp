@@ -1,3 +1,9 @@
+// Colouring rows of glyph coverage into sheet pixels with the widest vector
+// unit the machine has.
+//
+// Sections: groups of sixteen pixels (SSE2, AVX2, AVX-512); choosing the
+// unit (widestVectorUnit, SheetPalette); whole rows (colourRow,
+// colourRowWith); runs of one colour (fillColourRun, endStreaming).
 #include "raster/sheet_colours.h"
 
 #if defined(__x86_64__) || defined(__i386__)
