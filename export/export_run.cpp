@@ -3,15 +3,12 @@
 // the model, write the files the format's row names.
 #include "export/export_run.h"
 
-#include <sys/random.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "export/bmfont_model.h"
@@ -20,6 +17,7 @@
 #include "export/export_measure.h"
 #include "export/formats.h"
 #include "export/glyphs.h"
+#include "export/output_files.h"
 #include "export/packing.h"
 #include "export/pages.h"
 #include "export/preview.h"
@@ -40,80 +38,6 @@ std::string whyUnreadable(const std::string& path) {
     if (!fs::is_regular_file(st)) return path + ": not a regular file";
     return path + ": cannot be read";
 }
-
-// Files written under temporary names, removed again unless committed.
-class StagedFiles {
-public:
-    explicit StagedFiles(std::string folder) : folder_(std::move(folder)) {
-        uint64_t bits[2] = {0, 0};
-        if (getrandom(bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) {
-            bits[0] = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-            bits[1] = static_cast<uint64_t>(getpid());
-        }
-        tag_ = std::to_string(bits[0]) + std::to_string(bits[1]);
-    }
-    StagedFiles(const StagedFiles&) = delete;
-    StagedFiles& operator=(const StagedFiles&) = delete;
-    ~StagedFiles() {
-        for (const Entry& e : entries_) removeFile(e.temp);
-        for (const std::string& f : placed_) removeFile(f);
-    }
-
-    bool write(const std::string& name, const std::string& bytes, std::string& error) {
-        const FilePiece piece{bytes.data(), bytes.size()};
-        return writePieces(name, &piece, 1, error);
-    }
-
-    // The pieces one after another as the file's bytes.
-    bool writePieces(const std::string& name, const FilePiece* pieces, size_t count, std::string& error) {
-        const Entry e{folder_ + "/." + name + "." + tag_ + ".tmp", folder_ + "/" + name};
-        errno = 0;
-        NewFile file;
-        const bool opened = openFileForWriting(e.temp, file);
-        int err = errno;
-        bool ok = opened && writeNewFilePieces(file, pieces, count);
-        if (opened && !ok) err = errno;
-        if (opened && !finishNewFile(file, false) && ok) {
-            ok = false;
-            err = errno;
-        }
-        if (!ok) {
-            if (opened) removeFile(e.temp);
-            error = e.final + ": cannot write" + (err != 0 ? std::string(": ") + std::strerror(err) : "");
-            return false;
-        }
-        entries_.push_back(e);
-        return true;
-    }
-
-    // Renames every file into place, in the order written; on a failure the
-    // ones already renamed are removed again.
-    bool commit(std::vector<std::string>& files, std::string& error) {
-        for (size_t i = 0; i < entries_.size(); ++i) {
-            errno = 0;
-            if (!renameFile(entries_[i].temp, entries_[i].final)) {
-                const int err = errno;
-                error = entries_[i].final + ": cannot be put in place" +
-                        (err != 0 ? std::string(": ") + std::strerror(err) : "");
-                entries_.erase(entries_.begin(), entries_.begin() + static_cast<ptrdiff_t>(i));
-                return false;
-            }
-            placed_.push_back(entries_[i].final);
-        }
-        files = placed_;
-        entries_.clear();
-        placed_.clear();
-        return true;
-    }
-
-private:
-    struct Entry {
-        std::string temp, final;
-    };
-    std::string folder_, tag_;
-    std::vector<Entry> entries_;
-    std::vector<std::string> placed_;
-};
 
 void tellProgress(const ExportProgress* progress, int64_t glyphsDone, int64_t glyphsTotal, int32_t pagesDone,
             int32_t pagesTotal) {
@@ -169,7 +93,7 @@ bool checkPreview(const ExportOptions& options, std::string& error) {
 // must not replace.
 bool stagePreview(const ExportOptions& options, const BmFont& font, const PageLayout& layout,
                   const std::vector<GlyphBitmap>& glyphs, const PageStyle& style,
-                  const std::vector<std::string>& outputs, StagedFiles& staged, std::string& error) {
+                  const std::vector<std::string>& outputs, OutputFiles* staged, std::string& error) {
     if (options.previewText.empty()) return true;
     std::string folder, name;
     splitPreviewPath(options.previewFile, folder, name);
@@ -199,30 +123,42 @@ bool stagePreview(const ExportOptions& options, const BmFont& font, const PageLa
         error = options.previewFile + ": " + why;
         return false;
     }
-    return staged.write(name, png, error);
+    return staged->set().write(name, png, error);
 }
 
-// Puts the staged files in place, one set after another (the preview
-// first, the descriptor last); when a set fails, the ones before it go
-// again. files gets them in that order.
-bool commitInOrder(std::initializer_list<StagedFiles*> sets, ExportResult& result) {
-    std::vector<std::string> placed;
-    for (StagedFiles* set : sets) {
-        std::vector<std::string> files;
-        if (!set->commit(files, result.error)) {
-            for (const std::string& f : placed) removeFile(f);
-            return false;
-        }
-        placed.insert(placed.end(), files.begin(), files.end());
-    }
-    result.files = placed;
-    return true;
-}
-
-std::string previewFolder(const ExportOptions& options) {
+// The preview picture's own staged set, in its folder, locked for its name
+// there (beside any export's name of the same spelling); null without a
+// preview.
+std::unique_ptr<OutputFiles> openPreview(const ExportOptions& options, std::string& error) {
+    if (options.previewText.empty()) return nullptr;
     std::string folder, name;
     splitPreviewPath(options.previewFile, folder, name);
-    return folder;
+    auto preview = std::make_unique<OutputFiles>();
+    if (!preview->open(folder, "preview " + name, name, options.sync, error)) return nullptr;
+    return preview;
+}
+
+// Puts the preview (when there is one) and then the export's files in
+// place, interruptions held off meanwhile; when the export's files cannot
+// go, the earlier preview comes back. files gets them in that order, the
+// descriptor last.
+bool commitOutputs(OutputFiles* preview, OutputFiles& out, const std::vector<std::string>& stale,
+                   ExportResult& result) {
+    const CommitHold hold;
+    if (preview != nullptr && !preview->set().place({}, result.error)) return false;
+    if (!out.set().place(stale, result.error)) {
+        if (preview != nullptr) preview->set().putBack();
+        return false;
+    }
+    out.set().complete();
+    std::vector<std::string> files;
+    if (preview != nullptr) {
+        preview->set().complete();
+        for (const std::string& f : preview->set().finals()) files.push_back(preview->path(f));
+    }
+    for (const std::string& f : out.set().finals()) files.push_back(out.path(f));
+    result.files = files;
+    return true;
 }
 
 // Where the files go: DIR and NAME of --output DIR/NAME.
@@ -283,16 +219,19 @@ void writeSourceFiles(const ExportOptions& options, const FormatRow& row, const 
         result.error = options.output + row.extension + ": " + result.error;
         return;
     }
-    StagedFiles staged(place.folder), preview(previewFolder(options));
+    OutputFiles out;
+    if (!out.open(place.folder, place.name, files.front().name, options.sync, result.error)) return;
+    std::unique_ptr<OutputFiles> preview = openPreview(options, result.error);
+    if (!options.previewText.empty() && preview == nullptr) return;
     const PageStyle style = pageStyleOf(options);
     std::vector<std::string> outputs;
     for (const SourceFile& f : files) outputs.push_back(place.folder + "/" + f.name);
-    if (!stagePreview(options, font, set.layout, set.glyphs, style, outputs, preview, result.error)) return;
+    if (!stagePreview(options, font, set.layout, set.glyphs, style, outputs, preview.get(), result.error)) return;
     for (const SourceFile& f : files) {
-        if (!staged.write(f.name, f.bytes, result.error)) return;
+        if (!out.set().write(f.name, f.bytes, result.error)) return;
         result.bytesWritten += static_cast<int64_t>(f.bytes.size());
     }
-    result.ok = commitInOrder({&preview, &staged}, result);
+    result.ok = commitOutputs(preview.get(), out, {}, result);
 }
 
 // The rendering mode the options ask for; false with error for a spread
@@ -556,20 +495,26 @@ void writePagesAndDescriptor(const ExportOptions& options, const FormatRow& row,
     const PageLayout& layout = rendered.layout;
     const int32_t* pad = options.padding;
     const int64_t glyphCount = static_cast<int64_t>(set.codes.size());
-    StagedFiles staged(place.folder);
+    // The name stays locked from the first file written to the last one
+    // in place; a second export of it waits here.
+    OutputFiles out;
+    const std::string firstFile = font.pageFiles.empty() ? place.name + row.extension : font.pageFiles.front();
+    if (!out.open(place.folder, place.name, firstFile, options.sync, error)) return;
+    std::unique_ptr<OutputFiles> preview = openPreview(options, error);
+    if (!options.previewText.empty() && preview == nullptr) return;
+    StagedSet& staged = out.set();
     const PageStyle style = pageStyle(options, row);
     const std::string descriptorName = place.name + row.extension;
-    StagedFiles preview(previewFolder(options));
     std::vector<std::string> outputs{place.folder + "/" + descriptorName};
     for (const std::string& page : font.pageFiles) outputs.push_back(place.folder + "/" + page);
-    if (!stagePreview(options, font, layout, rendered.glyphs, style, outputs, preview, error)) return;
+    if (!stagePreview(options, font, layout, rendered.glyphs, style, outputs, preview.get(), error)) return;
     tellProgress(progress, glyphCount, glyphCount, 0, layout.pages);
     // Each page file is written while the next page is made; a failed
     // write leaves its message in error.
     const PageSink writePage = [&](int32_t page, PngFile& png, std::string&) {
         std::vector<FilePiece> pieces;
         for (const std::string& p : png.pieces) pieces.push_back(FilePiece{p.data(), p.size()});
-        const bool written = staged.writePieces(font.pageFiles[static_cast<size_t>(page)], pieces.data(), pieces.size(), error);
+        const bool written = staged.write(font.pageFiles[static_cast<size_t>(page)], pieces.data(), pieces.size(), error);
         result.pageBytes += static_cast<int64_t>(png.size());
         png = PngFile();
         return written;
@@ -584,10 +529,10 @@ void writePagesAndDescriptor(const ExportOptions& options, const FormatRow& row,
                                         static_cast<int32_t>(total));
                              },
                              &pagesProgress};
-    // The fonts are closed, the kerning found and the descriptor written
-    // while the pages are made.
-    StagedFiles descriptorFile(place.folder);
-    std::string descriptorError;
+    // The fonts are closed, the kerning found and the descriptor made while
+    // the pages are; it is written after them, so that it moves into place
+    // last.
+    std::string descriptor, descriptorError;
     bool descriptorOk = false;
     int64_t descriptorBytes = 0;
     std::vector<std::string> kerningWarnings;
@@ -598,9 +543,7 @@ void writePagesAndDescriptor(const ExportOptions& options, const FormatRow& row,
                 font.kernings = kerningOfExport(set.fonts, set.metrics.emScales, rendered.glyphs, options.workers,
                                                 kerningWarnings);
             }
-            std::string descriptor;
-            if (!row.descriptor(font, descriptor, descriptorError)) return;
-            descriptorOk = descriptorFile.write(descriptorName, descriptor, descriptorError);
+            descriptorOk = row.descriptor(font, descriptor, descriptorError);
             descriptorBytes = static_cast<int64_t>(descriptor.size());
         },
         options.workers == 1);
@@ -618,9 +561,10 @@ void writePagesAndDescriptor(const ExportOptions& options, const FormatRow& row,
         return;
     }
     rendered.glyphs = std::vector<GlyphBitmap>();  // the coverage is in the pages now
-    if (!commitInOrder({&preview, &staged, &descriptorFile}, result)) return;
+    if (!staged.write(descriptorName, descriptor, error)) return;
+    descriptor = std::string();
     result.bytesWritten = result.pageBytes + descriptorBytes;
-    result.ok = true;
+    result.ok = commitOutputs(preview.get(), out, out.stalePages(descriptorName, place.name), result);
 }
 
 }  // namespace

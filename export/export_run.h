@@ -54,6 +54,7 @@ struct ExportOptions {
     // result instead of a file. Only the NAME of output is used (a source
     // format names its identifiers after it); previewFile is not.
     bool dryRun = false;
+    bool sync = false;                      // flush the files and the folder to the disk before and after the commit
 };
 
 // Called on the calling thread as the run advances.
@@ -92,8 +93,11 @@ constexpr int32_t kMaxDpi = 10000;
 std::string exportSizeProblem(const ExportOptions& options);
 
 // Runs the export. On failure nothing new is left in DIR: every file is
-// written under a temporary name first and renamed into place only when all
-// are complete.
+// written under a temporary name first and all move into place together
+// once all are complete, the pages of an earlier export of NAME that this
+// one does not write going with it. A second export of NAME waits for the
+// first; an export interrupted while its files moved is finished (or undone)
+// by the next one of NAME.
 ExportResult runExport(const ExportOptions& options, const ExportProgress* progress = nullptr);
 
 // "missing 2 characters: U+4E00 U+4E01"

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -43,10 +42,7 @@ std::string newToken() {
 }
 
 std::string causeOf(int error) {
-    if (error == 0) return "failed";
-    std::string text = std::strerror(error);
-    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    return text;
+    return error == 0 ? "failed" : std::strerror(error);
 }
 
 std::string hex16(uint64_t v) {
@@ -124,8 +120,8 @@ std::string lastFailure() { return causeOf(errno); }
 
 // ---- Sets ---------------------------------------------------------------------------
 
-StagedSet::StagedSet(const FolderHandle& folder, const StagedNames& names, bool sync)
-    : folder_(folder), names_(names), sync_(sync), token_(newToken()) {}
+StagedSet::StagedSet(const FolderHandle& folder, const StagedNames& names, bool sync, std::string shownFolder)
+    : folder_(folder), names_(names), sync_(sync), shown_(std::move(shownFolder)), token_(newToken()) {}
 
 StagedSet::~StagedSet() {
     std::lock_guard<std::mutex> hold(mutex_);
@@ -151,12 +147,12 @@ bool StagedSet::create(const std::string& final, NewFile& file, std::string& why
     std::lock_guard<std::mutex> hold(mutex_);
     file = NewFile{};
     if (state_ != State::Staging) {
-        why = final + ": the set is already placed";
+        why = shown_ + final + ": the set is already placed";
         return false;
     }
     for (const File& f : files_) {
         if (f.final == final) {
-            why = final + ": written twice";
+            why = shown_ + final + ": written twice";
             return false;
         }
     }
@@ -184,7 +180,7 @@ bool StagedSet::create(const std::string& final, NewFile& file, std::string& why
             token_ = newToken();
             continue;
         }
-        why = final + ": cannot write: " + causeOf(error);
+        why = shown_ + final + ": cannot write: " + causeOf(error);
         return false;
     }
 }
@@ -198,10 +194,10 @@ bool StagedSet::finish(const std::string& final, NewFile& file, std::string& why
     for (File& f : files_) {
         if (f.final != final || f.id != id) continue;
         f.complete = ok;
-        if (!ok) why = final + ": cannot write: " + causeOf(error);
+        if (!ok) why = shown_ + final + ": cannot write: " + causeOf(error);
         return ok;
     }
-    why = final + ": not in the set";
+    why = shown_ + final + ": not in the set";
     return false;
 }
 
@@ -212,7 +208,7 @@ bool StagedSet::write(const std::string& final, const FilePiece* pieces, size_t 
     if (!writeNewFilePieces(file, pieces, count)) {
         const int error = errno;
         finishNewFile(file, false);
-        why = final + ": cannot write: " + causeOf(error);
+        why = shown_ + final + ": cannot write: " + causeOf(error);
         return false;
     }
     return finish(final, file, why);
@@ -239,12 +235,12 @@ bool StagedSet::place(const std::vector<std::string>& stale, std::string& why) {
     const bool listed = names_.markerListsFiles();
     for (const File& f : files_) {
         if (!f.complete) {
-            why = f.final + ": not written whole";
+            why = shown_ + f.final + ": not written whole";
             return false;
         }
         // A swap would put the folder under our temporary name.
         if (folderEntry(folder_, f.final).directory) {
-            why = f.final + ": a folder is in the way";
+            why = shown_ + f.final + ": a folder is in the way";
             return false;
         }
     }
@@ -270,7 +266,7 @@ bool StagedSet::place(const std::vector<std::string>& stale, std::string& why) {
         CreatingGuard creating;
         errno = 0;
         if (!createNewFile(folder_, marker_, markerFile)) {
-            why = marker_ + ": cannot write: " + lastFailure();
+            why = shown_ + marker_ + ": cannot write: " + lastFailure();
             return false;
         }
         if (CreatingGuard::ending()) {
@@ -282,7 +278,7 @@ bool StagedSet::place(const std::vector<std::string>& stale, std::string& why) {
     errno = 0;
     if (!content.empty()) writeNewFile(markerFile, content.data(), content.size());
     if (!finishNewFile(markerFile, sync_ && !content.empty()) || (sync_ && !syncFolder(folder_))) {
-        why = marker_ + ": cannot write: " + lastFailure();
+        why = shown_ + marker_ + ": cannot write: " + lastFailure();
         removeEntry(folder_, marker_);
         return false;
     }
@@ -294,7 +290,7 @@ bool StagedSet::place(const std::vector<std::string>& stale, std::string& why) {
         const bool moved = swap ? moveEntry(folder_, f.temp, f.final, f.exchanged)
                                 : (f.exchanged = false, renameEntry(folder_, f.temp, f.final));
         if (moved) continue;
-        why = f.final + ": cannot be put in place: " + lastFailure();
+        why = shown_ + f.final + ": cannot be put in place: " + lastFailure();
         bool allBack = true;
         undoMoves(i, allBack);
         if (allBack) {

@@ -65,7 +65,8 @@ public:
 // Creating and finishing files may happen on several threads at once.
 class StagedSet {
 public:
-    StagedSet(const FolderHandle& folder, const StagedNames& names, bool sync);
+    // Messages name a file as shownFolder followed by its final name.
+    StagedSet(const FolderHandle& folder, const StagedNames& names, bool sync, std::string shownFolder = "");
     // Removes every temporary that was not put in place; a set placed but
     // not completed is put back first.
     ~StagedSet();
@@ -116,7 +117,7 @@ private:
     const FolderHandle& folder_;
     const StagedNames& names_;
     bool sync_;
-    std::string token_, marker_;
+    std::string shown_, token_, marker_;
     std::vector<std::string> stale_;
     std::vector<File> files_;
     State state_ = State::Staging;
@@ -166,6 +167,6 @@ public:
 
 // ---- Causes ---------------------------------------------------------------------
 
-// The system's words for the last failed call ("no space left on device"),
+// The system's words for the last failed call ("No space left on device"),
 // for messages; "failed" when it gave no cause.
 std::string lastFailure();

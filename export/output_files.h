@@ -1,0 +1,52 @@
+// Where an export's files go: one folder, locked for the output's name
+// while the export writes there, its files staged and replaced together.
+//
+// The lock file, the temporaries and the commit marker have short hidden
+// names of their own (".K.lock", ".K.TOKEN.3", ".K.TOKEN.commit", K being
+// 8 hex digits of a hash of the name), so they never make a name fail that
+// fits itself, and names that share K only wait for each other.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/staged_files.h"
+
+class OutputFiles {
+public:
+    OutputFiles();
+    ~OutputFiles();
+    OutputFiles(const OutputFiles&) = delete;
+    OutputFiles& operator=(const OutputFiles&) = delete;
+
+    // Opens folder (a path), waits until no other export holds `name`
+    // there, and finishes or undoes what an interrupted export of that name
+    // left. Messages name files as folder/FILE; when the folder takes no
+    // files, the one the export writes first (firstFile). False with why
+    // when the folder cannot be opened or locked.
+    bool open(const std::string& folder, const std::string& name, const std::string& firstFile, bool sync,
+              std::string& why);
+
+    // The files being written (valid after open).
+    StagedSet& set();
+
+    // Page files of the earlier export that the new one does not write:
+    // entries NAME_<digits>.png named by the earlier descriptor (the file
+    // descriptor in the folder) and not among the set's files.
+    std::vector<std::string> stalePages(const std::string& descriptor, const std::string& name) const;
+
+    // folder/file, the way the export reports what it wrote.
+    std::string path(const std::string& file) const;
+
+private:
+    struct Names;
+    std::string folderPath_;
+    FolderHandle folder_;
+    NameLock lock_;
+    std::unique_ptr<Names> names_;
+    std::unique_ptr<StagedSet> set_;
+};
+
+// The key of a name: 8 hex digits of its FNV-1a hash.
+std::string outputKey(const std::string& name);
