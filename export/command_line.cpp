@@ -282,6 +282,10 @@ std::string usageText() {
            "                       202020 for light glyphs and FFFFFF for dark ones\n"
            "  --preview-background RRGGBB  what the preview is drawn over on transparent pages\n"
            "  --quiet              no progress line\n"
+           "  --sync               flush the files and the folder to the disk before and\n"
+           "                       after they replace the earlier ones (default: not; an\n"
+           "                       export is a build artefact, and a crash of the system\n"
+           "                       before the disk caught up may then lose it whole)\n"
            "With --format folder: one --font, --pt (default 30) and --dpi (96), --chars A-B\n"
            "within 0..255 (default 32-127), and the maker's settings\n"
            "  --style 1|2|3        1 DRAW STRING optimized, 2 Freetype Original Style,\n"
@@ -321,10 +325,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         auto flag = [&](const char* name) {
             return arg == name;
         };
-        if (flag("--help") || flag("--version") || flag("--quiet") || flag("--kerning") || flag("--mono") ||
-            flag("--compress") || flag("--lvgl-large")) {
+        if (flag("--help") || flag("-h") || flag("--version") || flag("--quiet") || flag("--kerning") ||
+            flag("--mono") || flag("--compress") || flag("--lvgl-large") || flag("--sync")) {
             if (inlineValue) return usage(arg + " takes no value");
-            if (flag("--help")) cl.action = CommandLine::Action::Help;
+            if (flag("--help") || flag("-h")) cl.action = CommandLine::Action::Help;
+            else if (flag("--sync")) o.sync = true;
             else if (flag("--version")) cl.action = CommandLine::Action::Version;
             else if (flag("--kerning")) o.kerning = true;
             else if (flag("--mono")) o.mono = true;

@@ -1,5 +1,10 @@
 // bitmapfont-export: the command-line exporter.
 #include "export/command_line.h"
 #include "platform/process.h"
+#include "platform/staged_files.h"
 
-int main(int argc, char** argv) { return runExportProgram(argc, argv, stderrIsTerminal()); }
+int main(int argc, char** argv) {
+    // Ctrl-C and the like take the temporaries with them.
+    endOnInterrupts();
+    return runExportProgram(argc, argv, stderrIsTerminal());
+}

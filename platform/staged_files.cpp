@@ -5,6 +5,7 @@
 #include "platform/staged_files.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -74,18 +75,20 @@ constexpr size_t kSlotName = 256;
 struct Slot {
     std::atomic<int> kind{kFree};
     int folderFd = -1;
+    int lockFd = -1;  // kLockFile: the lock file, open
     char name[kSlotName] = {};
 };
 Slot g_slots[kSlots];
 std::atomic<int> g_holds{0}, g_pending{0}, g_ending{0}, g_creating{0};
 std::atomic<bool> g_installed{false};
 
-int takeSlot(int kind, int folderFd, const std::string& name) {
+int takeSlot(int kind, int folderFd, const std::string& name, int lockFd = -1) {
     if (!g_installed.load() || folderFd < 0 || name.empty() || name.size() >= kSlotName) return -1;
     for (int i = 0; i < kSlots; ++i) {
         int expected = kFree;
         if (!g_slots[i].kind.compare_exchange_strong(expected, kFilling)) continue;
         g_slots[i].folderFd = folderFd;
+        g_slots[i].lockFd = lockFd;
         std::memcpy(g_slots[i].name, name.c_str(), name.size() + 1);
         g_slots[i].kind.store(kind);
         return i;
@@ -162,6 +165,8 @@ bool StagedSet::create(const std::string& final, NewFile& file, std::string& why
     }
     for (int attempt = 0;; ++attempt) {
         const std::string temp = names_.temporary(token_, files_.size(), final);
+        // Known to the interruption handler before the first file exists.
+        if (slot_ < 0) slot_ = takeSlot(kPrefix, folder_.fd, names_.tokenPrefix(token_));
         CreatingGuard creating;
         errno = 0;
         if (createNewFile(folder_, temp, file)) {
@@ -171,13 +176,13 @@ bool StagedSet::create(const std::string& final, NewFile& file, std::string& why
                 creating.waitForTheEnd();
             }
             files_.push_back(File{final, temp, file.fileId, false, false});
-            if (slot_ < 0) slot_ = takeSlot(kPrefix, folder_.fd, names_.tokenPrefix(token_));
             return true;
         }
         const int error = errno;
         // Something stands at a fresh name: another token, while none is used.
         if (error == EEXIST && files_.empty() && attempt < 16) {
             token_ = newToken();
+            freeSlot(slot_);
             continue;
         }
         why = shown_ + final + ": cannot write: " + causeOf(error);
@@ -492,20 +497,49 @@ bool settleStaged(const FolderHandle& folder, const StagedNames& names, bool syn
 
 // ---- Name locks ---------------------------------------------------------------------
 
+namespace {
+
+// Opens (or makes) the lock file and makes it known to the interruption
+// handler in one step no signal on this thread can split; a handler on
+// another thread waits for it (see CreatingGuard).
+int openLockFile(const FolderHandle& folder, const std::string& lockFile, int& slot) {
+    sigset_t interrupts, before;
+    sigemptyset(&interrupts);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, sig);
+    pthread_sigmask(SIG_BLOCK, &interrupts, &before);
+    int fd = -1;
+    {
+        CreatingGuard creating;
+        // O_NONBLOCK: a pipe planted at the name must not make us wait.
+        fd = openat(folder.fd, lockFile.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        if (fd >= 0) slot = takeSlot(kLockFile, folder.fd, lockFile, fd);
+    }
+    const int error = errno;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return fd;
+}
+
+}  // namespace
+
 bool lockName(const FolderHandle& folder, const std::string& lockFile, NameLock& lock, std::string& why) {
     unlockName(lock);
     for (int attempt = 0; attempt < 64; ++attempt) {
         errno = 0;
-        // O_NONBLOCK: a pipe planted at the name must not make us wait.
-        const int fd = openat(folder.fd, lockFile.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        int slot = -1;
+        const int fd = openLockFile(folder, lockFile, slot);
         if (fd < 0) {
             if (errno == ELOOP && removeEntry(folder, lockFile)) continue;  // a planted link: never followed
             why = lockFile + ": cannot be made: " + lastFailure();
             return false;
         }
+        auto giveUp = [&] {
+            freeSlot(slot);
+            close(fd);
+        };
         struct stat mine;
         if (fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode)) {
-            close(fd);
+            giveUp();
             why = lockFile + ": not a lock file";
             return false;
         }
@@ -519,7 +553,7 @@ bool lockName(const FolderHandle& folder, const std::string& lockFile, NameLock&
                 break;
             }
             why = lockFile + ": cannot be locked: " + lastFailure();
-            close(fd);
+            giveUp();
             return false;
         }
         // The holder before us may have removed the file as it let go: then
@@ -527,13 +561,14 @@ bool lockName(const FolderHandle& folder, const std::string& lockFile, NameLock&
         struct stat there;
         if (locked && (fstatat(folder.fd, lockFile.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
                        there.st_ino != mine.st_ino || there.st_dev != mine.st_dev)) {
-            close(fd);
+            giveUp();
             continue;
         }
+        if (!locked) freeSlot(slot);  // the file is not ours to remove
         lock.fd = fd;
-        lock.folderFd = locked ? folder.fd : -1;  // unlocked: the file is not ours to remove
+        lock.folderFd = locked ? folder.fd : -1;
         lock.file = lockFile;
-        if (locked) lock.slot = takeSlot(kLockFile, folder.fd, lockFile);
+        lock.slot = slot;
         return true;
     }
     why = lockFile + ": cannot be locked";
@@ -542,8 +577,8 @@ bool lockName(const FolderHandle& folder, const std::string& lockFile, NameLock&
 
 void unlockName(NameLock& lock) {
     if (lock.fd < 0) return;
-    freeSlot(lock.slot);
     if (lock.folderFd >= 0) unlinkat(lock.folderFd, lock.file.c_str(), 0);
+    freeSlot(lock.slot);
     close(lock.fd);  // also lets go of the lock
     lock = NameLock{};
 }
@@ -594,8 +629,16 @@ void removeByPrefix(int folderFd, const char* prefix) {
     }
     for (Slot& s : g_slots)
         if (s.kind.load() == kPrefix) removeByPrefix(s.folderFd, s.name);
-    for (Slot& s : g_slots)
-        if (s.kind.load() == kLockFile) unlinkat(s.folderFd, s.name, 0);
+    // A lock file goes only while we hold it and it is still the one at
+    // its name: another export may be waiting on it, or hold a newer one.
+    for (Slot& s : g_slots) {
+        if (s.kind.load() != kLockFile) continue;
+        struct stat mine, there;
+        if (flock(s.lockFd, LOCK_EX | LOCK_NB) == 0 && fstat(s.lockFd, &mine) == 0 &&
+            fstatat(s.folderFd, s.name, &there, AT_SYMLINK_NOFOLLOW) == 0 && mine.st_ino == there.st_ino &&
+            mine.st_dev == there.st_dev)
+            unlinkat(s.folderFd, s.name, 0);
+    }
     _exit(128 + sig);
 }
 
