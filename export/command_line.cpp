@@ -3,8 +3,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <system_error>
 
 #include "export/charset.h"
+#include "export/output_files.h"
+#include "fontlib/bitmap_font.h"
 #include "export/font_facts.h"
 #include "export/formats.h"
 #include "platform/clock.h"
@@ -163,6 +168,32 @@ std::string parseLook(const std::string& option, const std::string& value, Glyph
     return "";
 }
 
+// --output DIR/NAME: the format's own extension after NAME (ui.fnt) is
+// taken off, and NAME must fit every file the export writes. "" when it
+// does, otherwise the usage error.
+std::string readOutputName(CommandLine& cl, const FormatRow& format) {
+    std::string& output = cl.options.output;
+    const std::string extension = format.extension;
+    const size_t slash = output.rfind('/');
+    const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    if (!extension.empty() && output.size() > nameAt + extension.size() &&
+        output.compare(output.size() - extension.size(), extension.size(), extension) == 0)
+        output.resize(output.size() - extension.size());
+    // Each page holds at least one character: the characters bound the
+    // page numbers (a chars file by its bytes, each character one at least).
+    uint64_t characters = cl.options.chars.size();
+    if (!cl.options.charsFile.empty()) {
+        std::error_code ec;
+        const uintmax_t bytes = std::filesystem::file_size(cl.options.charsFile, ec);
+        if (!ec) characters += bytes;
+    }
+    const size_t extra = cl.folder ? kFontNameExtraBytes
+                                   : longestOutputExtra(extension, format.kind == OutputKind::PagesAndDescriptor,
+                                                        characters);
+    const std::string why = outputNameProblem(output.substr(nameAt), extra);
+    return why.empty() ? "" : "--output: " + why;
+}
+
 CommandLine usage(const std::string& message) {
     CommandLine cl;
     cl.action = CommandLine::Action::UsageError;
@@ -282,6 +313,8 @@ std::string usageText() {
            "                       202020 for light glyphs and FFFFFF for dark ones\n"
            "  --preview-background RRGGBB  what the preview is drawn over on transparent pages\n"
            "  --quiet              no progress line\n"
+           "  --verbose            lists every missing character (default: ranges, about\n"
+           "                       one line of them)\n"
            "  --sync               flush the files and the folder to the disk before and\n"
            "                       after they replace the earlier ones (default: not; an\n"
            "                       export is a build artefact, and a crash of the system\n"
@@ -326,10 +359,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             return arg == name;
         };
         if (flag("--help") || flag("-h") || flag("--version") || flag("--quiet") || flag("--kerning") ||
-            flag("--mono") || flag("--compress") || flag("--lvgl-large") || flag("--sync")) {
+            flag("--mono") || flag("--compress") || flag("--lvgl-large") || flag("--sync") || flag("--verbose")) {
             if (inlineValue) return usage(arg + " takes no value");
             if (flag("--help") || flag("-h")) cl.action = CommandLine::Action::Help;
             else if (flag("--sync")) o.sync = true;
+            else if (flag("--verbose")) cl.verbose = true;
             else if (flag("--version")) cl.action = CommandLine::Action::Version;
             else if (flag("--kerning")) o.kerning = true;
             else if (flag("--mono")) o.mono = true;
@@ -421,6 +455,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         } else if (flag("--colour")) {
             if (!parseColour(value, o.colour)) return usage("--colour " + value + ": give six hex digits RRGGBB");
         } else if (flag("--background")) {
+            if (value.empty()) return usage("--background needs a colour");
             backgroundText = value;  // RRGGBB, or AARRGGBB for a folder: read once the format is known
             o.opaque = true;
         } else if (flag("--preview-background")) {
@@ -509,6 +544,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         if (!why.empty()) return usage("--pt: " + why);
     }
     if (!charsGiven && o.charsFile.empty()) parseCharList("32-126", o.chars, cl.error);
+    const std::string why = readOutputName(cl, *format);
+    if (!why.empty()) return usage(why);
     return cl;
 }
 
@@ -556,7 +593,7 @@ int runExportProgram(int argc, const char* const* argv, bool stderrIsTerminal) {
         case CommandLine::Action::Help: std::fputs(usageText().c_str(), stdout); return kExitOk;
         case CommandLine::Action::Version: std::printf("%s\n", kVersion); return kExitOk;
         case CommandLine::Action::UsageError:
-            std::fprintf(stderr, "bitmapfont-export: %s\n%s", cl.error.c_str(), usageText().c_str());
+            std::fprintf(stderr, "bitmapfont-export: %s; see --help\n", cl.error.c_str());
             return kExitUsage;
         case CommandLine::Action::ListFaces: {
             std::string text, error;
@@ -572,10 +609,20 @@ int runExportProgram(int argc, const char* const* argv, bool stderrIsTerminal) {
     ProgressLine line;
     const ExportProgress progress{drawProgress, &line};
     const bool showProgress = stderrIsTerminal && !cl.quiet;
-    const ExportResult result = cl.folder ? runFolderExport(cl.options, cl.folderOptions)
-                                          : runExport(cl.options, showProgress ? &progress : nullptr);
+    ExportResult result;
+    try {
+        result = cl.folder ? runFolderExport(cl.options, cl.folderOptions)
+                           : runExport(cl.options, showProgress ? &progress : nullptr);
+    } catch (const std::bad_alloc&) {
+        // The run's staged files went as the stack unwound.
+        result = ExportResult();
+        result.error = "not enough memory (the export needs more than the system gives it)";
+    } catch (const std::system_error& e) {
+        result = ExportResult();
+        result.error = std::string("not enough memory (a thread could not start: ") + e.what() + ")";
+    }
     if (line.drawn) std::fputs("\n", stderr);
-    if (!result.missing.empty()) std::fprintf(stderr, "%s\n", missingLine(result.missing).c_str());
+    if (!result.missing.empty()) std::fprintf(stderr, "%s\n", missingLine(result.missing, cl.verbose).c_str());
     for (const std::string& w : result.warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
     if (!result.ok) {
         std::fprintf(stderr, "bitmapfont-export: %s\n", result.error.c_str());

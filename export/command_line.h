@@ -16,6 +16,7 @@ struct CommandLine {
     bool folder = false;          // --format folder: the maker's own folder
     FolderOptions folderOptions;  // its settings
     bool quiet = false;
+    bool verbose = false;         // the whole list of missing characters
     std::string listFacesFile;    // for ListFaces
     std::string error;  // for UsageError: one line naming the option
 };

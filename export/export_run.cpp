@@ -279,10 +279,38 @@ void setLookFields(const ExportOptions& options, bool colourGlyphs, BmFont& font
 
 }  // namespace
 
-std::string missingLine(const std::vector<uint32_t>& missing) {
-    std::string line = "missing " + std::to_string(missing.size()) +
-                       (missing.size() == 1 ? " character:" : " characters:");
-    for (uint32_t c : missing) line += " " + codePointName(c);
+namespace {
+
+// 20992 as "20,992".
+std::string withThousands(size_t n) {
+    std::string digits = std::to_string(n);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
+}  // namespace
+
+std::string missingLine(const std::vector<uint32_t>& missing, bool whole) {
+    constexpr size_t kShortLine = 300;
+    std::vector<uint32_t> codes = missing;
+    sortUnique(codes);
+    std::string line = "missing " + withThousands(codes.size()) + (codes.size() == 1 ? " character:" : " characters:");
+    const size_t head = line.size();
+    size_t ranges = 0, shown = 0;
+    for (size_t i = 0; i < codes.size(); ++ranges) {
+        size_t j = i;
+        while (j + 1 < codes.size() && codes[j + 1] == codes[j] + 1) ++j;
+        const std::string range = codePointName(codes[i]) + (j > i ? "-" + codePointName(codes[j]) : "");
+        if (whole || line.size() + 1 + range.size() <= kShortLine) {
+            line += " " + range;
+            ++shown;
+        }
+        i = j + 1;
+    }
+    if (shown < ranges) {
+        line += (shown == 0 && line.size() == head ? " " : ", ") + std::string("and ") +
+                withThousands(ranges - shown) + " more ranges (--verbose lists them all)";
+    }
     return line;
 }
 
@@ -293,8 +321,9 @@ std::string exportSizeProblem(const ExportOptions& options) {
     }
     if (options.dpi < 1 || options.dpi > kMaxDpi)
         return "resolution " + std::to_string(options.dpi) + " dpi: give 1 to " + std::to_string(kMaxDpi);
-    // FreeType takes the size in 1/64 points, rounded as the glyph stage rounds it.
-    const bool belowOne = !(std::nearbyint(options.points * 64) >= 1);
+    // FreeType takes the size in 1/64 points, rounded as the glyph stage
+    // rounds it; an em below one pixel has no glyphs to speak of.
+    const bool belowOne = !(std::nearbyint(options.points * 64) >= 1) || !(options.points * options.dpi / 72.0 >= 1);
     if (belowOne || options.points * options.dpi / 72.0 > kMaxEmPixels) {
         char points[32];
         std::snprintf(points, sizeof points, "%g", options.points);
@@ -371,12 +400,22 @@ bool loadCharacters(const ExportOptions& options, const FormatRow& row, LoadedSe
             return false;
         }
         std::string why;
-        if (!decodeUtf8Chars(text, set.codes, why)) {
+        std::vector<uint32_t> fromFile;
+        if (!decodeUtf8Chars(text, fromFile, why)) {
             error = options.charsFile + ": " + why;
             return false;
         }
+        // A byte order mark at the start and control characters (tabs,
+        // line ends, DEL) are how the text is kept, not characters to export.
+        if (!fromFile.empty() && fromFile.front() == 0xFEFF) fromFile.erase(fromFile.begin());
+        for (uint32_t c : fromFile)
+            if (c >= 0x20 && c != 0x7F) set.codes.push_back(c);
     }
     sortUnique(set.codes);
+    if (set.codes.empty()) {
+        error = "no characters to export";
+        return false;
+    }
     return true;
 }
 
@@ -590,6 +629,11 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
     run.workers = runWorkers(options, set.codes.size(), set.metrics.pixelSize);
     RenderedSet rendered;
     if (!renderAndPack(run, set, progress, rendered, result)) return result;
+    if (rendered.glyphs.empty()) {
+        result.error = "no characters to export: no font has any of the " + withThousands(set.codes.size()) +
+                       (set.codes.size() == 1 ? " character" : " characters");
+        return result;
+    }
     BmFont font = buildModel(run, row, place, set, rendered, result);
     if (run.dryRun) {
         measureExport(run, row, place.name, font, set.metrics, rendered.layout, rendered.glyphs, pageStyle(run, row),

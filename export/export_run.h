@@ -100,5 +100,7 @@ std::string exportSizeProblem(const ExportOptions& options);
 // by the next one of NAME.
 ExportResult runExport(const ExportOptions& options, const ExportProgress* progress = nullptr);
 
-// "missing 2 characters: U+4E00 U+4E01"
-std::string missingLine(const std::vector<uint32_t>& missing);
+// "missing 20,992 characters: U+4E00-U+9FFF": runs of codes as ranges, at
+// most about 300 bytes ("..., and 12 more ranges (--verbose lists them
+// all)") unless whole.
+std::string missingLine(const std::vector<uint32_t>& missing, bool whole = false);

@@ -2,6 +2,7 @@
 #include "export/output_files.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -111,3 +112,26 @@ std::vector<std::string> OutputFiles::stalePages(const std::string& descriptor, 
 }
 
 std::string OutputFiles::path(const std::string& file) const { return folderPath_ + "/" + file; }
+
+std::string outputNameProblem(const std::string& name, size_t longestExtra) {
+    for (unsigned char c : name) {
+        if (c == '"') return "the name has a double quote, which a descriptor cannot name";
+        if (c < 0x20 || c == 0x7F) {
+            static const char kHex[] = "0123456789ABCDEF";
+            return std::string("the name has the control character 0x") + kHex[c >> 4] + kHex[c & 15] +
+                   ", which a descriptor cannot name";
+        }
+    }
+    // The longest name a file system takes; the export's own temporaries
+    // and lock file have short names of their own.
+    constexpr size_t kLongestFileName = 255;
+    const size_t fit = longestExtra < kLongestFileName ? kLongestFileName - longestExtra : 0;
+    if (name.size() > fit)
+        return "NAME is " + std::to_string(name.size()) + " bytes; at most " + std::to_string(fit) + " fit";
+    return "";
+}
+
+size_t longestOutputExtra(const std::string& extension, bool pages, uint64_t pagesBound) {
+    const size_t digits = std::to_string(pagesBound > 1 ? pagesBound - 1 : 0).size();
+    return std::max(extension.size(), pages ? 1 + digits + 4 : size_t{0});
+}

@@ -50,3 +50,14 @@ private:
 
 // The key of a name: 8 hex digits of its FNV-1a hash.
 std::string outputKey(const std::string& name);
+
+// Why NAME cannot name an export's files, or "" when it can: a double
+// quote or a control character (below U+0020, U+007F; a line feed among
+// them), which the descriptors cannot name, or more bytes than fit the
+// longest file the export writes, NAME followed by longestExtra bytes
+// ("NAME is 230 bytes; at most 220 fit").
+std::string outputNameProblem(const std::string& name, size_t longestExtra);
+
+// The bytes the longest file of an export adds to NAME: the extension, or
+// with pages "_N.png" for page numbers up to pagesBound - 1.
+size_t longestOutputExtra(const std::string& extension, bool pages, uint64_t pagesBound);

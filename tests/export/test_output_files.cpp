@@ -28,8 +28,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// Every entry of a folder: a link, a folder, or a file's size and a hash
-// of its bytes.
+// Every entry of a folder: a link, a folder, a page's size and a hash of
+// its pixels (the compressed bytes of one page may differ from run to run),
+// or a file's size and a hash of its bytes.
 using Snapshot = std::map<std::string, std::string>;
 
 // The earlier export: 7 small pages; the new one: 1 page, another font.
@@ -50,7 +51,13 @@ Snapshot snapshot(const fs::path& dir) {
             s[name] = "folder";
         } else {
             const std::string bytes = readBytes(e.path());
-            s[name] = std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>()(bytes));
+            Rgba page;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0 && decodePng(bytes, page)) {
+                s[name] = std::to_string(page.width) + "x" + std::to_string(page.height) + " pixels, hash " +
+                          std::to_string(std::hash<std::string>()(std::string(page.px.begin(), page.px.end())));
+            } else {
+                s[name] = std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>()(bytes));
+            }
         }
     }
     return s;

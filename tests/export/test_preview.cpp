@@ -380,7 +380,7 @@ TEST_F(Preview, BadPreviewsAreRefusedAndLeaveNothingBehind) {
         EXPECT_EQ(r.code, row.code);
         EXPECT_NE(r.err.substr(0, r.err.find('\n')).find(row.message), std::string::npos) << r.err;
         if (row.code == 2) {
-            EXPECT_NE(r.err.find("\nusage: bitmapfont-export"), std::string::npos);
+            EXPECT_EQ(r.err.substr(r.err.size() - 13), "; see --help\n") << r.err;
         }
         EXPECT_EQ(listing("out"), std::vector<std::string>{});
         EXPECT_EQ(listing(), std::vector<std::string>{"out"});

@@ -13,7 +13,7 @@ class Program : public InTempDir {};
 bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 std::string firstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
 
-TEST_F(Program, UsageErrorsExitTwoNamingTheOptionThenTheUsage) {
+TEST_F(Program, UsageErrorsExitTwoOnOneLineNamingTheOption) {
     const std::string out = path("f");
     struct Row {
         std::vector<std::string> args;
@@ -53,6 +53,18 @@ TEST_F(Program, UsageErrorsExitTwoNamingTheOptionThenTheUsage) {
         {{"--font", kSans, "--output", out, "--max-page", "16385x64"}, "--max-page"},
         {{"--font", kSans, "--output", out, "--max-page", "64x0"}, "--max-page"},
         {{"--font", kSans, "--output", out, "--png-level", "best"}, "--png-level"},
+        {{"--font", kSans, "--output", out, "--background", ""}, "--background"},
+        {{"--font", kSans, "--output", out, "--pt", "0.7", "--dpi", "100"}, "below one pixel"},  // 0.97 px
+        // Names a descriptor cannot give its pages, or too long for a page file.
+        {{"--font", kSans, "--output", path("q\"uote")}, "double quote"},
+        {{"--font", kSans, "--output", path("new\nline")}, "control character 0x0A"},
+        {{"--font", kSans, "--output", path("tab\tbed")}, "control character 0x09"},
+        {{"--font", kSans, "--output", path("del\x7F")}, "control character 0x7F"},
+        // 95 characters: pages up to NAME_94.png, 7 bytes past NAME.
+        {{"--font", kSans, "--output", path(std::string(249, 'n'))}, "NAME is 249 bytes; at most 248 fit"},
+        {{"--font", kSans, "--format", "c", "--output", path(std::string(254, 'n'))}, "NAME is 254 bytes; at most 253 fit"},
+        {{"--font", kSans, "--format", "folder", "--output", path(std::string(231, 'n'))},
+         "NAME is 231 bytes; at most 230 fit"},
     };
     for (const Row& row : rows) {
         std::string joined;
@@ -61,7 +73,8 @@ TEST_F(Program, UsageErrorsExitTwoNamingTheOptionThenTheUsage) {
         const RunResult r = runProgram(row.args, dir_.string());
         EXPECT_EQ(r.code, 2);
         EXPECT_NE(firstLine(r.err).find(row.named), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("\nusage: bitmapfont-export"), std::string::npos);
+        EXPECT_EQ(r.err, firstLine(r.err) + "\n") << "one line";
+        EXPECT_TRUE(r.err.size() > 13 && r.err.compare(r.err.size() - 13, 13, "; see --help\n") == 0) << r.err;
         EXPECT_EQ(listing(), std::vector<std::string>{});
     }
 }
@@ -98,10 +111,13 @@ TEST(SizeRule, CommandLineAndLibraryAgreeAtTheRoundingEdge) {
         bool fits;
     };
     const Row rows[] = {
-        {"0.0078125", "96", false},  // 0.5/64: rounds to 0
-        {"0.015625", "96", true},    // 1/64
-        {"0.0234375", "96", true},   // 1.5/64: rounds to 2
-        {"1536", "96", true},        // 2048 px
+        {"0.0078125", "10000", false},  // 0.5/64: rounds to 0
+        {"0.015625", "10000", true},    // 1/64 pt, 2.2 px
+        {"0.0234375", "10000", true},   // 1.5/64: rounds to 2
+        {"0.015625", "96", false},      // 1/64 pt, 0.02 px: an em below one pixel
+        {"0.75", "96", true},           // 1 px
+        {"0.74", "96", false},          // 0.99 px
+        {"1536", "96", true},           // 2048 px
         {"1536.1", "96", false},     // past 2048 px
     };
     for (const Row& row : rows) {
@@ -209,11 +225,76 @@ TEST_F(Program, MissingCharactersAreNamedOnOneLineAndTheRunSucceeds) {
     const RunResult r = runProgram(
         {"--font", kSans, "--chars", "65,0x10FFFD,0x10FFFC,66", "--output", path("f")}, dir_.string());
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.err, "missing 2 characters: U+10FFFC U+10FFFD\n");
+    EXPECT_EQ(r.err, "missing 2 characters: U+10FFFC-U+10FFFD\n");
     const std::vector<Tag> tags = readTextDescriptor(readBytes(path("f.fnt")));
     int chars = 0;
     for (const Tag& t : tags) chars += t.name == "char";
     EXPECT_EQ(chars, 2);
+
+    // DejaVu Sans has no CJK ideographs: one range.
+    EXPECT_EQ(runProgram({"--font", kSans, "--chars", "65,0x4E00-0x9FFF", "--output", path("f")}, dir_.string()).err,
+              "missing 20,992 characters: U+4E00-U+9FFF\n");
+    // Every other ideograph: 1,000 ranges of one, cut to about 300 bytes
+    // unless --verbose.
+    std::string every = "65";
+    for (uint32_t c = 0x4E00; c < 0x4E00 + 2000; c += 2) every += "," + std::to_string(c);
+    const RunResult cut = runProgram({"--font", kSans, "--chars", every, "--output", path("f")}, dir_.string());
+    EXPECT_EQ(cut.code, 0);
+    EXPECT_EQ(cut.err.rfind("missing 1,000 characters: U+4E00 U+4E02 U+4E04 ", 0), 0u) << cut.err;
+    EXPECT_LE(cut.err.size(), 360u);
+    EXPECT_NE(cut.err.find(" more ranges (--verbose lists them all)\n"), std::string::npos) << cut.err;
+    const RunResult whole =
+        runProgram({"--font", kSans, "--chars", every, "--verbose", "--output", path("f")}, dir_.string());
+    EXPECT_EQ(whole.err.size(), std::string("missing 1,000 characters:\n").size() + 1000 * 7);
+    EXPECT_NE(whole.err.find(" U+55CE\n"), std::string::npos);  // the last one, 0x4E00 + 1998
+}
+
+// What the run takes from its input: the format's own extension after NAME,
+// a byte order mark and control characters in a chars file; and sets with
+// nothing to export.
+TEST_F(Program, InputRulesAndSetsWithNothingToExport) {
+    writeBytes(path("bom.txt"), "\xEF\xBB\xBF" "A\tB\x7F\x01\r\n");
+    writeBytes(path("empty.txt"), "");
+    writeBytes(path("blank.txt"), "\xEF\xBB\xBF\r\n\t\n");
+    struct Row {
+        std::vector<std::string> args;
+        int code;
+        std::string err;                  // the whole of stderr
+        std::vector<std::string> files;   // in the folder afterwards
+        std::vector<int> ids;             // of the text descriptor's chars
+    };
+    const std::string out = path("o/ui");
+    const std::vector<Row> rows = {
+        {{"--output", out + ".fnt"}, 0, "", {"ui.fnt", "ui_0.png"}, {}},
+        {{"--format", "json", "--output", out + ".json"}, 0, "", {"ui.json", "ui_0.png"}, {}},
+        {{"--format", "c", "--output", out + ".h"}, 0, "", {"ui.h"}, {}},
+        {{"--format", "json", "--output", out + ".fnt"}, 0, "", {"ui.fnt.json", "ui.fnt_0.png"}, {}},
+        {{"--chars-file", path("bom.txt"), "--output", out}, 0, "", {"ui.fnt", "ui_0.png"}, {65, 66}},
+        {{"--chars-file", path("empty.txt"), "--output", out}, 1, "bitmapfont-export: no characters to export\n", {}, {}},
+        {{"--chars-file", path("blank.txt"), "--output", out}, 1, "bitmapfont-export: no characters to export\n", {}, {}},
+        {{"--chars", "0x4E00-0x4E01", "--output", out}, 1,
+         "missing 2 characters: U+4E00-U+4E01\n"
+         "bitmapfont-export: no characters to export: no font has any of the 2 characters\n",
+         {}, {}},
+    };
+    for (const Row& row : rows) {
+        std::string joined;
+        for (const std::string& a : row.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        std::filesystem::remove_all(path("o"));
+        std::filesystem::create_directory(path("o"));
+        std::vector<std::string> args = {"--font", kSans, "--quiet"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const RunResult r = runProgram(args, dir_.string());
+        EXPECT_EQ(r.code, row.code);
+        EXPECT_EQ(r.err, row.err);
+        EXPECT_EQ(listing("o"), row.files);
+        if (row.ids.empty()) continue;
+        std::vector<int> ids;
+        for (const Tag& t : readTextDescriptor(readBytes(path("o/ui.fnt"))))
+            if (t.name == "char") ids.push_back(t.num("id"));
+        EXPECT_EQ(ids, row.ids);
+    }
 }
 
 // The run's one line on stdout gives the pages, their fill and the bytes
