@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <new>
 #include <system_error>
 
@@ -179,14 +178,7 @@ std::string readOutputName(CommandLine& cl, const FormatRow& format) {
     if (!extension.empty() && output.size() > nameAt + extension.size() &&
         output.compare(output.size() - extension.size(), extension.size(), extension) == 0)
         output.resize(output.size() - extension.size());
-    // Each page holds at least one character: the characters bound the
-    // page numbers (a chars file by its bytes, each character one at least).
-    uint64_t characters = cl.options.chars.size();
-    if (!cl.options.charsFile.empty()) {
-        std::error_code ec;
-        const uintmax_t bytes = std::filesystem::file_size(cl.options.charsFile, ec);
-        if (!ec) characters += bytes;
-    }
+    const uint64_t characters = characterBound(cl.options.chars.size(), cl.options.charsFile);
     const size_t extra = cl.folder ? kFontNameExtraBytes
                                    : longestOutputExtra(extension, format.kind == OutputKind::PagesAndDescriptor,
                                                         characters);

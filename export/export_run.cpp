@@ -335,12 +335,19 @@ std::string exportSizeProblem(const ExportOptions& options) {
 
 namespace {
 
-bool resolveOutput(const ExportOptions& options, OutputPlace& place, std::string& error) {
+bool resolveOutput(const ExportOptions& options, const FormatRow& row, OutputPlace& place, std::string& error) {
     const size_t slash = options.output.rfind('/');
     place.folder = slash == std::string::npos ? "." : options.output.substr(0, slash == 0 ? 1 : slash);
     place.name = slash == std::string::npos ? options.output : options.output.substr(slash + 1);
     if (place.name.empty()) {
         error = options.output + ": the output needs a file name after the folder";
+        return false;
+    }
+    const size_t extra = longestOutputExtra(row.extension, row.kind == OutputKind::PagesAndDescriptor,
+                                            characterBound(options.chars.size(), options.charsFile));
+    const std::string why = outputNameProblem(place.name, extra);
+    if (!why.empty()) {
+        error = options.output + ": " + why;
         return false;
     }
     std::error_code ec;
@@ -614,7 +621,7 @@ ExportResult runExport(const ExportOptions& options, const ExportProgress* progr
     if (!result.error.empty()) return result;
     const FormatRow& row = formatRow(options.format);
     OutputPlace place;
-    if (!resolveOutput(options, place, result.error)) return result;
+    if (!resolveOutput(options, row, place, result.error)) return result;
     LoadedSet set;
     const bool loaded = loadCharacters(options, row, set, result.error);
     result.usage = set.usage;

@@ -2,6 +2,7 @@
 #include "export/output_files.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <algorithm>
 #include <set>
 
@@ -134,4 +135,14 @@ std::string outputNameProblem(const std::string& name, size_t longestExtra) {
 size_t longestOutputExtra(const std::string& extension, bool pages, uint64_t pagesBound) {
     const size_t digits = std::to_string(pagesBound > 1 ? pagesBound - 1 : 0).size();
     return std::max(extension.size(), pages ? 1 + digits + 4 : size_t{0});
+}
+
+uint64_t characterBound(size_t chars, const std::string& charsFile) {
+    uint64_t bound = chars;
+    if (!charsFile.empty()) {
+        std::error_code ec;
+        const uintmax_t bytes = std::filesystem::file_size(charsFile, ec);
+        if (!ec) bound += bytes;
+    }
+    return bound;
 }

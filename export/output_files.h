@@ -6,6 +6,7 @@
 // 8 hex digits of a hash of the name), so they never make a name fail that
 // fits itself, and names that share K only wait for each other.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,3 +62,8 @@ std::string outputNameProblem(const std::string& name, size_t longestExtra);
 // The bytes the longest file of an export adds to NAME: the extension, or
 // with pages "_N.png" for page numbers up to pagesBound - 1.
 size_t longestOutputExtra(const std::string& extension, bool pages, uint64_t pagesBound);
+
+// At most how many characters an export of chars and the chars file (each
+// of its characters takes one byte at least) has: each page holds one at
+// least, so this bounds the page numbers.
+uint64_t characterBound(size_t chars, const std::string& charsFile);

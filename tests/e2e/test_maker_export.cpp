@@ -193,10 +193,9 @@ TEST_F(MakerExport, CancelKeepsTheWindowTypedNamesGetTheirExtensionAndAnExportIs
 // into lines that fit the window, and leave nothing new behind.
 TEST_F(MakerExport, FailedExportSaysWhyAndLeavesNothingBehind) {
     ASSERT_TRUE(writeWholeFile(dir + "/bogus.ttf", "this is no font"));
-    const std::string L(250, 'L');  // its page's temporary name is past 255 bytes
+    const std::string L(250, 'L');  // with 96 characters, L_95.png is past 255 bytes
     const struct { std::string typed; std::vector<std::string> lines; } cases[] = {
-        {L, {"Font not exported:", std::string(37, 'L') + "...:", std::string(60, 'L'),
-             std::string(60, 'L'), std::string(57, 'L') + "..."}},
+        {L, {"Font not exported:", std::string(37, 'L') + "...: --output: NAME is", "250 bytes; at most 248 fit"}},
         {".fnt", {"Font not exported: .fnt: no name"}},
     };
     std::string line;
