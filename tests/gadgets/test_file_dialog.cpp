@@ -406,44 +406,44 @@ TEST_F(FileDialogTest, SavingAcceptsANameThatDoesNotExist) {
     EXPECT_FALSE(fs::exists(r.path)) << "the dialog writes nothing";
 }
 
-TEST_F(FileDialogTest, CancelGivesFiveEmptyStringsWhateverWasDone) {
-    clickRow(2);
-    typeFileName("abc.def");
-    typeInPath("/nope\r");
-    backend->click(460, 274);  // OK of "no such folder: .../beta/nope", 400 wide
-    backend->click(CancelX, CancelY);
-    FileDialogResult r = run(root, false, "default.ttf");
-    EXPECT_EQ(r.path, "");
-    EXPECT_EQ(r.directory, "");
-    EXPECT_EQ(r.fileName, "");
-    EXPECT_EQ(r.baseName, "");
-    EXPECT_EQ(r.extension, "");
-}
-
-// Esc is Cancel wherever the focus is; in the access-denied box it answers
-// the box, and the dialog stays.
-TEST_F(FileDialogTest, EscIsCancel) {
+// Every way to cancel gives five empty strings, whatever was done before:
+// Cancel, and Esc wherever the focus is; in the not-found box Esc answers
+// the box, and the dialog stays until the next Esc.
+TEST_F(FileDialogTest, EveryWayToCancelGivesFiveEmptyStrings) {
     struct Case {
         const char* what;
         std::function<void()> script;
     };
     const Case cases[] = {
-        {"typing a name", [&] { typeFileName("abc.ttf"); }},
-        {"nothing focused", [&] { clickRow(5); }},
-        {"after the box", [&] {
+        {"Cancel after a pick, a name and a refused folder", [&] {
+             clickRow(2);
+             typeFileName("abc.def");
+             typeInPath("/nope\r");
+             backend->click(460, 274);  // OK of "no such folder: .../beta/nope", 400 wide
+             backend->click(CancelX, CancelY);
+         }},
+        {"Esc while typing a name", [&] { typeFileName("abc.ttf"); backend->wait(30).type("\x1B"); }},
+        {"Esc in the file field", [&] { backend->click(DX + 280, DY + 250).type("\x1b"); }},
+        {"Esc after picking, nothing focused", [&] { clickRow(5); backend->wait(30).type("\x1B"); }},
+        {"Esc with no field focused", [&] { backend->type("\x1b"); }},
+        {"Esc in the not-found box, then Esc", [&] {
              typeFileName("missing.ttf");
              backend->click(ConfirmX, ConfirmY).wait(30).type("\x1B").wait(30).call([&] {
                  EXPECT_TRUE(pathShows(root)) << "the dialog is still open";
              });
+             backend->wait(30).type("\x1B");
          }},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         fresh();
         c.script();
-        backend->wait(30).type("\x1B");
-        FileDialogResult r = run(root, true);
-        EXPECT_EQ(r.path, "") << c.what;
-        EXPECT_EQ(r.fileName, "") << c.what;
+        const FileDialogResult r = run(root, true, "default.ttf");
+        EXPECT_EQ(r.path, "");
+        EXPECT_EQ(r.directory, "");
+        EXPECT_EQ(r.fileName, "");
+        EXPECT_EQ(r.baseName, "");
+        EXPECT_EQ(r.extension, "");
     }
 }
 
@@ -574,18 +574,14 @@ TEST_F(FileDialogTest, DirectoriesRemovedWhileShownAreHandled) {
     EXPECT_EQ(r.path, root + "/README");
 }
 
-// Names on disk are UTF-8 and show as code page 437 text: a character code
-// page 437 lacks shows as "?", and a byte that is not UTF-8 is read as
-// Latin-1. Whatever an item shows, it opens and is entered by its exact bytes,
-// even when two names show alike.
-// Enter confirms wherever the focus is, Esc cancels; Ctrl+A replaces a
-// field's text at once.
-TEST_F(FileDialogTest, EnterConfirmsAndEscCancelsWhereverTheFocusIs) {
+// Enter confirms wherever the focus is; Ctrl+A replaces a field's text at
+// once.
+TEST_F(FileDialogTest, EnterConfirmsWhereverTheFocusIs) {
     const std::string selectAll(1, static_cast<char>(kKeySelectAll));
     struct Case {
         const char* name;
         std::function<void()> script;
-        std::string fileName;  // "" for cancelled
+        std::string fileName;
     };
     const Case cases[] = {
         {"Enter with no field focused", [&] { backend->type("\r"); }, "start.ttf"},
@@ -598,19 +594,20 @@ TEST_F(FileDialogTest, EnterConfirmsAndEscCancelsWhereverTheFocusIs) {
         {"Ctrl+A in the path field, another folder, Enter twice",
          [&] { backend->click(DX + 340, DY + 33).type(selectAll + root + "/alpha\r\r"); },
          "alpha/start.ttf"},
-        {"Esc in the file field", [&] { backend->click(DX + 280, DY + 250).type("\x1b"); }, ""},
-        {"Esc with no field focused", [&] { backend->type("\x1b"); }, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
         c.script();
         const FileDialogResult r = run(root, false, "start.ttf", "Save Font");
-        const std::string expected = c.fileName.empty() ? "" : root + "/" + c.fileName;
-        EXPECT_EQ(r.path, expected);
+        EXPECT_EQ(r.path, root + "/" + c.fileName);
     }
 }
 
+// Names on disk are UTF-8 and show as code page 437 text: a character code
+// page 437 lacks shows as "?", and a byte that is not UTF-8 is read as
+// Latin-1. Whatever an item shows, it opens and is entered by its exact bytes,
+// even when two names show alike.
 TEST_F(FileDialogTest, NamesShowAsTextAndOpenByTheirExactBytes) {
     const std::string odd = root + "/odd";
     ASSERT_TRUE(makeDirectory(odd));
