@@ -40,9 +40,18 @@ struct BmKerning {
     int32_t amount = 0;
 };
 
+// A distance field font's declaration, as web engines read it: fieldType
+// "sdf", "msdf" or "mtsdf", and the total distance range in pixels. An
+// empty type: not a distance field (nothing is written).
+struct BmDistanceField {
+    std::string fieldType;
+    int32_t distanceRange = 0;
+};
+
 struct BmFont {
     BmInfo info;
     BmCommon common;
+    BmDistanceField distanceField;
     std::vector<std::string> pageFiles;  // file names relative to the descriptor
     std::vector<BmChar> chars;           // in ascending id order
     std::vector<BmKerning> kernings;
@@ -89,5 +98,6 @@ std::string writeBmfontXml(const BmFont& font);
 std::string writeBmfontJson(const BmFont& font);
 // The binary form, version 3, little-endian. Every page name must have the
 // same length and the values must fit their fields (page < 256, 16-bit
-// sizes); false with error set otherwise.
+// sizes); false with error set otherwise, and for a distance field font,
+// which the binary form has no block to declare.
 bool writeBmfontBinary(const BmFont& font, std::string& bytes, std::string& error);

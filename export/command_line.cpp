@@ -18,7 +18,6 @@ namespace {
 constexpr const char* kVersion = "bitmapfont-export 1.0";
 constexpr int32_t kMaxPixels = kMaxEmPixels;
 constexpr int32_t kMaxPageSide = 16384;
-constexpr int32_t kMinSpread = 2, kMaxSpread = 32;  // what FreeType's distance field renderer takes
 
 bool parseInt(const std::string& s, int64_t lo, int64_t hi, int32_t& out) {
     if (s.empty() || s.size() > 12) return false;
@@ -91,7 +90,8 @@ constexpr FormatSpecific kFormatSpecific[] = {
     {"--size", kOptSize},         {"--page", kOptPage},       {"--spacing", kOptSpacing},
     {"--padding", kOptPadding},   {"--colour", kOptColour},   {"--chars-file", kOptCharsFile},
     {"--workers", kOptWorkers},   {"--kerning", kOptKerning}, {"--mono", kOptMono},
-    {"--sdf", kOptSdf},           {"--preview", kOptPreview}, {"--preview-background", kOptPreview},
+    {"--sdf", kOptSdf},           {"--msdf", kOptSdf},        {"--mtsdf", kOptSdf},
+    {"--corner-angle", kOptSdf},  {"--preview", kOptPreview}, {"--preview-background", kOptPreview},
     {"--style", kOptMaker},
     {"--space", kOptMaker},       {"--pen", kOptMaker},       {"--face", kOptFaceChoice},
     {"--instance", kOptFaceChoice}, {"--axis", kOptFaceChoice},
@@ -279,12 +279,21 @@ std::string usageText() {
            "                       the font's shaping applies them (GPOS or kern table)\n"
            "  --mono               no anti-aliasing: FreeType's monochrome glyphs,\n"
            "                       coverage 0 or 255; info smooth=0\n"
-           "  --sdf SPREAD         signed distance field glyphs (FreeType's), SPREAD 2 to\n"
-           "                       32 pixels; each rectangle grows by SPREAD on every side.\n"
-           "                       The distance (128 on the outline, more inside) lies\n"
-           "                       where coverage would: in alpha (alphaChnl=0), or with\n"
-           "                       --background as grey in red, green and blue (redChnl=0\n"
-           "                       etc., alphaChnl=4; the colours are then not used)\n"
+           "  --sdf RANGE          signed distance field glyphs of the unhinted outline;\n"
+           "                       RANGE (1 to 64 pixels) is the total distance range,\n"
+           "                       engines' distanceRange: the field spans RANGE/2 on\n"
+           "                       either side of the outline (128 on it, more inside) and\n"
+           "                       each rectangle grows by RANGE/2 on every side (what\n"
+           "                       earlier versions called the spread is RANGE/2). The\n"
+           "                       field is in all four channels; metrics are unhinted\n"
+           "  --msdf RANGE         multi-channel distance field: the median of red, green\n"
+           "                       and blue is the distance, corners stay sharp; alpha 255\n"
+           "  --mtsdf RANGE        as --msdf, with the true distance in alpha\n"
+           "  --corner-angle RAD   --msdf/--mtsdf: edges meeting at less than RAD radians\n"
+           "                       make a corner (default 3)\n"
+           "                       Distance fields are declared in the descriptor\n"
+           "                       (distanceField fieldType= distanceRange=); not with\n"
+           "                       --format bin, --mono, --colour or --background\n"
            "  --face N             after a --font: face N of a collection (.ttc), from 0\n"
            "  --instance NAME      after a --font: a named instance of a variable font\n"
            "  --axis TAG=VALUE     after a --font: an axis of a variable font (wght=700),\n"
@@ -338,6 +347,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     std::string charsText, backgroundText;
     const FormatRow* format = findFormat("txt");
     std::vector<std::string> specific;  // options given that only some formats take, in order
+    std::string fieldGiven;  // --sdf, --msdf or --mtsdf
+    bool colourGiven = false, cornerGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i], value;
         bool inlineValue = false;
@@ -375,7 +386,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         static const char* const kWithValue[] = {"--font", "--size", "--pt", "--dpi", "--chars", "--chars-file",
                                                  "--format", "--page", "--padding", "--spacing", "--colour",
                                                  "--background", "--output", "--workers", "--style",
-                                                 "--space", "--pen", "--sdf", "--face", "--axis",
+                                                 "--space", "--pen", "--sdf", "--msdf", "--mtsdf", "--corner-angle", "--face", "--axis",
                                                  "--instance", "--list-faces", "--bpp", "--c-attribute", "--page-shape",
                                                  "--max-page", "--png-level", "--outline", "--shadow",
                                                  "--gradient", "--preview-background"};
@@ -446,6 +457,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             if (!parseInts(value, 2, 0, 255, o.spacing)) return usage("--spacing " + value + ": give H,V, each 0 to 255");
         } else if (flag("--colour")) {
             if (!parseColour(value, o.colour)) return usage("--colour " + value + ": give six hex digits RRGGBB");
+            colourGiven = true;
         } else if (flag("--background")) {
             if (value.empty()) return usage("--background needs a colour");
             backgroundText = value;  // RRGGBB, or AARRGGBB for a folder: read once the format is known
@@ -457,12 +469,19 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         } else if (flag("--output")) {
             if (value.empty()) return usage("--output needs DIR/NAME");
             o.output = value;
-        } else if (flag("--sdf")) {
-            if (!parseInt(value, -1000000000, 1000000000, o.sdfSpread) || o.sdfSpread < kMinSpread ||
-                o.sdfSpread > kMaxSpread) {
-                return usage("--sdf " + value + ": give a spread of " + std::to_string(kMinSpread) + " to " +
-                             std::to_string(kMaxSpread) + " pixels");
+        } else if (flag("--sdf") || flag("--msdf") || flag("--mtsdf")) {
+            if (!fieldGiven.empty() && fieldGiven != arg) return usage(fieldGiven + " and " + arg + ": give one of them");
+            fieldGiven = arg;
+            if (!parseInt(value, 1, kMaxDistanceRange, o.distanceRange)) {
+                return usage(arg + " " + value + ": give a distance range of 1 to " +
+                             std::to_string(kMaxDistanceRange) + " pixels");
             }
+            o.field = flag("--sdf") ? DistanceField::Sdf : flag("--msdf") ? DistanceField::Msdf : DistanceField::Mtsdf;
+        } else if (flag("--corner-angle")) {
+            if (!parseReal(value, o.cornerAngle) || !(o.cornerAngle > 0) || o.cornerAngle > 3.1416) {
+                return usage("--corner-angle " + value + ": give radians above 0, up to 3.1416");
+            }
+            cornerGiven = true;
         } else if (flag("--outline") || flag("--shadow") || flag("--gradient")) {
             const std::string why = parseLook(arg, value, o.looks);
             if (!why.empty()) return usage(why);
@@ -521,15 +540,30 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     }
     if (sizeGiven && ptGiven) return usage("--size and --pt: give one of them");
     if (dpiGiven && !ptGiven) return usage("--dpi goes with --pt");
-    if (o.mono && o.sdfSpread != 0) return usage("--mono and --sdf: give one of them");
     if (ptGiven && !dpiGiven) o.dpi = format->defaultDpi;
+    if (!fieldGiven.empty()) {
+        const char* conflict = o.mono ? "--mono" : colourGiven ? "--colour" : o.opaque ? "--background" : nullptr;
+        if (conflict != nullptr) {
+            return usage(std::string(conflict) + " and " + fieldGiven + ": a distance field holds distances, not " +
+                         (o.mono ? "coverage" : "colours"));
+        }
+        if (o.format == ExportFormat::Binary) {
+            return usage("--format bin and " + fieldGiven +
+                         ": the binary form has no block to declare a distance field; use txt, xml or json");
+        }
+    }
+    if (cornerGiven && o.field != DistanceField::Msdf && o.field != DistanceField::Mtsdf) {
+        return usage("--corner-angle goes with --msdf or --mtsdf");
+    }
     if (o.format == ExportFormat::Lvgl) {
         if (o.mono && !bppGiven) o.bpp = 1;
         if (o.mono && o.bpp != 1) return usage("--mono: with --format lvgl give --bpp 1 (or no --bpp)");
         if (o.compress && o.bpp != 2 && o.bpp != 4)
             return usage("--compress: LVGL decompresses 2 and 4 bits a pixel; give --bpp 2 or 4");
     }
-    if (o.sdfSpread != 0 && o.looks.effects()) return usage("--sdf: distance fields take no --outline, --shadow or --gradient");
+    if (o.field != DistanceField::None && o.looks.effects()) {
+        return usage(fieldGiven + ": distance fields take no --outline, --shadow or --gradient");
+    }
     if (ptGiven) {
         o.usePoints = true;
         const std::string why = exportSizeProblem(o);
@@ -616,6 +650,7 @@ int runExportProgram(int argc, const char* const* argv, bool stderrIsTerminal) {
     if (line.drawn) std::fputs("\n", stderr);
     if (!result.missing.empty()) std::fprintf(stderr, "%s\n", missingLine(result.missing, cl.verbose).c_str());
     for (const std::string& w : result.warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
+    for (const std::string& n : result.notes) std::fprintf(stderr, "%s\n", n.c_str());
     if (!result.ok) {
         std::fprintf(stderr, "bitmapfont-export: %s\n", result.error.c_str());
         return result.usage ? kExitUsage : kExitFailed;

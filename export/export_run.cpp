@@ -13,6 +13,7 @@
 
 #include "export/bmfont_model.h"
 #include "export/charset.h"
+#include "raster/distance_field.h"
 #include "export/export_kerning.h"
 #include "export/export_measure.h"
 #include "export/formats.h"
@@ -91,9 +92,13 @@ bool checkPreview(const ExportOptions& options, std::string& error) {
 // are lossless PNG of the same pixels) and writes it under a temporary name
 // in its own folder. outputs: the export's own files, which the picture
 // must not replace.
+uint32_t idOf(const BmChar& c) { return c.id; }
+uint32_t idOf(uint32_t code) { return code; }
+
 bool stagePreview(const ExportOptions& options, const BmFont& font, const PageLayout& layout,
                   const std::vector<GlyphBitmap>& glyphs, const PageStyle& style,
-                  const std::vector<std::string>& outputs, OutputFiles* staged, std::string& error) {
+                  const std::vector<std::string>& outputs, OutputFiles* staged, std::string& error,
+                  std::vector<std::string>& notes) {
     if (options.previewText.empty()) return true;
     std::string folder, name;
     splitPreviewPath(options.previewFile, folder, name);
@@ -109,11 +114,41 @@ bool stagePreview(const ExportOptions& options, const BmFont& font, const PageLa
     std::vector<std::vector<uint32_t>> lines;
     std::string why;
     previewLines(options.previewText, lines, why);  // checked before rendering
+    // A distance field is drawn as an engine's shader draws it at scale 1:
+    // white ink (the glyph colour fields are used with) of the coverage its
+    // field gives.
     const PagePainter paint = [&](int32_t page, PageImage& image, std::string& message) {
-        if (paintPage(layout, page, glyphs, options.padding, style, options.workers, image)) return true;
-        message = "page " + std::to_string(page) + ": not enough memory";
-        return false;
+        if (!paintPage(layout, page, glyphs, options.padding, style, options.workers, image)) {
+            message = "page " + std::to_string(page) + ": not enough memory";
+            return false;
+        }
+        if (!style.field) return true;
+        const size_t pixels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+        for (size_t p = 0; p < pixels; ++p) {
+            uint8_t* px = image.rgba.get() + p * 4;
+            const uint8_t ink = fieldCoverage(px, 4, options.distanceRange);
+            px[0] = px[1] = px[2] = 255;
+            px[3] = ink;
+        }
+        return true;
     };
+    std::vector<uint32_t> absent;
+    for (const std::vector<uint32_t>& line : lines) {
+        for (uint32_t code : line) {
+            const bool known = std::binary_search(font.chars.begin(), font.chars.end(), code,
+                                                  [](const auto& a, const auto& b) {
+                                                      return idOf(a) < idOf(b);
+                                                  });
+            if (!known) absent.push_back(code);
+        }
+    }
+    sortUnique(absent);
+    if (!absent.empty()) {
+        std::string note = "preview: " + std::to_string(absent.size()) +
+                           (absent.size() == 1 ? " character" : " characters") + " not in the font:";
+        for (uint32_t c : absent) note += " " + codePointName(c);
+        notes.push_back(note);
+    }
     PageImage picture;
     std::string png;
     const uint32_t backdrop =
@@ -193,16 +228,13 @@ PageStyle pageStyleOf(const ExportOptions& options) {
     const uint32_t colour = options.looks.outline > 0 ? options.looks.outlineColour >> 8
                             : options.looks.gradient ? options.looks.gradientTop >> 8
                                                      : options.colour;
+    // Distance fields are their bytes, whatever the colours.
+    if (options.field != DistanceField::None) return PageStyle{0xFFFFFF, false, 0, true};
     return PageStyle{colour, options.opaque, options.background};
 }
 
-// The pages' colours as the page files get them: a distance field on
-// opaque pages is grey. Source formats take the colours as given.
-PageStyle pageStyle(const ExportOptions& options, const FormatRow& row) {
-    if (options.sdfSpread > 0 && options.opaque && row.kind != OutputKind::Source)
-        return PageStyle{0xFFFFFF, true, 0};
-    return pageStyleOf(options);
-}
+// The pages' colours as the page files get them.
+PageStyle pageStyle(const ExportOptions& options, const FormatRow&) { return pageStyleOf(options); }
 
 // A source format (--format c): its files instead of pages and a
 // descriptor (and the preview, drawn from the pages as they would be).
@@ -226,7 +258,7 @@ void writeSourceFiles(const ExportOptions& options, const FormatRow& row, const 
     const PageStyle style = pageStyleOf(options);
     std::vector<std::string> outputs;
     for (const SourceFile& f : files) outputs.push_back(place.folder + "/" + f.name);
-    if (!stagePreview(options, font, set.layout, set.glyphs, style, outputs, preview.get(), result.error)) return;
+    if (!stagePreview(options, font, set.layout, set.glyphs, style, outputs, preview.get(), result.error, result.notes)) return;
     for (const SourceFile& f : files) {
         if (!out.set().write(f.name, f.bytes, result.error)) return;
         result.bytesWritten += static_cast<int64_t>(f.bytes.size());
@@ -234,35 +266,63 @@ void writeSourceFiles(const ExportOptions& options, const FormatRow& row, const 
     result.ok = commitOutputs(preview.get(), out, {}, result);
 }
 
-// The rendering mode the options ask for; false with error for a spread
-// FreeType does not take or both modes at once.
+// The rendering mode the options ask for; false with error for a range
+// out of bounds, both monochrome and a field, or colours with a field.
 bool setGlyphMode(const ExportOptions& options, GlyphSizing& sizing, std::string& error) {
-    if (options.mono && options.sdfSpread != 0) {
+    if (options.field == DistanceField::None) {
+        if (options.mono || formatNeedsMono(options)) sizing.mode = GlyphMode::Mono;
+        return true;
+    }
+    if (options.mono) {
         error = "monochrome and distance field glyphs: choose one";
         return false;
     }
-    if (options.sdfSpread != 0 && options.looks.effects()) {
+    if (options.looks.effects()) {
         error = "distance field glyphs take no outline, shadow or gradient";
         return false;
     }
-    if (options.sdfSpread != 0) {
-        if (options.sdfSpread < 2 || options.sdfSpread > 32) {
-            error = "a distance field spread of " + std::to_string(options.sdfSpread) + " pixels: give 2 to 32";
-            return false;
-        }
-        sizing.mode = GlyphMode::Sdf;
-        sizing.sdfSpread = options.sdfSpread;
-    } else if (options.mono || formatNeedsMono(options)) {
-        sizing.mode = GlyphMode::Mono;
+    if (options.opaque) {
+        error = "a distance field has no background: its pages hold distances, not colours";
+        return false;
     }
+    if (options.distanceRange < 1 || options.distanceRange > kMaxDistanceRange) {
+        error = "a distance range of " + std::to_string(options.distanceRange) + " pixels: give 1 to " +
+                std::to_string(kMaxDistanceRange);
+        return false;
+    }
+    if (!(options.cornerAngle > 0 && options.cornerAngle <= 3.1416)) {
+        error = "a corner angle of " + std::to_string(options.cornerAngle) + " radians: give more than 0, up to pi";
+        return false;
+    }
+    sizing.mode = options.field == DistanceField::Sdf    ? GlyphMode::Sdf
+                  : options.field == DistanceField::Msdf ? GlyphMode::Msdf
+                                                         : GlyphMode::Mtsdf;
+    sizing.field.range = options.distanceRange;
+    sizing.field.cornerAngle = options.cornerAngle;
     return true;
 }
 
+const char* fieldTypeName(DistanceField field) {
+    switch (field) {
+        case DistanceField::Sdf: return "sdf";
+        case DistanceField::Msdf: return "msdf";
+        case DistanceField::Mtsdf: return "mtsdf";
+        case DistanceField::None: break;
+    }
+    return "";
+}
+
 // What the descriptor says about the rendering mode: monochrome glyphs are
-// not smoothed; a distance field is smooth and lies where the coverage
-// would (alpha on transparent pages, red, green and blue on opaque ones).
+// not smoothed; a distance field is declared with its type and range, and
+// its channels say where the field is (sdf and mtsdf: all four, msdf: the
+// colours, alpha one).
 void setModeFields(const ExportOptions& options, BmFont& font) {
-    if (options.mono && options.sdfSpread == 0) font.info.smooth = 0;
+    if (options.mono && options.field == DistanceField::None) font.info.smooth = 0;
+    if (options.field == DistanceField::None) return;
+    font.distanceField.fieldType = fieldTypeName(options.field);
+    font.distanceField.distanceRange = options.distanceRange;
+    font.common.redChnl = font.common.greenChnl = font.common.blueChnl = 0;
+    font.common.alphaChnl = options.field == DistanceField::Msdf ? 4 : 0;
 }
 
 // What the descriptor says about looks and colours: the outline's width,
@@ -274,7 +334,7 @@ void setLookFields(const ExportOptions& options, bool colourGlyphs, BmFont& font
     font.info.outline = options.looks.outline;
     const int32_t rgb = options.looks.outline > 0 ? 2 : options.looks.effects() || colourGlyphs ? 0 : c.redChnl;
     if (!options.opaque && options.looks.outline > 0) c.alphaChnl = 2;
-    if (options.sdfSpread == 0) c.redChnl = c.greenChnl = c.blueChnl = rgb;
+    if (options.field == DistanceField::None) c.redChnl = c.greenChnl = c.blueChnl = rgb;
 }
 
 }  // namespace
@@ -394,6 +454,10 @@ bool loadCharacters(const ExportOptions& options, const FormatRow& row, LoadedSe
     set.looks.background = options.background;
     set.looks.mono = options.mono;
     sizing.looks = &set.looks;
+    if (options.field != DistanceField::None && options.format == ExportFormat::Binary) {
+        error = "the binary form has no block to declare a distance field: use txt, xml or json";
+        return false;
+    }
     if (!checkFonts(set.fonts, sizing, set.metrics, error, &set.opened)) return false;
     set.looks.base = set.metrics.base;
     set.looks.lineBottom = set.metrics.base + set.metrics.descent;
@@ -553,7 +617,7 @@ void writePagesAndDescriptor(const ExportOptions& options, const FormatRow& row,
     const std::string descriptorName = place.name + row.extension;
     std::vector<std::string> outputs{place.folder + "/" + descriptorName};
     for (const std::string& page : font.pageFiles) outputs.push_back(place.folder + "/" + page);
-    if (!stagePreview(options, font, layout, rendered.glyphs, style, outputs, preview.get(), error)) return;
+    if (!stagePreview(options, font, layout, rendered.glyphs, style, outputs, preview.get(), error, result.notes)) return;
     tellProgress(progress, glyphCount, glyphCount, 0, layout.pages);
     // Each page file is written while the next page is made; a failed
     // write leaves its message in error.

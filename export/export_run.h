@@ -13,6 +13,13 @@
 // Adafruit GFX font NAME.h. None of them writes pages.
 enum class ExportFormat { Text, Xml, Binary, Json, C, Lvgl, Adafruit };
 
+// Distance field glyphs from the unhinted outline: the true signed
+// distance in all four channels (sdf), three channel distances whose
+// median is the outline in R, G, B with alpha 255 (msdf), or those and the
+// true distance in alpha (mtsdf).
+enum class DistanceField { None, Sdf, Msdf, Mtsdf };
+constexpr int32_t kMaxDistanceRange = 64;
+
 struct ExportOptions {
     std::vector<std::string> fonts;   // first font first; later ones fill in missing characters
     std::vector<FaceChoice> faceChoices;  // per font (or none): face, instance, axes
@@ -36,7 +43,9 @@ struct ExportOptions {
     int32_t workers = 0;                    // render threads, 0: one per core
     bool kerning = false;                   // kerning pairs from the font's shaping
     bool mono = false;                      // no anti-aliasing: coverage 0 or 255
-    int32_t sdfSpread = 0;                  // > 0: signed distance field glyphs, spread in pixels (2..32)
+    DistanceField field = DistanceField::None;
+    int32_t distanceRange = 8;              // a field's total range in pixels, 1..kMaxDistanceRange
+    double cornerAngle = 3.0;               // msdf/mtsdf: edges meeting at less than this (radians) make a corner
     // Outline, shadow and gradient (the fill, page and line fields are
     // set from the options and the font by the run).
     GlyphLooks looks;
@@ -70,6 +79,7 @@ struct ExportResult {
     std::string error;               // one line naming the file or character and the cause
     std::vector<uint32_t> missing;   // characters no font has (left out; still ok)
     std::vector<std::string> warnings;  // "FILE: cause" lines, such as damaged kerning tables (still ok)
+    std::vector<std::string> notes;     // lines shown as they are, such as preview characters the font lacks
     std::vector<std::string> files;  // what was written, descriptor last
     int32_t pages = 0, pageWidth = 0, pageHeight = 0;  // every page's size but the last's
     int32_t lastWidth = 0, lastHeight = 0;          // the last page's

@@ -32,6 +32,7 @@ struct Faces {
     std::vector<double> strikeScale;   // per face: a bitmap strike scaled to the size (1: as it is)
     const GlyphLooks* looks = nullptr;
     GlyphMode mode = GlyphMode::Coverage;
+    FieldSettings field;
     Faces() = default;
     Faces(const Faces&) = delete;
     Faces& operator=(const Faces&) = delete;
@@ -81,18 +82,15 @@ bool selectLargerStrike(FT_Face face, const GlyphSizing& sizing, double& scale) 
     return scale > 0 && scale <= 1;  // only ever scaled down
 }
 
-// Readies the library's renderers for the mode: the distance field
-// renderers take their spread from the library, and so does the TrueType
-// driver its interpreter.
+// Readies the library for the sizing: the TrueType driver takes its
+// interpreter from it.
 bool setUpRendering(FT_Library library, const GlyphSizing& sizing, std::string& error) {
     FT_UInt classic = TT_INTERPRETER_VERSION_35;
     if (sizing.classicHinting && FT_Property_Set(library, "truetype", "interpreter-version", &classic) != 0) {
         error = "FreeType has no classic TrueType interpreter";
         return false;
     }
-    if (sizing.mode != GlyphMode::Sdf || setDistanceFieldSpread(library, sizing.sdfSpread)) return true;
-    error = "FreeType cannot render distance fields with a spread of " + std::to_string(sizing.sdfSpread);
-    return false;
+    return true;
 }
 
 bool openFaces(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, Faces& out, std::string& error) {
@@ -102,6 +100,7 @@ bool openFaces(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, F
         return false;
     }
     out.mode = sizing.mode;
+    out.field = sizing.field;
     if (!setUpRendering(out.library, sizing, error)) return false;
     for (const FontBytes& font : fonts) {
         FT_Face face = nullptr;
@@ -130,7 +129,7 @@ bool openFaces(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, F
     return true;
 }
 
-enum class Outcome : uint8_t { Rendered, Missing, Failed, Refused };
+enum class Outcome : uint8_t { Rendered, Missing, Failed, Refused, NoOutline };
 
 // The fields of a glyph as read, for character code of font f.
 void takeGlyph(GlyphImage& image, uint32_t code, size_t f, GlyphBitmap& out) {
@@ -141,7 +140,9 @@ void takeGlyph(GlyphImage& image, uint32_t code, size_t f, GlyphBitmap& out) {
     out.left = image.left;
     out.top = image.top;
     out.advance = image.advance;
-    out.coverage = std::move(image.pixels);
+    // Multi-channel distance fields are R, G, B, A as they go on the page.
+    if (image.bytesPerPixel == 4) out.rgba = std::move(image.pixels);
+    else out.coverage = std::move(image.pixels);
 }
 
 // A colour glyph or one with looks, as its RGBA picture.
@@ -174,9 +175,16 @@ Outcome renderOne(const Faces& faces, uint32_t code, GlyphBitmap& out) {
         const FT_UInt index = FT_Get_Char_Index(face, code);
         if (index == 0) continue;
         const bool looked = faces.looks != nullptr && faces.looks->effects();
-        if (faces.mode != GlyphMode::Sdf && (looked || faces.colour[f])) return renderPicture(faces, f, index, code, out);
+        if (!isField(faces.mode) && (looked || faces.colour[f])) return renderPicture(faces, f, index, code, out);
         GlyphImage image;
-        if (!readGlyph(face, index, GlyphRequest{faces.mode}, image)) return Outcome::Failed;
+        GlyphRequest request{faces.mode};
+        request.field = faces.field;
+        if (!readGlyph(face, index, request, image)) {
+            // A field needs an outline: without one the character is left out.
+            if (!isField(faces.mode)) return Outcome::Failed;
+            out.font = static_cast<int32_t>(f);
+            return Outcome::NoOutline;
+        }
         takeGlyph(image, code, f, out);
         return Outcome::Rendered;
     }
@@ -204,6 +212,16 @@ bool sameMeasure(const GlyphBitmap& a, const GlyphBitmap& b) {
 }
 
 }  // namespace
+
+int64_t glyphCost(const GlyphSizing& sizing) {
+    // A distance field glyph measures every pixel of its grown rectangle
+    // against the outline near it: about a hundred coverage glyphs' work.
+    double cost = isField(sizing.mode) ? 100 : 1;
+    const double em = sizing.usePoints ? sizing.points64 / 64.0 * sizing.dpi / 72.0 : sizing.pixels;
+    // Above a small em the work grows with the glyph's area.
+    if (em > 128) cost *= (em / 128) * (em / 128);
+    return std::max<int64_t>(1, static_cast<int64_t>(cost));
+}
 
 std::string codePointName(uint32_t code) {
     char buf[16];
@@ -254,8 +272,11 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
     // faces first, which costs about as much as rendering a few dozen
     // glyphs, so with no count given small sets get fewer workers, and one
     // that finds too little left to pay for that leaves it to the others.
-    constexpr size_t kPerWorker = 48, kMaxChunk = 64, kWorthOpening = 32;
-    size_t count = workers > 0 ? static_cast<size_t>(workers) : workerCount(0, (n + kPerWorker - 1) / kPerWorker);
+    constexpr size_t kPerWorker = 48, kMaxChunk = 64;
+    const size_t cost = static_cast<size_t>(glyphCost(sizing));
+    const size_t kWorthOpening = std::max<size_t>(1, 32 / cost);
+    size_t count = workers > 0 ? static_cast<size_t>(workers)
+                               : workerCount(0, (n * cost + kPerWorker - 1) / kPerWorker);
     count = std::max<size_t>(1, std::min(count, n));
     // About four chunks a worker, so that one slow chunk does not hold up
     // the rest.
@@ -377,6 +398,11 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
     for (size_t i = 0; i < n; ++i) {
         if (outcomes[i] == Outcome::Rendered) {
             glyphs.push_back(std::move(slots[i]));
+        } else if (outcomes[i] == Outcome::NoOutline) {
+            if (refused != nullptr) {
+                refused->push_back(fonts[static_cast<size_t>(slots[i].font)].name + ": " + codePointName(codes[i]) +
+                                   " has no outline FreeType can decompose for a distance field");
+            }
         } else if (outcomes[i] == Outcome::Refused) {
             if (refused != nullptr) {
                 refused->push_back(fonts[static_cast<size_t>(slots[i].font)].name + ": " + codePointName(codes[i]) +

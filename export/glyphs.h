@@ -38,7 +38,7 @@ struct GlyphSizing {
     int32_t points64 = 0;  // points in 1/64
     int32_t dpi = 96;
     GlyphMode mode = GlyphMode::Coverage;
-    int32_t sdfSpread = 8;  // pixels, 2..32 (FreeType's range), for GlyphMode::Sdf
+    FieldSettings field;  // for the distance field modes (the type comes from mode)
     // TrueType hinting by FreeType's classic (v35) interpreter instead of
     // its default, as Adafruit's converter renders.
     bool classicHinting = false;
@@ -48,6 +48,10 @@ struct GlyphSizing {
     const GlyphLooks* looks = nullptr;
     bool colourFonts = false;  // some font has colour glyphs (FaceMetrics::colour)
 };
+
+// What one glyph costs to render, in coverage glyphs of a small em: the
+// number of workers is chosen from the sum.
+int64_t glyphCost(const GlyphSizing& sizing);
 
 // What the first font says about the whole set, in whole pixels.
 struct FaceMetrics {
@@ -70,10 +74,11 @@ struct FaceMetrics {
 
 // One character as the glyph reader renders it in the sizing's mode:
 // coverage rows top-down, width bytes each, 0 = empty and 255 = full (any
-// pixel mode FreeType hands over becomes 0..255; distance fields are
-// FreeType's bytes as they are). left/top are bitmap_left/bitmap_top,
-// advance is advance.x in 1/64 pixels, font the index of the font it came
-// from.
+// pixel mode FreeType hands over becomes 0..255; an sdf is its field's
+// bytes, msdf and mtsdf fields are in rgba). left/top are
+// bitmap_left/bitmap_top (the field rectangle's for fields), advance is
+// advance.x in 1/64 pixels (the unhinted advance for fields), font the
+// index of the font it came from.
 struct GlyphBitmap {
     uint32_t code = 0;
     int32_t width = 0, rows = 0;
@@ -126,6 +131,10 @@ using WhileRendering = std::function<bool(const std::vector<GlyphBitmap>& measur
 // untouched when whileRendering said stop. A colour glyph whose colour
 // table FreeType refuses is left out of both glyphs and missing and named
 // in refused, when given, in the order of codes: "FONT: U+1F600: cause".
+// A distance field glyph without an outline FreeType can give or
+// decompose is left out and named there the same way ("FONT: U+XXXX has
+// no outline ..."). The number of workers, when not given, follows
+// glyphCost.
 bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing,
                   const std::vector<uint32_t>& codes, int32_t workers, const Progress* progress,
                   std::vector<GlyphBitmap>& glyphs, std::vector<uint32_t>& missing, std::string& error,

@@ -22,10 +22,14 @@
 // alpha = coverage inside a rectangle and 0 elsewhere, so filtering never
 // pulls in a dark fringe. Opaque pages: alpha 255 everywhere and each
 // channel (colour * a + background * (255 - a) + 127) / 255, a the coverage.
+// Distance fields ignore the colours: with field set, a one-byte field
+// goes into R, G, B and A alike (multi-channel fields are RGBA glyphs,
+// painted as they are).
 struct PageStyle {
     uint32_t colour = 0xFFFFFF;
     bool opaque = false;
     uint32_t background = 0;
+    bool field = false;
 };
 
 // Bytes R, G, B, A per pixel, rows top-down, width * height * 4 of them.

@@ -32,6 +32,10 @@ bool writeBmfontBinary(const BmFont& font, std::string& bytes, std::string& erro
     const BmInfo& i = font.info;
     const BmCommon& c = font.common;
     bytes.clear();
+    if (!font.distanceField.fieldType.empty()) {
+        error = "the binary form has no block to declare a distance field: use txt, xml or json";
+        return false;
+    }
     bool fits = inI16(i.size) && inU16(i.stretchH) && inU8(i.aa) && inU8(i.outline) &&
                 inU16(c.lineHeight) && inU16(c.base) && inU16(c.scaleW) && inU16(c.scaleH) &&
                 inU16(c.pages);

@@ -73,6 +73,8 @@ bool writeCHeader(const BmFont& font, const std::vector<GlyphBitmap>& glyphs, bo
                   std::string& header, std::string& error, const CHeaderExtras& extras) {
     const std::string id = cIdentifier(name), ID = upperCase(id);
     const int32_t padUp = font.info.padding[0], padLeft = font.info.padding[3];
+    // A distance field keeps its bytes (msdf and mtsdf are RGBA glyphs).
+    const std::string& field = font.distanceField.fieldType;
     // Colour glyphs and glyphs with looks are four bytes a pixel.
     bool rgba = false;
     for (const GlyphBitmap& g : glyphs) rgba = rgba || !g.rgba.empty();
@@ -118,7 +120,7 @@ bool writeCHeader(const BmFont& font, const std::vector<GlyphBitmap>& glyphs, bo
     h.reserve(static_cast<size_t>(total) * 6 + font.chars.size() * 64 + 4096);
     h += "/* " + id + ": " + commentText(font.info.face) + ", " + std::to_string(font.info.size) +
          " pixels per em, " + std::to_string(font.chars.size()) + " glyphs, " +
-         (mono ? "1 bit per pixel" : rgba ? "32-bit RGBA" : "8-bit coverage") +
+         (mono ? "1 bit per pixel" : !field.empty() ? field + " distance field" : rgba ? "32-bit RGBA" : "8-bit coverage") +
          ". Made by bitmapfont-export.\n"
          " *\n"
          " * Drawing glyph g with the pen at (pen_x, line_top): its pixels start at\n"
@@ -126,11 +128,18 @@ bool writeCHeader(const BmFont& font, const std::vector<GlyphBitmap>& glyphs, bo
          " * bytes each, and go at (pen_x + g->x_offset, line_top + g->y_offset); then\n"
          " * pen_x moves by g->x_advance. Lines are " + ID + "_LINE_HEIGHT apart, the\n"
          " * baseline " + ID + "_BASE below the line top.\n";
-    h += mono ? " * A pixel is one bit, 1 set and 0 blank; the leftmost pixel of a row is the\n"
-                " * high bit of its first byte, and every row starts on a new byte.\n"
-              : rgba ? " * A pixel is four bytes: red, green, blue and alpha (straight, not\n"
-                       " * premultiplied); alpha 0 is blank.\n"
-                     : " * A pixel is one byte of coverage, 0 blank to 255 full.\n";
+    if (!field.empty()) {
+        h += std::string(rgba ? " * A pixel is four bytes R, G, B, A; the median of R, G and B is the distance"
+                              : " * A pixel is one byte of signed distance") +
+             (field == "mtsdf" ? " and A the true\n * distance" : "") +
+             ":\n * 127.5 + 255 * distance / " + ID + "_DISTANCE_RANGE, inside positive, the outline at 127.5.\n";
+    } else {
+        h += mono ? " * A pixel is one bit, 1 set and 0 blank; the leftmost pixel of a row is the\n"
+                    " * high bit of its first byte, and every row starts on a new byte.\n"
+                  : rgba ? " * A pixel is four bytes: red, green, blue and alpha (straight, not\n"
+                           " * premultiplied); alpha 0 is blank.\n"
+                         : " * A pixel is one byte of coverage, 0 blank to 255 full.\n";
+    }
     h += " * The table's fields have the smallest types that hold this font's values.\n";
     if (extras.kerning) {
         h += " * " + id + "_kerning(first, second) gives the pixels to add to the pen's move\n"
@@ -151,7 +160,8 @@ bool writeCHeader(const BmFont& font, const std::vector<GlyphBitmap>& glyphs, bo
          "#define " + ID + "_LINE_HEIGHT " + std::to_string(font.common.lineHeight) + "\n"
          "#define " + ID + "_BASE " + std::to_string(font.common.base) + "\n"
          "#define " + ID + "_BITS_PER_PIXEL " + (mono ? "1" : rgba ? "32" : "8") + "\n"
-         "#define " + ID + "_ROW_BYTES(width) " + (mono ? "(((width) + 7) / 8)" : rgba ? "((width) * 4)" : "(width)") + "\n"
+         "#define " + ID + "_ROW_BYTES(width) " + (mono ? "(((width) + 7) / 8)" : rgba ? "((width) * 4)" : "(width)") + "\n" +
+         (field.empty() ? std::string() : "#define " + ID + "_DISTANCE_RANGE " + std::to_string(font.distanceField.distanceRange) + "\n") +
          "#define " + ID + "_GLYPH_COUNT " + std::to_string(font.chars.size()) + "\n"
          "\n"
          + structText(id + "_glyph", fields, order) +

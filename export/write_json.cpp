@@ -74,6 +74,12 @@ std::string writeBmfontJson(const BmFont& font) {
     out += "},\n\"common\":{";
     first = true;
     commonFields(c, [&](const char* key, int64_t value) { field(out, first, key, value); });
+    if (!font.distanceField.fieldType.empty()) {
+        out += "},\n\"distanceField\":{";
+        first = true;
+        field(out, first, "fieldType", jsonString(font.distanceField.fieldType));
+        field(out, first, "distanceRange", font.distanceField.distanceRange);
+    }
     out += "},\n\"kernings\":[";
     for (size_t n = 0; n < font.kernings.size(); ++n) {
         const BmKerning& k = font.kernings[n];

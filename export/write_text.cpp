@@ -41,6 +41,11 @@ std::string writeBmfontText(const BmFont& font) {
     out += "\ncommon";
     commonFields(c, [&](const char* key, int64_t value) { pair(out, key, value); });
     out += '\n';
+    if (!font.distanceField.fieldType.empty()) {
+        out += "distanceField fieldType=" + font.distanceField.fieldType;
+        pair(out, "distanceRange", font.distanceField.distanceRange);
+        out += '\n';
+    }
     for (size_t p = 0; p < font.pageFiles.size(); ++p) {
         out += "page id=" + std::to_string(p) + " file=" + quoted(font.pageFiles[p]) + "\n";
     }

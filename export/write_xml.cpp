@@ -49,7 +49,14 @@ std::string writeBmfontXml(const BmFont& font) {
     attr(out, "outline", i.outline);
     out += "/>\n  <common";
     commonFields(c, [&](const char* key, int64_t value) { attr(out, key, value); });
-    out += "/>\n  <pages>\n";
+    out += "/>\n";
+    if (!font.distanceField.fieldType.empty()) {
+        out += "  <distanceField";
+        attr(out, "fieldType", escaped(font.distanceField.fieldType));
+        attr(out, "distanceRange", font.distanceField.distanceRange);
+        out += "/>\n";
+    }
+    out += "  <pages>\n";
     for (size_t p = 0; p < font.pageFiles.size(); ++p) {
         out += "    <page";
         attr(out, "id", static_cast<int64_t>(p));

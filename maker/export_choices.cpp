@@ -86,8 +86,10 @@ std::vector<std::string> exportArguments(const ExportChoices& c, const std::stri
     }
     if (takes(kOptPadding)) a.insert(a.end(), {"--padding", c.padding});
     if (takes(kOptSpacing)) a.insert(a.end(), {"--spacing", c.spacing});
-    if (takes(kOptColour)) a.insert(a.end(), {"--colour", c.colour});
-    if (!c.background.empty()) a.insert(a.end(), {"--background", c.background});
+    // A distance field holds distances, not colours.
+    const bool field = c.glyphs == "sdf" && takes(kOptSdf);
+    if (takes(kOptColour) && !field) a.insert(a.end(), {"--colour", c.colour});
+    if (!c.background.empty() && !field) a.insert(a.end(), {"--background", c.background});
     if (takes(kOptLooks)) {
         if (!c.outline.empty()) a.insert(a.end(), {"--outline", c.outline});
         if (!c.shadow.empty()) a.insert(a.end(), {"--shadow", c.shadow});

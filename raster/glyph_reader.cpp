@@ -3,6 +3,7 @@
 #include "raster/glyph_reader.h"
 
 #include <cstring>
+#include <utility>
 
 #include FT_MODULE_H
 
@@ -70,31 +71,53 @@ FT_Int32 loadFlags(const GlyphRequest& request) {
     return flags;
 }
 
-}  // namespace
-
-bool setDistanceFieldSpread(FT_Library library, int32_t spread) {
-    const FT_Int value = spread;
-    return FT_Property_Set(library, "sdf", "spread", &value) == 0 &&
-           FT_Property_Set(library, "bsdf", "spread", &value) == 0;
+// The distance field of glyph index's unhinted outline, taken in font
+// units and scaled here: FreeType's scaled outline is rounded to 1/64
+// pixel, which a magnified field shows. Variable fonts give their
+// instance's outline only scaled.
+bool readField(FT_Face face, FT_UInt index, const GlyphRequest& request, GlyphImage& out) {
+    if (!loadGlyph(face, index, request)) return false;
+    const FT_GlyphSlot slot = face->glyph;
+    out.advance = (slot->linearHoriAdvance + 512) >> 10;  // 16.16 to 26.6
+    double scaleX = 1.0 / 64, scaleY = 1.0 / 64;
+    if (!FT_HAS_MULTIPLE_MASTERS(face) && FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) == 0 &&
+        slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        scaleX = face->size->metrics.x_scale / 65536.0 / 64;
+        scaleY = face->size->metrics.y_scale / 65536.0 / 64;
+    } else if (!loadGlyph(face, index, request)) {
+        return false;
+    }
+    FieldSettings settings = request.field;
+    settings.type = request.mode == GlyphMode::Msdf    ? FieldType::Msdf
+                    : request.mode == GlyphMode::Mtsdf ? FieldType::Mtsdf
+                                                       : FieldType::Sdf;
+    FieldBitmap field;
+    if (!outlineField(slot->outline, scaleX, scaleY, settings, field)) return false;
+    out.width = field.width;
+    out.rows = field.rows;
+    out.left = field.left;
+    out.top = field.top;
+    out.bytesPerPixel = field.channels;
+    out.pixels = std::move(field.bytes);
+    return true;
 }
+
+}  // namespace
 
 FT_UInt glyphIndexOf(FT_Face face, uint32_t code) {
     return face->charmap != nullptr ? FT_Get_Char_Index(face, code) : static_cast<FT_UInt>(code);
 }
 
 bool loadGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request) {
-    if (request.mode != GlyphMode::Sdf) return FT_Load_Glyph(face, index, loadFlags(request) | FT_LOAD_RENDER) == 0;
-    if (FT_Load_Glyph(face, index, loadFlags(request)) != 0 || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_SDF) != 0) {
-        return false;
+    if (isField(request.mode)) {
+        return FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+               face->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
     }
-    // FreeType says 255 levels, but the bytes are distances (128 on the
-    // outline), not grey levels to stretch: they are taken as they are.
-    if (face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) face->glyph->bitmap.num_grays = 256;
-    return true;
+    return FT_Load_Glyph(face, index, loadFlags(request) | FT_LOAD_RENDER) == 0;
 }
 
 bool measureGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request, GlyphImage& out) {
-    if (request.mode == GlyphMode::Sdf || FT_Load_Glyph(face, index, loadFlags(request)) != 0) return false;
+    if (isField(request.mode) || FT_Load_Glyph(face, index, loadFlags(request)) != 0) return false;
     const FT_GlyphSlot slot = face->glyph;
     out.width = static_cast<int32_t>(slot->bitmap.width);
     out.rows = static_cast<int32_t>(slot->bitmap.rows);
@@ -107,6 +130,7 @@ bool measureGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request, Glyp
 }
 
 bool readGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request, GlyphImage& out) {
+    if (isField(request.mode)) return readField(face, index, request, out);
     if (!loadGlyph(face, index, request)) return false;
     const FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;

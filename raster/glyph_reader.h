@@ -10,14 +10,16 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-// How FreeType renders the glyphs: its default anti-aliased coverage, its
+#include "raster/distance_field.h"
+
+// How glyphs are rendered: FreeType's default anti-aliased coverage, its
 // monochrome target (hinted for it, FT_RENDER_MODE_MONO, coverage 0 or 255),
-// or its signed distance field renderer (FT_RENDER_MODE_SDF on the
-// default-hinted outline): bytes 128 on the outline, more inside, less
-// outside, the bitmap grown by the spread on every side (bitmap_left and
-// bitmap_top moved out with it, so the glyph keeps its place). The spread
-// is a property of the FreeType library (see setDistanceFieldSpread).
-enum class GlyphMode : uint8_t { Coverage, Mono, Sdf };
+// or a distance field of the unhinted outline (outlineField: sdf, msdf,
+// mtsdf), with that outline's metrics: the bitmap is its exact box grown
+// by half the range on every side, the advance its unhinted one.
+enum class GlyphMode : uint8_t { Coverage, Mono, Sdf, Msdf, Mtsdf };
+
+inline bool isField(GlyphMode mode) { return mode >= GlyphMode::Sdf; }
 
 // What to read of a glyph. New ways of loading (other hinting, colour
 // layers, effects) are added here as fields whose defaults keep today's
@@ -27,13 +29,17 @@ struct GlyphRequest {
     // Load with FT_LOAD_COLOR and keep a BGRA bitmap as colour (4 bytes a
     // pixel) instead of its alpha.
     bool colour = false;
+    // For the distance field modes: range and corner angle (the type comes
+    // from mode).
+    FieldSettings field = {};
 };
 
 // A glyph as read: its bitmap box and advance as FreeType gives them
 // (bitmap_left, bitmap_top, advance.x in 1/64 pixels) and its pixels, rows
 // top-down, width * bytesPerPixel bytes each. bytesPerPixel is 1 for
-// coverage (0 = no ink, 255 = full ink; distance fields as FreeType's bytes)
-// and 4 for colour (B, G, R, A premultiplied, as FreeType's BGRA).
+// coverage (0 = no ink, 255 = full ink) and sdf, and 4 for colour (B, G,
+// R, A premultiplied, as FreeType's BGRA) and for msdf and mtsdf (R, G, B,
+// A as outlineField gives them).
 struct GlyphImage {
     int32_t width = 0, rows = 0;
     int32_t left = 0, top = 0;
@@ -41,11 +47,6 @@ struct GlyphImage {
     int32_t bytesPerPixel = 1;
     std::vector<uint8_t> pixels;
 };
-
-bool setDistanceFieldSpread(FT_Library library, int32_t spread);
-// Sets the spread in pixels of FreeType's distance field renderers (outlines
-// and bitmap strikes) for every face of library. False when FreeType refuses
-// the value (its range is 2..32).
 
 FT_UInt glyphIndexOf(FT_Face face, uint32_t code);
 // The glyph FT_Load_Char would load for code: its index in the face's
@@ -55,10 +56,10 @@ FT_UInt glyphIndexOf(FT_Face face, uint32_t code);
 bool loadGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request);
 // Loads glyph index of face (at the size set on it) into face->glyph and
 // renders it as the request's mode says: FT_LOAD_RENDER for coverage, with
-// the monochrome target for mono, FreeType's SDF renderer on the default-
-// hinted outline for distance fields (whose grey levels are then marked 256:
-// the bytes are distances, not levels to stretch). False when FreeType
-// fails to load or render it; the slot is then undefined.
+// the monochrome target for mono. Distance fields are not rendered by
+// FreeType: for them the unhinted outline is loaded (readGlyph makes the
+// field). False when FreeType fails to load or render it; the slot is then
+// undefined.
 
 bool measureGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request, GlyphImage& out);
 // Loads glyph index without rendering it: FreeType presets the bitmap box
@@ -67,8 +68,11 @@ bool measureGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request, Glyp
 // rendering): false for distance fields and when FreeType fails.
 
 bool readGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request, GlyphImage& out);
-// loadGlyph, then the slot's bitmap into out. False (out undefined) when
-// the glyph does not load or render, or its bitmap is not readable. A
+// loadGlyph, then the slot's bitmap into out; for distance fields the
+// field of the glyph's outline, read in font units for full precision
+// (variable fonts: FreeType's unhinted outline at the size). False (out
+// undefined) when the glyph does not load or render, or its bitmap is not
+// readable, or (fields) it has no outline FreeType can decompose. A
 // bitmap with rows but no columns, or columns but no rows, gives no pixels.
 // Throws std::bad_alloc.
 

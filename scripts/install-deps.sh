@@ -5,7 +5,7 @@ packages=(build-essential cmake pkg-config git libfreetype-dev libsdl2-dev libgt
   libgmock-dev libbenchmark-dev console-data console-setup-linux fonts-dejavu-core
   fonts-dejavu-extra fonts-blankenburg xvfb xdotool imagemagick libx11-dev clang libclang-rt-dev gzip
   libpng-dev libstb-dev libharfbuzz-dev libisal-dev love fonts-wqy-zenhei
-  fonts-noto-color-emoji fonts-inter-variable)
+  fonts-noto-color-emoji fonts-inter-variable fonts-inter)
 # node and npm (the exporter's reader tests): Debian's own only where the
 # commands are missing, as it conflicts with a nodejs package from elsewhere.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then

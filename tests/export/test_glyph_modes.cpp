@@ -1,10 +1,8 @@
-// Monochrome and signed distance field exports checked against FreeType's
-// own monochrome and SDF renderers: every metric and every pixel of every
-// rectangle, rectangles grown by the spread, what the descriptor says about
-// the mode, and the options' bad values.
+// Monochrome exports checked against FreeType's own monochrome renderer:
+// every metric and every pixel of every rectangle, what the descriptor
+// says about the mode, and the options' bad values.
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_MODULE_H
 
 #include <functional>
 
@@ -14,7 +12,7 @@
 
 namespace {
 
-enum class Mode { Mono, Sdf };
+enum class Mode { Mono };
 
 // A glyph as FreeType renders it, rows top-down, one byte per pixel.
 struct Bitmap {
@@ -26,12 +24,8 @@ struct Bitmap {
 // FreeType's rendering of the export's fonts, each on a library of its own.
 class Reference {
 public:
-    Reference(const ExportOptions& o, Mode mode, int spread) : mode_(mode) {
+    Reference(const ExportOptions& o, Mode mode) : mode_(mode) {
         FT_Init_FreeType(&lib_);
-        const FT_Int s = spread;
-        if (mode == Mode::Sdf) {
-            EXPECT_EQ(FT_Property_Set(lib_, "sdf", "spread", &s), 0);
-        }
         faces_ = openExportFaces(lib_, o);
     }
     ~Reference() {
@@ -55,9 +49,6 @@ private:
             } else if (mode_ == Mode::Mono) {
                 EXPECT_EQ(FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO), 0);
                 EXPECT_EQ(face->glyph->bitmap.pixel_mode, FT_PIXEL_MODE_MONO);
-            } else {
-                EXPECT_EQ(FT_Load_Char(face, code, FT_LOAD_DEFAULT), 0);
-                EXPECT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_SDF), 0);
             }
             const FT_Bitmap& bm = face->glyph->bitmap;
             b.found = true;
@@ -91,7 +82,6 @@ uint8_t mix(uint32_t colour, uint32_t background, int shift, int a) {
 struct Case {
     const char* name;
     Mode mode;
-    int spread;  // Sdf only
     std::function<void(ExportOptions&)> set;
 };
 
@@ -101,14 +91,13 @@ void checkExport(const ExportOptions& o, const Case& c) {
     ASSERT_GE(tags.size(), 4u);
     const Tag& info = tags[0];
     const Tag& common = tags[1];
-    const bool sdf = c.mode == Mode::Sdf;
-    EXPECT_EQ(info.num("smooth"), sdf ? 1 : 0);
+    EXPECT_EQ(info.num("smooth"), 0);
     // Where the glyph (coverage or distance) is: alpha, or the colours on
     // an opaque page.
     EXPECT_EQ(common.num("alphaChnl"), o.opaque ? 4 : 0);
     for (const char* k : {"redChnl", "greenChnl", "blueChnl"}) EXPECT_EQ(common.num(k), o.opaque ? 0 : 4) << k;
 
-    Reference ft(o, c.mode, c.spread);
+    Reference ft(o, c.mode);
     const int base = static_cast<int>((ft.first()->size->metrics.ascender + 63) >> 6);
     EXPECT_EQ(common.num("base"), base);
     const int W = common.num("scaleW"), H = common.num("scaleH"), pages = common.num("pages");
@@ -130,14 +119,6 @@ void checkExport(const ExportOptions& o, const Case& c) {
         const Tag& ch = tags[k++];
         SCOPED_TRACE("U+" + std::to_string(code));
         ASSERT_EQ(ch.num("id"), static_cast<int>(code));
-        if (sdf && e.width > 0) {  // FreeType's field is the coverage's box grown by the spread
-            const Bitmap cov = ft.coverage(code);
-            EXPECT_EQ(e.width, cov.width + 2 * c.spread);
-            EXPECT_EQ(e.rows, cov.rows + 2 * c.spread);
-            EXPECT_EQ(e.left, cov.left - c.spread);
-            EXPECT_EQ(e.top, cov.top + c.spread);
-            EXPECT_EQ(e.xadvance, cov.xadvance);
-        }
         const int x = ch.num("x"), y = ch.num("y"), w = ch.num("width"), h = ch.num("height"), page = ch.num("page");
         EXPECT_EQ(w, e.width + o.padding[1] + o.padding[3]);
         EXPECT_EQ(h, e.rows + o.padding[0] + o.padding[2]);
@@ -157,8 +138,6 @@ void checkExport(const ExportOptions& o, const Case& c) {
                 if (!o.opaque) {
                     want[0] = static_cast<uint8_t>(o.colour >> 16), want[1] = static_cast<uint8_t>(o.colour >> 8);
                     want[2] = static_cast<uint8_t>(o.colour), want[3] = static_cast<uint8_t>(a);
-                } else if (sdf) {  // the distance itself, as grey
-                    want[0] = want[1] = want[2] = static_cast<uint8_t>(a), want[3] = 255;
                 } else {
                     for (int n = 0; n < 3; ++n) want[n] = mix(o.colour, o.background, 16 - 8 * n, a);
                     want[3] = 255;
@@ -173,9 +152,8 @@ void checkExport(const ExportOptions& o, const Case& c) {
             }
         }
     }
-    // Outside the rectangles: nothing, or an opaque page's background (black
-    // for a distance field: the farthest outside).
-    const uint32_t background = sdf ? 0 : o.background;
+    // Outside the rectangles: nothing, or an opaque page's background.
+    const uint32_t background = o.background;
     for (int p = 0; p < pages; ++p) {
         for (int y = 0; y < H; ++y) {
             for (int x = 0; x < W; ++x) {
@@ -196,11 +174,11 @@ void checkExport(const ExportOptions& o, const Case& c) {
 
 class GlyphModes : public InTempDir {};
 
-TEST_F(GlyphModes, PixelsAndMetricsAreFreeTypesMonochromeAndDistanceFieldGlyphs) {
+TEST_F(GlyphModes, PixelsAndMetricsAreFreeTypesMonochromeGlyphs) {
     const std::vector<Case> cases = {
-        {"mono: 32..126 at 32 px, coloured on transparent", Mode::Mono, 0,
+        {"mono: 32..126 at 32 px, coloured on transparent", Mode::Mono,
          [](ExportOptions& o) { o.colour = 0x3366CC; }},
-        {"mono: 13 px, padding, opaque page", Mode::Mono, 0,
+        {"mono: 13 px, padding, opaque page", Mode::Mono,
          [](ExportOptions& o) {
              o.pixels = 13;
              o.padding[0] = 1, o.padding[1] = 2, o.padding[2] = 3, o.padding[3] = 4;
@@ -208,31 +186,12 @@ TEST_F(GlyphModes, PixelsAndMetricsAreFreeTypesMonochromeAndDistanceFieldGlyphs)
              o.colour = 0xF0E0D0;
              o.background = 0x102030;
          }},
-        {"mono: 12 pt at 96 dpi, fallback font for CJK", Mode::Mono, 0,
+        {"mono: 12 pt at 96 dpi, fallback font for CJK", Mode::Mono,
          [](ExportOptions& o) {
              o.usePoints = true;
              o.points = 12;
              o.fonts.push_back(kCjk);
              o.chars = {65, 103, 0x4E00, 0x6C34};
-         }},
-        {"sdf 4: 32..126 at 32 px on transparent", Mode::Sdf, 4, [](ExportOptions&) {}},
-        {"sdf 8: 20 px, padding, opaque page", Mode::Sdf, 8,
-         [](ExportOptions& o) {
-             o.pixels = 20;
-             o.padding[0] = 2, o.padding[1] = 1, o.padding[2] = 0, o.padding[3] = 3;
-             o.opaque = true;
-             o.background = 0x336699;
-         }},
-        {"sdf 2: serif at 48 px with a fallback font", Mode::Sdf, 2,
-         [](ExportOptions& o) {
-             o.fonts = {kSerif, kCjk};
-             o.pixels = 48;
-             o.chars = {32, 46, 103, 81, 0xC5, 0x4E00};
-         }},
-        {"sdf 32", Mode::Sdf, 32,
-         [](ExportOptions& o) {
-             o.pixels = 16;
-             o.chars = {32, 46, 65, 124};
          }},
     };
     for (const Case& c : cases) {
@@ -241,38 +200,16 @@ TEST_F(GlyphModes, PixelsAndMetricsAreFreeTypesMonochromeAndDistanceFieldGlyphs)
         ExportOptions o = caseOptions(sub);
         c.set(o);
         o.mono = c.mode == Mode::Mono;
-        o.sdfSpread = c.mode == Mode::Sdf ? c.spread : 0;
         const ExportResult r = runExport(o);
         ASSERT_TRUE(r.ok) << r.error;
         checkExport(o, c);
     }
 }
 
-TEST_F(GlyphModes, SpreadsFreeTypeDoesNotTakeAndBothModesAtOnceAreRefused) {
-    for (const int spread : {-1, 1, 33}) {
-        ExportOptions o;
-        o.fonts = {kSans};
-        o.chars = {65};
-        o.output = path("f");
-        o.sdfSpread = spread;
-        const ExportResult r = runExport(o);
-        EXPECT_FALSE(r.ok) << spread;
-        EXPECT_NE(r.error.find(std::to_string(spread)), std::string::npos) << r.error;
-    }
-    ExportOptions o;
-    o.fonts = {kSans};
-    o.chars = {65};
-    o.output = path("f");
-    o.mono = true;
-    o.sdfSpread = 4;
-    EXPECT_FALSE(runExport(o).ok);
-    EXPECT_EQ(listing(), std::vector<std::string>{});
-
+TEST_F(GlyphModes, ModeOptionsWithValuesOrWithTheFolderFormatAreRefused) {
     const std::string out = path("f");
     const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
-        {{"--sdf", "0"}, "--sdf"},   {{"--sdf", "-4"}, "--sdf"},          {{"--sdf", "33"}, "--sdf"},
-        {{"--sdf", "1"}, "--sdf"},   {{"--sdf", "4px"}, "--sdf"},         {{"--sdf"}, "--sdf"},
-        {{"--sdf="}, "--sdf"},       {{"--mono", "--sdf", "4"}, "--mono"}, {{"--mono=1"}, "--mono"},
+        {{"--mono=1"}, "--mono"},
         {{"--kerning=yes"}, "--kerning"},
         {{"--format", "folder", "--mono"}, "--mono"},
         {{"--format", "folder", "--sdf", "4"}, "--sdf"},
@@ -288,7 +225,7 @@ TEST_F(GlyphModes, SpreadsFreeTypeDoesNotTakeAndBothModesAtOnceAreRefused) {
         EXPECT_EQ(listing(), std::vector<std::string>{});
     }
     const RunResult help = runProgram({"--help"}, dir_.string());
-    for (const char* word : {"--kerning", "--mono", "--sdf SPREAD", "2 to", "alphaChnl"}) {
+    for (const char* word : {"--kerning", "--mono"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
 }

@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         looks.lineBottom = sizing.pixels;
         sizing.looks = &looks;
     }
-    sizing.mode = static_cast<GlyphMode>((padByte >> 2) % 3);
-    sizing.sdfSpread = 2 + (padByte >> 4) % 8;
+    sizing.mode = static_cast<GlyphMode>((padByte >> 2) % 5);
+    sizing.field.range = 1 + (padByte >> 4) % 8;
     const std::vector<FontBytes> fonts = {{"input", in.rest()}};
     looks.base = sizing.pixels * 3 / 4;
 

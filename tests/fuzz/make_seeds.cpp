@@ -352,7 +352,8 @@ int main(int argc, char** argv) {
         seed("fuzz_export_font", name + std::string("auto"), std::string("\x08\x20\x00\x2F\x01\x01\x00", 7) + *face);
         seed("fuzz_export_font", name + std::string("paged"), std::string("\x0C\x41\x00\x04\x00\x02\x10", 7) + *face);
         seed("fuzz_export_font", name + std::string("mono"), std::string("\x08\x20\x00\x2F\x05\x01\x00", 7) + *face);
-        seed("fuzz_export_font", name + std::string("sdf"), std::string("\x0C\x41\x00\x08\x19\x01\x00", 7) + *face);
+        seed("fuzz_export_font", name + std::string("sdf"), std::string("\x0C\x41\x00\x08\x1D\x01\x00", 7) + *face);
+        seed("fuzz_export_font", name + std::string("msdf"), std::string("\x0C\x41\x00\x08\x71\x01\x00", 7) + *face);
         seed("fuzz_export_font", name + std::string("looks"), std::string("\x0C\x41\x00\x08\x01\x02\x80", 7) + *face);
     }
     seed("fuzz_export_chars", "list", "\x01" "32-126,0x4E00-0x4E0F,169,0x10FFFF-0x10FFFE");

@@ -1,0 +1,262 @@
+// An engine's drawing of a distance field font, written apart from the
+// exporter so that it can judge it: text set from the text descriptor,
+// every output pixel sampled bilinearly from the page (texel centres at
+// half pixels, as GPUs sample), the median of red, green and blue taken as
+// the distance and turned into coverage by a smoothstep over -0.5..+0.5
+// output pixels. Compared with FreeType's own unhinted rendering of the
+// same text at the magnified size. Used by the tests and the benchmark.
+#pragma once
+#include <png.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_BBOX_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fieldcheck {
+
+struct Glyph {
+    int x = 0, y = 0, width = 0, height = 0, xoffset = 0, yoffset = 0, xadvance = 0;
+};
+
+struct Font {
+    int lineHeight = 0, base = 0, range = 0;
+    std::string fieldType;
+    std::map<uint32_t, Glyph> glyphs;
+    int pageWidth = 0, pageHeight = 0;
+    std::vector<uint8_t> page;  // RGBA of page 0
+};
+
+inline std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// key=value of one descriptor line (numbers, or quoted strings unquoted).
+inline std::map<std::string, std::string> lineValues(const std::string& line) {
+    std::map<std::string, std::string> v;
+    std::istringstream in(line);
+    std::string word;
+    in >> word;
+    while (in >> word) {
+        const size_t eq = word.find('=');
+        if (eq == std::string::npos) continue;
+        std::string value = word.substr(eq + 1);
+        if (!value.empty() && value.front() == '"') value = value.substr(1, value.find('"', 1) - 1);
+        v[word.substr(0, eq)] = value;
+    }
+    return v;
+}
+
+// Reads DIR/NAME.fnt (text form) and its first page; false when either is
+// missing or the page is not a PNG.
+inline bool loadFont(const std::string& descriptor, Font& font) {
+    std::istringstream in(fileBytes(descriptor));
+    std::string line, pageFile;
+    while (std::getline(in, line)) {
+        const std::string tag = line.substr(0, line.find(' '));
+        auto v = lineValues(line);
+        auto num = [&](const char* k) { return std::stoi(v.at(k)); };
+        if (tag == "common") {
+            font.lineHeight = num("lineHeight");
+            font.base = num("base");
+        } else if (tag == "distanceField") {
+            font.fieldType = v.at("fieldType");
+            font.range = num("distanceRange");
+        } else if (tag == "page" && num("id") == 0) {
+            pageFile = v.at("file");
+        } else if (tag == "char") {
+            Glyph g{num("x"), num("y"), num("width"), num("height"), num("xoffset"), num("yoffset"), num("xadvance")};
+            font.glyphs[static_cast<uint32_t>(num("id"))] = g;
+        }
+    }
+    const size_t slash = descriptor.rfind('/');
+    const std::string bytes = fileBytes(descriptor.substr(0, slash + 1) + pageFile);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    font.pageWidth = static_cast<int>(image.width);
+    font.pageHeight = static_cast<int>(image.height);
+    font.page.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, font.page.data(), 0, nullptr) != 0 && font.range > 0;
+}
+
+// A grey picture, 0..1.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<double> px;
+    double at(int x, int y) const { return px[static_cast<size_t>(y) * width + x]; }
+};
+
+// Text placed from the descriptor: pen from 0, each glyph at pen + xoffset
+// and yoffset below the line top; no kerning.
+struct Placed {
+    const Glyph* glyph;
+    int x, y;
+};
+inline std::vector<Placed> layout(const Font& font, const std::string& text, int& penEnd) {
+    std::vector<Placed> placed;
+    int pen = 0;
+    for (unsigned char c : text) {
+        auto it = font.glyphs.find(c);
+        if (it == font.glyphs.end()) continue;
+        placed.push_back(Placed{&it->second, pen + it->second.xoffset, it->second.yoffset});
+        pen += it->second.xadvance;
+    }
+    penEnd = pen;
+    return placed;
+}
+
+inline double smoothstep(double e0, double e1, double x) {
+    const double t = std::clamp((x - e0) / (e1 - e0), 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+}
+
+// The drawn coverage at point (x, y) of the text magnified `scale` times
+// (output pixels; the line top at 0, the pen's start at 0).
+inline double drawnAt(const Font& font, const std::vector<Placed>& placed, double scale, double x, double y) {
+    double ink = 0;
+    for (const Placed& p : placed) {
+        const Glyph& g = *p.glyph;
+        const double u = x / scale - p.x, v = y / scale - p.y;  // in the glyph rectangle
+        if (u < 0 || v < 0 || u >= g.width || v >= g.height) continue;
+        // Bilinear over the page's texels, centres at half pixels.
+        const double tx = g.x + u - 0.5, ty = g.y + v - 0.5;
+        const int x0 = static_cast<int>(std::floor(tx)), y0 = static_cast<int>(std::floor(ty));
+        const double fx = tx - x0, fy = ty - y0;
+        double c[3] = {0, 0, 0};
+        for (int k = 0; k < 4; ++k) {
+            const int sx = std::clamp(x0 + (k & 1), 0, font.pageWidth - 1);
+            const int sy = std::clamp(y0 + (k >> 1), 0, font.pageHeight - 1);
+            const double w = ((k & 1) ? fx : 1 - fx) * ((k >> 1) ? fy : 1 - fy);
+            const uint8_t* t = font.page.data() + (static_cast<size_t>(sy) * font.pageWidth + sx) * 4;
+            for (int ch = 0; ch < 3; ++ch) c[ch] += w * t[ch] / 255.0;
+        }
+        const double median = std::max(std::min(c[0], c[1]), std::min(std::max(c[0], c[1]), c[2]));
+        const double distance = (median - 0.5) * font.range * scale;
+        ink = std::max(ink, smoothstep(-0.5, 0.5, distance));
+    }
+    return ink;
+}
+
+inline Picture drawn(const Font& font, const std::string& text, int scale) {
+    int penEnd = 0;
+    const std::vector<Placed> placed = layout(font, text, penEnd);
+    Picture pic;
+    pic.width = (penEnd + 8) * scale;
+    pic.height = font.lineHeight * scale;
+    pic.px.assign(static_cast<size_t>(pic.width) * pic.height, 0);
+    for (int y = 0; y < pic.height; ++y) {
+        for (int x = 0; x < pic.width; ++x) {
+            pic.px[static_cast<size_t>(y) * pic.width + x] = drawnAt(font, placed, scale, x + 0.5, y + 0.5);
+        }
+    }
+    return pic;
+}
+
+// FreeType's unhinted rendering of the text at size * scale pixels, each
+// glyph's origin at scale times its pen position and the baseline at scale
+// times base, on a picture the size of drawn()'s.
+inline Picture reference(const std::string& fontFile, int size, const Font& font, const std::string& text, int scale,
+                         const Picture& like) {
+    Picture pic;
+    pic.width = like.width;
+    pic.height = like.height;
+    pic.px.assign(static_cast<size_t>(pic.width) * pic.height, 0);
+    FT_Library lib;
+    FT_Init_FreeType(&lib);
+    FT_Face face;
+    if (FT_New_Face(lib, fontFile.c_str(), 0, &face) == 0) {
+        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size * scale));
+        int pen = 0;
+        for (unsigned char c : text) {
+            auto it = font.glyphs.find(c);
+            if (it == font.glyphs.end()) continue;
+            if (FT_Load_Char(face, c, FT_LOAD_NO_HINTING | FT_LOAD_RENDER) == 0) {
+                const FT_Bitmap& bm = face->glyph->bitmap;
+                const int ox = pen * scale + face->glyph->bitmap_left, oy = font.base * scale - face->glyph->bitmap_top;
+                for (int y = 0; y < static_cast<int>(bm.rows); ++y) {
+                    for (int x = 0; x < static_cast<int>(bm.width); ++x) {
+                        const int px = ox + x, py = oy + y;
+                        if (px < 0 || py < 0 || px >= pic.width || py >= pic.height) continue;
+                        double& d = pic.px[static_cast<size_t>(py) * pic.width + px];
+                        d = std::max(d, bm.buffer[y * bm.pitch + x] / 255.0);
+                    }
+                }
+            }
+            pen += it->second.xadvance;
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
+    return pic;
+}
+
+struct Quality {
+    double meanError = 1;  // mean |drawn - reference| over pixels where either has ink
+    double farOff = 1;     // share of those pixels off by more than 0.5
+    size_t pixels = 0;
+};
+
+inline Quality compare(const Picture& a, const Picture& b) {
+    Quality q;
+    double sum = 0;
+    size_t far = 0, n = 0;
+    for (size_t k = 0; k < a.px.size(); ++k) {
+        if (a.px[k] <= 0 && b.px[k] <= 0) continue;
+        const double e = std::fabs(a.px[k] - b.px[k]);
+        sum += e;
+        far += e > 0.5 ? 1 : 0;
+        ++n;
+    }
+    if (n > 0) q = Quality{sum / static_cast<double>(n), static_cast<double>(far) / static_cast<double>(n), n};
+    return q;
+}
+
+// How far inside (output pixels, along the bisector) the drawn ink starts at
+// the outer corners of 'H''s stems, magnified `scale` times: the corners of
+// the unhinted outline's box of H at `size` pixels. 0 for a sharp corner.
+inline std::vector<double> hCornerInsets(const std::string& fontFile, int size, const Font& font, int scale) {
+    std::vector<double> insets;
+    int penEnd = 0;
+    const std::vector<Placed> placed = layout(font, "H", penEnd);
+    FT_Library lib;
+    FT_Init_FreeType(&lib);
+    FT_Face face;
+    if (FT_New_Face(lib, fontFile.c_str(), 0, &face) == 0) {
+        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
+        if (FT_Load_Char(face, 'H', FT_LOAD_NO_HINTING) == 0) {
+            FT_BBox box;
+            FT_Outline_Get_BBox(&face->glyph->outline, &box);
+            const double xs[2] = {box.xMin / 64.0, box.xMax / 64.0}, ys[2] = {box.yMax / 64.0, box.yMin / 64.0};
+            for (int i = 0; i < 4; ++i) {
+                const double cx = xs[i & 1] * scale, cy = (font.base - ys[i >> 1]) * scale;
+                const double dx = (i & 1) ? -1 : 1, dy = (i >> 1) ? -1 : 1;  // into the glyph
+                double inset = 99;
+                for (double t = -4; t <= 12; t += 0.01) {
+                    const double s = t / std::sqrt(2.0);
+                    if (drawnAt(font, placed, scale, cx + dx * s, cy + dy * s) >= 0.5) {
+                        inset = t;
+                        break;
+                    }
+                }
+                insets.push_back(inset);
+            }
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
+    return insets;
+}
+
+}  // namespace fieldcheck
