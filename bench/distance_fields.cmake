@@ -1,0 +1,5 @@
+if(TARGET export_core)
+  find_package(PNG REQUIRED)
+  add_executable(bench_distance_fields ${CMAKE_CURRENT_LIST_DIR}/distance_fields.cpp)
+  target_link_libraries(bench_distance_fields PRIVATE export_core benchmark::benchmark PNG::PNG Freetype::Freetype)
+endif()
