@@ -3,7 +3,10 @@
 //   BM_SourceFormats/0: 32..126 of DejaVu Sans at 16 px as --format c,
 //     --format lvgl (4 bits) and --format adafruit, run in turns in every
 //     iteration; the ratios lvgl / c and adafruit / c are the medians of the
-//     iterations' own (target <= 1.1).
+//     iterations' own (target <= 1.1). The 1-bit C header (--mono) runs
+//     beside them: Adafruit's fonts are FreeType's monochrome glyphs, whose
+//     full hinting costs more than grey ones, so adafruit / c mono tells
+//     the format's own cost apart from that.
 //   BM_SourceFormats/1: the same for 0x20..0x52F (1,208 glyphs of Latin,
 //     Greek and Cyrillic; adafruit takes codes to 255 only, so it is not
 //     run), lvgl at 4 bits, plain and compressed.
@@ -39,12 +42,14 @@ struct Variant {
     const char* name;
     ExportFormat format;
     bool compress;
+    bool mono = false;
 };
 const Variant kVariants[] = {
     {"c", ExportFormat::C, false},
     {"lvgl", ExportFormat::Lvgl, false},
     {"lvgl compressed", ExportFormat::Lvgl, true},
     {"adafruit", ExportFormat::Adafruit, false},
+    {"c mono", ExportFormat::C, false, true},
 };
 
 // Per set: each variant's time / the C header's, one entry per iteration,
@@ -52,6 +57,7 @@ const Variant kVariants[] = {
 struct Figures {
     std::map<std::string, std::vector<double>> toC;
     std::map<std::string, double> fastest;
+    std::vector<double> adafruitToMono;  // adafruit / c mono
 };
 std::map<int64_t, Figures>& figures() {
     static std::map<int64_t, Figures> f;
@@ -67,7 +73,7 @@ void BM_SourceFormats(benchmark::State& state) {
     const int64_t set = state.range(0);
     std::vector<const Variant*> variants;
     for (const Variant& v : kVariants) {
-        if (set == 1 && v.format == ExportFormat::Adafruit) continue;
+        if (set == 1 && (v.format == ExportFormat::Adafruit || v.mono)) continue;
         variants.push_back(&v);
     }
     ExportOptions o;
@@ -85,6 +91,7 @@ void BM_SourceFormats(benchmark::State& state) {
             for (const auto& e : std::filesystem::directory_iterator(outputFolder())) std::filesystem::remove(e.path());
             o.format = v.format;
             o.compress = v.compress;
+            o.mono = v.mono;
             const auto start = std::chrono::steady_clock::now();
             ok = runExport(o).ok && ok;
             seconds[v.name] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -97,6 +104,7 @@ void BM_SourceFormats(benchmark::State& state) {
         state.SetIterationTime(seconds["lvgl"]);
         for (const auto& [name, s] : seconds) {
             fig.toC[name].push_back(s / seconds["c"]);
+            if (name == "adafruit") fig.adafruitToMono.push_back(s / seconds["c mono"]);
             auto it = fig.fastest.find(name);
             if (it == fig.fastest.end() || s < it->second) fig.fastest[name] = s;
         }
@@ -118,6 +126,10 @@ int main(int argc, char** argv) {
             std::printf("%s: --format %s / --format c: %.2f (median of %zu paired runs; fastest %.0f / %.0f us)\n",
                         setNames[set], v.name, median(it->second), it->second.size(), fig.fastest.at(v.name) * 1e6,
                         fig.fastest.at("c") * 1e6);
+        }
+        if (!fig.adafruitToMono.empty()) {
+            std::printf("%s: --format adafruit / --format c --mono: %.2f (median of %zu paired runs)\n", setNames[set],
+                        median(fig.adafruitToMono), fig.adafruitToMono.size());
         }
     }
     std::error_code ec;

@@ -93,7 +93,7 @@ const FormatRow& formatRow(ExportFormat format);
 // --mono says (Adafruit GFX; LVGL at 1 bit a pixel).
 bool formatNeedsMono(const ExportOptions& options);
 
-// "txt, xml, bin, json, c or folder"
+// The --format values in the table's order: "txt, xml, ..., adafruit or folder"
 std::string formatNames();
 
 // Page file names NAME_0.png, NAME_1.png, ...; with sameLength the numbers

@@ -5,20 +5,29 @@
 
 namespace {
 
+// Bits from the high end of each byte, gathered a byte at a time.
 class BitWriter {
 public:
     explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+    // The low `bits` (at most 8) of value.
     void put(uint32_t value, int bits) {
-        for (int b = bits - 1; b >= 0; --b) {
-            if (used_ == 0) out_.push_back(0);
-            if ((value >> b) & 1) out_.back() |= static_cast<uint8_t>(0x80 >> used_);
-            used_ = (used_ + 1) & 7;
+        pending_ = pending_ << bits | (value & ((1u << bits) - 1));
+        count_ += bits;
+        if (count_ >= 8) {
+            count_ -= 8;
+            out_.push_back(static_cast<uint8_t>(pending_ >> count_));
         }
+    }
+    // The last bits, padded with zeros to a byte.
+    void finish() {
+        if (count_ > 0) out_.push_back(static_cast<uint8_t>(pending_ << (8 - count_)));
+        count_ = 0;
     }
 
 private:
     std::vector<uint8_t>& out_;
-    int used_ = 0;  // bits used of the last byte
+    uint32_t pending_ = 0;  // its low count_ bits are not written yet
+    int count_ = 0;
 };
 
 constexpr int kRepeatBits = 10;  // 1 bits before the 11th, which takes a count
@@ -65,4 +74,5 @@ void appendLvglCompressed(const std::vector<uint8_t>& values, int32_t width, int
         bits.put(run, 6);
         i += run;
     }
+    bits.finish();
 }
