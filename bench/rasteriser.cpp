@@ -5,7 +5,8 @@
 // run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true
 // on a busy machine, and the fastest repetition of each is compared. The
 // paired rows time both back to back and give the median of their ratios,
-// which holds up best when neighbours on the machine come and go.
+// which holds up best when neighbours on the machine come and go; the cold
+// row does the same after other work has evicted the caches.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -129,12 +130,91 @@ void BM_RenderAgainstBare(benchmark::State& state) {
     state.counters["ratio_median"] = ratios[ratios.size() / 2];
 }
 
+// Other work between rounds, as in a session (a packer's run, a save): 256
+// MiB written and read back, far past every cache level, before each timed
+// half, so that both start with cold caches and the sheet's memory is no
+// longer in them.
+void evictCaches() {
+    static std::vector<uint64_t> other(size_t{256} << 17);  // 256 MiB of 8-byte words
+    uint64_t sum = 0;
+    for (size_t i = 0; i < other.size(); i += 8) other[i] = i;
+    for (size_t i = 0; i < other.size(); i += 8) sum += other[i];
+    benchmark::DoNotOptimize(sum);
+}
+
+// The faces the cold row renders, by its fourth argument.
+const char* const kColdFonts[] = {"DejaVuSans.ttf", "DejaVuSerif.ttf", "DejaVuSans-Bold.ttf",
+                                  "DejaVuSansMono.ttf"};
+
+FT_Face coldFace(int64_t index) {
+    static std::map<int64_t, FT_Face> faces;
+    static FT_Library library = nullptr;
+    if (!library && FT_Init_FreeType(&library) != 0) return nullptr;
+    FT_Face& f = faces[index];
+    if (!f && index >= 0 && index < 4) {
+        const std::string path = std::string("/usr/share/fonts/truetype/dejavu/") + kColdFonts[index];
+        if (FT_New_Face(library, path.c_str(), 0, &f) != 0) f = nullptr;
+    }
+    return f;
+}
+
+// BM_RenderAgainstBare with the caches evicted before each half, for each
+// of four faces (fourth argument); with the fifth argument 1 every render
+// goes into a new font record, as after other work that gave the sheet's
+// memory back (the exporter's folder format, a maker whose sheet grew).
+void BM_ColdRenderAgainstBare(benchmark::State& state) {
+    FT_Face f = coldFace(state.range(3));
+    if (!f) return state.SkipWithError("font not found");
+    state.SetLabel(std::string(kColdFonts[state.range(3)]) + (state.range(4) ? ", new sheet" : ", sheet kept"));
+    const Case c(state);
+    BitmapFont font;
+    initFont(font);
+    bool ok = true;
+    auto timeBare = [&] {
+        evictCaches();
+        const auto t0 = std::chrono::steady_clock::now();
+        bareLoads(f, c);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    const bool fresh = state.range(4) != 0;
+    auto timeRender = [&] {
+        evictCaches();
+        if (fresh) {  // the sheet's memory given back and asked for again
+            destroyFont(font);
+            initFont(font);
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        ok = render(f, c, font) && ok;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        double tBare = 0, tRender = 0;
+        if (ratios.size() % 2 == 0) {
+            tBare = timeBare();
+            tRender = timeRender();
+        } else {
+            tRender = timeRender();
+            tBare = timeBare();
+        }
+        if (tBare > 0) ratios.push_back(tRender / tBare);
+    }
+    destroyFont(font);
+    if (!ok) return state.SkipWithError("render failed");
+    if (ratios.empty()) return;
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
+}
+
 BENCHMARK(BM_BareLoads)->Args({30, 32, 127})->Args({30, 0, 255})->Args({200, 32, 127})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Render)->Args({30, 32, 127})->Args({30, 0, 255})->Args({200, 32, 127})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderAgainstBare)->Args({30, 32, 127})->Args({30, 0, 255})->Args({200, 32, 127})
     ->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdRenderAgainstBare)->Args({200, 32, 127, 0, 0})->Args({200, 32, 127, 0, 1})
+    ->Args({200, 32, 127, 1, 1})->Args({200, 32, 127, 2, 1})->Args({200, 32, 127, 3, 1})
+    ->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
 // A render right after one at another size (the sheet's size changes every
 // time) against a warm render that repeats the size before it. Each
