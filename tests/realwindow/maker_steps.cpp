@@ -3,7 +3,7 @@
 //   realwindow_maker_steps FRAMEDIR
 //       runs runMaker on the scripted backend in the current folder through
 //       the same steps the script drives with xdotool (open DejaVuSans, render,
-//       save, export with Latin Extended-A typed into the options; a keypad edit, render, the wheel, a double click into
+//       save, export with Latin Extended-A typed into the options; a keypad edit, render, the wheel and a trough press, a double click into
 //       the saved folder and a name beyond ASCII typed and saved) and writes
 //       the screen after each step as FRAMEDIR/frame-N.ppm.
 //   realwindow_maker_steps --compare SHOT.ppm FRAME.ppm
@@ -94,17 +94,28 @@ int main(int argc, char** argv) {
     frame();                                  // 12: the 36 point preview
     b.move(300, 400).wheel(1, true).wheel(1, true);
     frame();                                  // 13: two notches across with Shift
+    // The trough before the thumb, one page back from 64: the view goes to
+    // the start with the thumb, though the bar stood there before the wheel.
+    bool wrong = false;
+    b.click(37, 457).wait(50).call([&] {
+        const MakerWindow* w = currentMakerWindow();
+        if (w == nullptr || w->viewX != 0) {
+            std::printf("the trough press after the wheel left the view at x %d\n", w ? w->viewX : -1);
+            wrong = true;
+        }
+    });
+    frame();                                  // 14: back at the start
     b.click(300, 515);                        // "Save Bitmap Font"
-    frame();                                  // 14: the save dialog in the run folder
+    frame();                                  // 15: the save dialog in the run folder
     b.click(200, 295).click(200, 295);        // a double click on "<DIR> DejaVuSans"
-    frame();                                  // 15: entered once, nothing picked
+    frame();                                  // 16: entered once, nothing picked
     b.click(170, 480).key(kKeyEnd).type(std::string(30, '\b'));
     b.typeText("Czcionka-\xC5\x82\xC5\xBC.bmp");  // l stroke, z dot above
-    frame();                                  // 16: the name typed, "??" for the two
+    frame();                                  // 17: the name typed, "??" for the two
     b.type("\r");
-    frame();                                  // 17: saved under DejaVuSans/
+    frame();                                  // 18: saved under DejaVuSans/
     const int32_t status = runMaker(b);
-    if (status != 0 || taken != 18) {
+    if (status != 0 || taken != 19 || wrong) {
         std::printf("the headless maker ended with status %d after %d frames\n", status, taken);
         return 2;
     }

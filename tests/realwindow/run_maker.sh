@@ -110,20 +110,22 @@ expect_frame 12 "Render at 36 points"
 xdotool mousemove --window "$wid" 300 400
 xdotool keydown shift click 5 click 5 keyup shift
 expect_frame 13 "two wheel notches across with Shift"
+click 37 457
+expect_frame 14 "a trough press after the wheel: back at the start"
 click 300 515
-expect_frame 14 "Save Bitmap Font again"
+expect_frame 15 "Save Bitmap Font again"
 click 200 295
 click 200 295
-expect_frame 15 "a double click on the saved folder: entered once"
+expect_frame 16 "a double click on the saved folder: entered once"
 # The letters beyond ASCII get keys of their own first (see run.sh).
 "$bindkeys" lstroke zabovedot || fail "could not bind the Polish letters"
 click 170 480
 xdotool key End
 xdotool key --delay 5 --repeat 30 BackSpace
 LC_ALL=C.UTF-8 xdotool type --delay 40 'Czcionka-łż.bmp'  # in any locale
-expect_frame 16 "a name with letters code page 437 lacks typed, shown as ?"
+expect_frame 17 "a name with letters code page 437 lacks typed, shown as ?"
 xdotool key Return
-expect_frame 17 "saved under that name"
+expect_frame 18 "saved under that name"
 name=$(printf 'Czcionka-\xc5\x82\xc5\xbc')  # the UTF-8 bytes expected on disk
 for f in "$name.bmp" "$name.descriptor"; do
   [ -f "DejaVuSans/$name/$f" ] || fail "DejaVuSans/$name/$f (UTF-8) not saved: $(ls DejaVuSans)"
