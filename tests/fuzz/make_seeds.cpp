@@ -356,6 +356,23 @@ int main(int argc, char** argv) {
         seed("fuzz_export_font", name + std::string("msdf"), std::string("\x0C\x41\x00\x08\x71\x01\x00", 7) + *face);
         seed("fuzz_export_font", name + std::string("looks"), std::string("\x0C\x41\x00\x08\x01\x02\x80", 7) + *face);
     }
+    // Distance fields: settings, corner angle, contour count, then per
+    // contour its point count, points (x, y as 16-bit 26.6, tag) and end.
+    auto point = [](int x, int y, char tag) {
+        std::string p;
+        for (int v : {x, y}) p += std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+        return p + tag;
+    };
+    {
+        std::string square = std::string("\x01\x3D\x02", 3) + "\x04" + point(0, 0, 1) + point(640, 0, 1) +
+                             point(640, 640, 1) + point(0, 640, 1) + std::string(1, '\0');
+        square += "\x04" + point(320, 320, 1) + point(960, 320, 1) + point(960, 960, 1) + point(320, 960, 1) +
+                  std::string(1, '\0');
+        seed("fuzz_distance_field", "overlap", square);
+        const std::string curves = std::string("\x06\x3D\x01", 3) + "\x05" + point(0, 0, 1) + point(512, 512, 0) +
+                                   point(1024, 0, 1) + point(700, -300, 2) + point(300, -300, 2) + std::string(1, '\0');
+        seed("fuzz_distance_field", "curves", curves);
+    }
     seed("fuzz_export_chars", "list", "\x01" "32-126,0x4E00-0x4E0F,169,0x10FFFF-0x10FFFE");
     seed("fuzz_export_chars", "text", "\x00" "Az\r\n\xC3\xA9\xE4\xB8\x80\xF0\x9F\x98\x80\n");
     seed("fuzz_export_chars", "badtext", "\x00" "ok\xE4\xB8");
