@@ -42,7 +42,9 @@ std::string writeBmfontText(const BmFont& font) {
     commonFields(c, [&](const char* key, int64_t value) { pair(out, key, value); });
     out += '\n';
     if (!font.distanceField.fieldType.empty()) {
-        out += "distanceField fieldType=" + font.distanceField.fieldType;
+        // Quoted, as every string of the text form is: readers take an
+        // unquoted word for a number.
+        out += "distanceField fieldType=" + quoted(font.distanceField.fieldType);
         pair(out, "distanceRange", font.distanceField.distanceRange);
         out += '\n';
     }

@@ -71,6 +71,18 @@ echo "npm readers read the style flags of four styles"
 } >"$work/descriptor.txt"
 diff "$work/descriptor.txt" "$work/node.txt" || fail "the npm readers read other metrics than written"
 
+# Distance fields declared in text, XML and JSON as web loaders read them.
+for field in "sdf 8" "msdf 6" "mtsdf 12"; do
+  set -- $field
+  for f in txt xml json; do
+    mkdir -p "$work/field/$1/$f"
+    "$exporter" --font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf --size 24 --chars 65-70 --"$1" "$2" \
+      --quiet --format "$f" --output "$work/field/$1/$f/font" || fail "the $1 export in $f failed"
+  done
+  NODE_PATH="$prefix/node_modules" node "$here/read_fields.js" "$1" "$2" "$work/field/$1/txt/font.fnt" \
+    "$work/field/$1/xml/font.fnt" "$work/field/$1/json/font.json" || fail "the $1 declaration is not read as written"
+done
+
 command -v love >/dev/null || fail "love is not installed"
 require_tools love
 mkdir -p "$work/game"
