@@ -543,10 +543,12 @@ bool kerningBesidePages(const ExportOptions& options, const FormatRow& row) {
 // Threads for the run: as asked, or with none asked one for a set too
 // small to pay for a second: waking a thread and opening the fonts there
 // costs about as much as rendering a hundred glyphs of 32 pixels.
+// A distance field glyph costs about a hundred coverage glyphs (glyphCost).
 int32_t runWorkers(const ExportOptions& options, size_t glyphs, int32_t emPixels) {
     if (options.workers > 0) return options.workers;
     constexpr int64_t kOneThreadArea = int64_t{1} << 18;  // glyphs x em x em
-    return static_cast<int64_t>(glyphs) * emPixels * emPixels < kOneThreadArea ? 1 : 0;
+    const int64_t cost = options.field != DistanceField::None ? 100 : 1;
+    return static_cast<int64_t>(glyphs) * emPixels * emPixels * cost < kOneThreadArea ? 1 : 0;
 }
 
 // The descriptor's model, kerning included when asked for (unless it is
