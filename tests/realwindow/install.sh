@@ -32,11 +32,22 @@ echo "ok: programs in bin, sample fonts in share/bitmapfont"
 
 entry=$prefix/share/applications/bitmapfont-maker.desktop
 [ -f "$entry" ] || fail "no desktop entry at $entry"
-for line in "[Desktop Entry]" "Type=Application" "Exec=\"$prefix/bin/bitmapfont-maker\""; do
+for line in "[Desktop Entry]" "Type=Application" "Exec=\"$prefix/bin/bitmapfont-maker\"" "Icon=bitmapfont-maker"; do
   grep -qxF -- "$line" "$entry" || fail "the desktop entry lacks the line $line"
 done
 grep -q '^Name=.' "$entry" || fail "the desktop entry has no name"
 echo "ok: the desktop entry starts the installed maker"
+
+# The icon it names, in the sizes desktops look for: PNG files of that many
+# pixels a side (the width and height are the IHDR's first eight bytes).
+for size in 48 128 256; do
+  icon=$prefix/share/icons/hicolor/${size}x${size}/apps/bitmapfont-maker.png
+  [ -f "$icon" ] || fail "no icon at $icon"
+  [ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$icon is no PNG"
+  dims=$(od -An -tu1 -j16 -N8 "$icon" | awk '{print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8}')
+  [ "$dims" = "$size $size" ] || fail "$icon is $dims, not $size x $size"
+done
+echo "ok: the icon in 48, 128 and 256 pixels"
 
 start_xvfb "$work"
 cd "$work/elsewhere" || fail "cannot enter $work/elsewhere"
