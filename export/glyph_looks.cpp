@@ -73,6 +73,17 @@ CoverageLayer dilate(const CoverageLayer& src, int32_t width) {
 
 // ---- shadow blur ----
 
+namespace {
+
+// to[x] += weight * (a[x] + b[x]) over n pixels; the three never overlap,
+// which lets the compiler vectorise the loop.
+template <typename T>
+void addTapPair(uint32_t* __restrict to, const T* __restrict a, const T* __restrict b, uint32_t weight, size_t n) {
+    for (size_t x = 0; x < n; ++x) to[x] += weight * (static_cast<uint32_t>(a[x]) + b[x]);
+}
+
+}  // namespace
+
 CoverageLayer shadowOf(const CoverageLayer& source, int32_t dx, int32_t dy, int32_t blur) {
     CoverageLayer out;
     if (source.a.empty()) return out;  // nothing casts a shadow
@@ -101,27 +112,35 @@ CoverageLayer shadowOf(const CoverageLayer& source, int32_t dx, int32_t dy, int3
     // source columns x - 2 blur .. x, so the source is padded by 2 blur
     // zeros on each side (and the rows by as many zero rows) and the loops
     // need no bounds.
-    const size_t b2 = static_cast<size_t>(2 * blur), taps = weight.size();
+    // The weights are symmetric, so each pass adds the two taps k and
+    // 2 blur - k before weighting them; the loops run along a row so that
+    // the compiler can vectorise them.
+    const size_t b2 = static_cast<size_t>(2 * blur), mid = static_cast<size_t>(blur);
     const size_t sw = static_cast<size_t>(source.width), sh = static_cast<size_t>(source.rows);
     std::vector<uint8_t> padded(sw + 2 * b2, 0);
     std::vector<uint32_t> across((sh + 2 * b2) * w, 0);
     for (size_t y = 0; y < sh; ++y) {
         std::memcpy(padded.data() + b2, source.a.data() + y * sw, sw);
         uint32_t* to = across.data() + (y + b2) * w;
-        for (size_t x = 0; x < w; ++x) {
-            const uint8_t* from = padded.data() + x + b2;  // source column x
-            uint32_t v = 0;
-            for (size_t k = 0; k < taps; ++k) v += weight[k] * from[-static_cast<ptrdiff_t>(k)];
-            to[x] = (v + 64) >> 7;
+        const uint8_t* col = padded.data();  // col[x + j] is tap j of output column x
+        const uint32_t wm = weight[mid];
+        for (size_t x = 0; x < w; ++x) to[x] = wm * col[x + mid];
+        for (size_t k = 0; k < mid; ++k) {
+            addTapPair(to, col + (b2 - k), col + k, weight[k], w);
         }
+        for (size_t x = 0; x < w; ++x) to[x] = (to[x] + 64) >> 7;
     }
+    std::vector<uint32_t> acc(w);
     for (size_t y = 0; y < h; ++y) {
-        for (size_t x = 0; x < w; ++x) {
-            const uint32_t* from = across.data() + (y + b2) * w + x;  // source row y
-            uint32_t v = 0;
-            for (size_t k = 0; k < taps; ++k) v += weight[k] * from[-static_cast<ptrdiff_t>(k * w)];
-            out.a[y * w + x] = static_cast<uint8_t>((v + (1u << 22)) >> 23);
+        const uint32_t* rows = across.data() + y * w;  // rows[j * w + x] is tap j of output row y
+        const uint32_t wm = weight[mid];
+        const uint32_t* m = rows + mid * w;
+        for (size_t x = 0; x < w; ++x) acc[x] = wm * m[x];
+        for (size_t k = 0; k < mid; ++k) {
+            addTapPair(acc.data(), rows + (b2 - k) * w, rows + k * w, weight[k], w);
         }
+        uint8_t* o = out.a.data() + y * w;
+        for (size_t x = 0; x < w; ++x) o[x] = static_cast<uint8_t>((acc[x] + (1u << 22)) >> 23);
     }
     return out;
 }
@@ -186,7 +205,7 @@ Colour colourOf(uint32_t rrggbbaa) {
 
 // Source-over of colour c with alpha a onto the straight pixel d. On an
 // opaque pixel this is (c a + d (255 - a) + 127) / 255 per channel.
-void over(uint8_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+inline void over(uint8_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     if (a == 0) return;  // the pixel stays as it is
     const uint32_t below = d[3];
     if (a == 255 || below == 0) {
@@ -349,18 +368,17 @@ struct GlyphHolder {
 };
 
 // The outside border of the glyph's outline stroked width pixels out, with
-// round joins and caps, filled: the glyph grown by width.
-bool strokeOutline(FT_Library lib, const FT_Glyph source, int32_t width, bool mono, CoverageLayer& out) {
+// round joins and caps, filled: the glyph grown by width. The glyph is
+// stroked in place (it is the caller's own copy of the slot's outline).
+bool strokeOutline(FT_Library lib, GlyphHolder& glyph, int32_t width, bool mono, CoverageLayer& out) {
     FT_Stroker stroker = nullptr;
     if (FT_Stroker_New(lib, &stroker) != 0) return false;
     FT_Stroker_Set(stroker, static_cast<FT_Fixed>(width) * 64, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
-    GlyphHolder stroked;
-    bool ok = FT_Glyph_Copy(source, &stroked.glyph) == 0 &&
-              FT_Glyph_StrokeBorder(&stroked.glyph, stroker, false, true) == 0 &&
-              FT_Glyph_To_Bitmap(&stroked.glyph, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL, nullptr, true) == 0;
+    bool ok = FT_Glyph_StrokeBorder(&glyph.glyph, stroker, false, true) == 0 &&
+              FT_Glyph_To_Bitmap(&glyph.glyph, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL, nullptr, true) == 0;
     FT_Stroker_Done(stroker);
     if (!ok) return false;
-    const FT_BitmapGlyph bitmap = reinterpret_cast<FT_BitmapGlyph>(stroked.glyph);
+    const FT_BitmapGlyph bitmap = reinterpret_cast<FT_BitmapGlyph>(glyph.glyph);
     return layerOfBitmap(bitmap->bitmap, bitmap->left, bitmap->top, out);
 }
 
@@ -397,7 +415,7 @@ bool renderLookedGlyph(FT_Face face, FT_UInt index, bool colour, double strikeSc
         GlyphHolder source;
         if (looks.outline > 0) {
             if (FT_Get_Glyph(slot, &source.glyph) != 0 ||
-                !strokeOutline(slot->library, source.glyph, looks.outline, looks.mono, outline)) {
+                !strokeOutline(slot->library, source, looks.outline, looks.mono, outline)) {
                 error = "FreeType cannot stroke it";
                 return false;
             }
