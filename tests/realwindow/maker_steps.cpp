@@ -17,6 +17,7 @@
 
 #include "maker/maker_window.h"
 #include "platform/backend_script.h"
+#include "platform/files.h"
 #include "platform/image.h"
 #include "platform/input.h"
 #include "platform/screen.h"
@@ -114,8 +115,16 @@ int main(int argc, char** argv) {
     frame();                                  // 17: the name typed, "??" for the two
     b.type("\r");
     frame();                                  // 18: saved under DejaVuSans/
+    // A double click on "h.ttf", no font, in row 7 of the open dialog, under
+    // where the error box's OK comes: the box waits for a click of its own.
+    b.click(525, 32);                         // "Open Font"
+    b.click(160, 33).key(kKeyEnd).type(std::string(300, '\b')).type(currentDirectory() + "/bad").type("\r");
+    b.wait(600).click(380, 177).click(380, 177);
+    frame();                                  // 19: "Font not opened: h.ttf: not a font"
+    b.click(380, 174);                        // its OK
+    frame();                                  // 20: the options greyed
     const int32_t status = runMaker(b);
-    if (status != 0 || taken != 19 || wrong) {
+    if (status != 0 || taken != 21 || wrong) {
         std::printf("the headless maker ended with status %d after %d frames\n", status, taken);
         return 2;
     }

@@ -23,6 +23,8 @@ shot=$work/shot.ppm
 
 # Both runs work in the same folder, so that the dialogs show the same path.
 cd "$work/run" || fail "cannot enter $work/run"
+# A folder whose row 7 is a file that is no font, for the double click.
+mkdir -p bad && for f in a b c d e f g; do echo text >"bad/$f.txt"; done && echo "no font" >bad/h.ttf
 # Each run starts as a first start does, with a settings folder of its own.
 XDG_CONFIG_HOME=$work/config-headless "$steps" "$work/frames" >"$work/steps.out" 2>&1 ||
   fail "headless walk: $(cat "$work/steps.out")"
@@ -132,6 +134,21 @@ for f in "$name.bmp" "$name.descriptor"; do
   cmp "DejaVuSans/$name/$f" "$work/headless-saved/$name/$f" || fail "$f differs from the headless save"
 done
 echo "ok: the name typed is saved as UTF-8, like the headless one"
+
+# A double click on a file that is no font, where the error box's OK comes:
+# the box stays until OK is clicked.
+click 525 32
+click 160 33
+xdotool key End
+xdotool key --delay 2 --repeat 300 BackSpace
+xdotool type --delay 20 "$work/run/bad"
+xdotool key Return
+sleep 0.7
+click 380 177
+click 380 177
+expect_frame 19 "a double click on h.ttf: the box waits"
+click 380 174
+expect_frame 20 "its OK: the options greyed"
 
 "$wmclose" "$wid" || fail "could not send WM_DELETE_WINDOW"
 expect_exit_0 "$maker_pid" "the maker, after the close request," "$work/maker.out"
