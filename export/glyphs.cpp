@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <utility>
 
 #include "export/face_choice.h"
@@ -23,6 +24,7 @@
 #include "export/kerning.h"
 #include "export/worker_pool.h"
 #include "platform/clock.h"
+#include "platform/staged_files.h"
 
 // A FreeType library with every font opened at the export size.
 struct Faces {
@@ -110,7 +112,11 @@ bool openFaces(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, F
                             : FT_New_Memory_Face(out.library, reinterpret_cast<const FT_Byte*>(font.bytes.data()),
                                                  static_cast<FT_Long>(font.bytes.size()), index, &face);
         if (opened != 0) {
-            error = font.name + ": not a font file FreeType can read";
+            // Out of memory or of file handles is no fault of the file.
+            error = font.name + (opened == FT_Err_Out_Of_Memory ? ": not enough memory (FreeType could not open it)"
+                                 : opened == FT_Err_Cannot_Open_Resource && font.openByPath
+                                     ? ": cannot be opened: " + lastFailure()
+                                     : ": not a font file FreeType can read");
             return false;
         }
         out.faces.push_back(face);
@@ -310,6 +316,13 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
         const Faces* faces = mine ? &own : opened->faces.get();
         int64_t lastReport = steadyMicroseconds();
         if (mine && !openFaces(fonts, sizing, own, openErrors[id])) {
+            // The fonts opened once already: a helper that cannot open them
+            // again (out of memory or file handles) leaves its share to the
+            // others.
+            if (id != 0) {
+                openErrors[id].clear();
+                return;
+            }
             stop = true;
             std::lock_guard<std::mutex> lock(mutex);
             measuredCount = n;  // nobody waits for the rest
@@ -377,7 +390,24 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
             }
         }
     };
-    runOnWorkers(count, work);
+    // A worker that runs out of memory stops them all; the pool's threads
+    // must not throw.
+    std::atomic<bool> outOfMemory{false};
+    runOnWorkers(count, [&](size_t id) {
+        try {
+            work(id);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+            stop = true;
+            std::lock_guard<std::mutex> lock(mutex);
+            measuredCount = n;
+            allMeasured.notify_all();
+        }
+    });
+    if (outOfMemory) {
+        error = "not enough memory (rendering " + std::to_string(n) + " glyphs)";
+        return false;
+    }
 
     for (const std::string& e : openErrors) {
         if (!e.empty()) {

@@ -6,5 +6,8 @@
 int main(int argc, char** argv) {
     // Ctrl-C and the like take the temporaries with them.
     endOnInterrupts();
+    // Worker threads share a few arenas: the address space stays within
+    // limits the rendering itself fits.
+    boundMallocArenas(4);
     return runExportProgram(argc, argv, stderrIsTerminal());
 }

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,3 +14,5 @@ std::string programFolder() {
 }
 
 bool stderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+void boundMallocArenas(int arenas) { mallopt(M_ARENA_MAX, arenas); }

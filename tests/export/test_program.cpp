@@ -423,3 +423,52 @@ TEST_F(Program, BinaryDescriptorPastTenPagesNamesPagesOfOneLength) {
 }
 
 }  // namespace
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define EXPORT_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define EXPORT_UNDER_ASAN 1
+#endif
+#endif
+
+// Exhausted resources: within an address-space limit the rendering itself
+// fits, the export succeeds; out of file handles, the run says so (never
+// "not a font file") and leaves nothing.
+TEST_F(Program, ExhaustedResourcesAreNamedAndLeaveNothing) {
+#ifdef EXPORT_UNDER_ASAN
+    GTEST_SKIP() << "an address-space limit cannot hold AddressSanitizer's shadow memory";
+#endif
+    struct Row {
+        const char* what;
+        std::string limit;  // shell commands before the program
+        std::vector<std::string> args;
+        int code;
+        std::string message;  // in stderr
+    };
+    const std::vector<Row> rows = {
+        {"20,000 CJK glyphs at 32 px in 1 GB of address space", "ulimit -v 1000000;",
+         {"--font", kCjk, "--chars", "0x4E00-0x9E1F", "--size", "32"}, 0, ""},
+        // Handles the test run passes down are closed first.
+        {"one file handle left past the standard three",
+         "for f in /proc/$$/fd/*; do n=${f##*/}; [ \"$n\" -gt 2 ] && eval \"exec $n>&-\"; done; ulimit -n 4;",
+         {"--font", kSans}, 1, "Too many open files"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all(path("o"));
+        std::filesystem::create_directory(path("o"));
+        std::vector<std::string> args = row.args;
+        args.insert(args.end(), {"--quiet", "--output", path("o/f")});
+        const RunResult r = runProgram(args, dir_.string(), row.limit);
+        EXPECT_EQ(r.code, row.code) << r.err;
+        if (row.code == 0) continue;
+        EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("not a font file"), std::string::npos) << r.err;
+        EXPECT_EQ(listing("o"), std::vector<std::string>{});
+    }
+}
+
+}  // namespace
