@@ -294,6 +294,20 @@ uint64_t rowCost(const uint8_t* bytes, size_t n) {
 
 constexpr int kFilters[] = {0, 1, 2, 4};
 
+// Bytes equal to the byte before them.
+size_t repeats(const std::vector<uint8_t>& bytes) {
+    size_t n = 0, i = 1;
+#if defined(__SSE2__)
+    for (; i + 16 <= bytes.size(); i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i - 1));
+        n += static_cast<size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))));
+    }
+#endif
+    for (; i < bytes.size(); ++i) n += bytes[i] == bytes[i - 1];
+    return n;
+}
+
 // Bytes per independently compressed strip, about: each strip costs a
 // compressor set-up and some compression at its start, so strips are large,
 // and a small page is one strip.
@@ -321,19 +335,41 @@ struct Strip {
 // A strip's buffers, kept by one thread across its strips and exports.
 class StripCoder {
 public:
-    // The filter that scores best on every eighth row, for the whole
-    // strip; deflated by ISA-L's fastest level, or for the smallest files
-    // by zlib's default level (a tenth smaller; ISA-L's higher levels and
-    // zlib's lower ones gain nothing on glyph pages).
+    // Fast: the filter that scores best on every eighth row, for the whole
+    // strip, deflated by ISA-L's fastest level. Small: that too, and where
+    // nine bytes in ten of the unfiltered rows repeat the one before (large
+    // glyphs; not an empty strip) also the unfiltered rows by zlib's
+    // run-length strategy, and the smaller kept: about a seventh smaller on
+    // large glyphs at under four times a fast strip, and never larger than
+    // fast. Run lengths lose on small glyphs, and zlib's and ISA-L's higher
+    // levels, zlib's default strategy and per-row filters cost more for
+    // less on these pages.
     void compress(const PngSource& s, const Plan& p, PngEffort effort, int32_t first, bool last, Strip& strip) {
         const size_t n = rowBytes(s, p);
         const int32_t rows = std::min(stripRows(s, p), s.height - first);
         zeros_.assign(n, 0);
         scratch_[0].resize(n);
         scratch_[1].resize(n);
+        size_t runsLength = 0;
+        bool runs = false;
+        if (effort == PngEffort::Small) {
+            filterStrip(s, p, 0, first, rows, n);
+            const size_t repeated = repeats(raw_);
+            if (repeated >= raw_.size() / 10 * 9 && repeated + 1 < raw_.size()) {
+                runs_.resize(raw_.size() + raw_.size() / 8 + 1024);
+                runs = deflateRuns(last, runsLength);
+                raw_.swap(runsRaw_);
+            }
+        }
         filterStrip(s, p, sampledFilter(s, p, first, rows, n), first, rows, n);
         out_.resize(raw_.size() + raw_.size() / 8 + 1024);  // past stored blocks' worst case
-        strip.ok = effort == PngEffort::Fast ? deflateFast(last) : deflateSmall(last);
+        strip.ok = deflateFast(last);
+        if (runs && (!strip.ok || runsLength < outLength_)) {
+            raw_.swap(runsRaw_);
+            out_.swap(runs_);
+            outLength_ = runsLength;
+            strip.ok = true;
+        }
         strip.length = raw_.size();
         strip.adler = isal_adler32(1, raw_.data(), raw_.size());
         strip.deflated.assign(reinterpret_cast<const char*>(out_.data()), outLength_);
@@ -402,23 +438,23 @@ private:
         return ok;
     }
 
-    // zlib, raw deflate; a full flush ends a strip on a byte boundary with
-    // no reference to the strip before.
-    bool deflateSmall(bool last) {
+    // zlib's run-length strategy into runs_, raw deflate; a full flush ends
+    // a strip on a byte boundary with no reference to the strip before.
+    bool deflateRuns(bool last, size_t& length) {
         z_stream z{};
-        if (deflateInit2(&z, 6, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+        if (deflateInit2(&z, 1, Z_DEFLATED, -15, 9, Z_RLE) != Z_OK) return false;
         z.next_in = raw_.data();
         z.avail_in = static_cast<uInt>(raw_.size());
-        z.next_out = out_.data();
-        z.avail_out = static_cast<uInt>(out_.size());
+        z.next_out = runs_.data();
+        z.avail_out = static_cast<uInt>(runs_.size());
         const int rc = deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH);
         const bool ok = (last ? rc == Z_STREAM_END : rc == Z_OK) && z.avail_in == 0;
-        outLength_ = z.total_out;
+        length = z.total_out;
         deflateEnd(&z);
         return ok;
     }
 
-    std::vector<uint8_t> raw_, out_, level_, trial_, zeros_, scratch_[2];
+    std::vector<uint8_t> raw_, runsRaw_, out_, runs_, level_, trial_, zeros_, scratch_[2];
     size_t outLength_ = 0;
 };
 

@@ -16,9 +16,11 @@ struct PngSource {
     const uint8_t (*colours)[4] = nullptr;  // 256 entries, or null for RGBA bytes
 };
 
-// Both: a filter per strip chosen on a sample of its rows (the smallest
-// sum). Fast: ISA-L's quickest level. Small: zlib's default level, files
-// about a tenth smaller at about seven times the encoding time.
+// Fast: a filter per strip chosen on a sample of its rows (the smallest
+// sum), ISA-L's quickest level. Small: that, or where a strip is mostly
+// runs of one byte its unfiltered rows by zlib's run-length coder,
+// whichever is smaller: never larger than fast, about a seventh smaller on
+// large glyphs, at up to about four times the encoding time.
 enum class PngEffort : uint8_t { Fast, Small };
 
 // A PNG file's bytes as pieces that follow one another: the compressed

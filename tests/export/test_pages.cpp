@@ -14,16 +14,27 @@
 
 namespace {
 
-// Glyphs of random coverage on one page of w x h, each at its spot.
-void makeGlyphs(int32_t w, int32_t h, int32_t pages, std::vector<GlyphBitmap>& glyphs, PageLayout& layout) {
+// Glyphs of random coverage on one page of w x h, each at its spot; or
+// in every other column, ones whose rows are runs of one value each.
+void makeGlyphs(int32_t w, int32_t h, int32_t pages, std::vector<GlyphBitmap>& glyphs, PageLayout& layout,
+                bool solid = false) {
     std::mt19937 rng(7);
     layout.pageWidth = w;
     layout.pageHeight = h;
     layout.pages = pages;
     for (int32_t p = 0; p < pages; ++p) {
         for (int32_t y = 0; y + 20 <= h; y += 23) {
-            for (int32_t x = 0; x + 17 <= w; x += 19) {
+            for (int32_t x = 0; x + 17 <= w; x += solid ? 38 : 19) {
                 GlyphBitmap g;
+                if (solid) {
+                    g.width = 17;
+                    g.rows = 20;
+                    g.coverage.resize(17 * 20);
+                    for (int32_t r = 0; r < 20; ++r) std::fill_n(g.coverage.begin() + r * 17, 17, static_cast<uint8_t>(rng()));
+                    glyphs.push_back(g);
+                    layout.spots.push_back(PackSpot{x, y, p});
+                    continue;
+                }
                 g.width = 1 + static_cast<int32_t>(rng() % 17);
                 g.rows = 1 + static_cast<int32_t>(rng() % 20);
                 g.coverage.resize(static_cast<size_t>(g.width * g.rows));
@@ -52,6 +63,7 @@ TEST(Pages, EveryColourTypeOfAPageDecodesToThePaintedPageInTheStylesColours) {
         PageStyle style;
         int32_t padding[4];
         std::set<int> types;  // the colour types the file may take
+        bool solid = false;
     };
     const Row rows[] = {
         {"white on transparent, small: grey and alpha or a palette", 40, 33, {0xFFFFFF, false, 0}, {0, 0, 0, 0}, {3, 4}},
@@ -59,12 +71,13 @@ TEST(Pages, EveryColourTypeOfAPageDecodesToThePaintedPageInTheStylesColours) {
         {"coloured on transparent, padded", 300, 200, {0x3080C0, false, 0}, {2, 0, 0, 1}, {3}},
         {"grey on opaque grey, threaded strips", 512, 512, {0xC0C0C0, true, 0x202020}, {0, 0, 0, 0}, {0}},
         {"coloured on opaque, threaded strips", 512, 512, {0xF0E010, true, 0x102030}, {1, 0, 0, 2}, {3}},
+        {"glyphs of long runs, threaded strips", 700, 900, {0xFFFFFF, false, 0}, {0, 0, 0, 0}, {3}, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         std::vector<GlyphBitmap> glyphs;
         PageLayout layout;
-        makeGlyphs(row.w, row.h, 1, glyphs, layout);
+        makeGlyphs(row.w, row.h, 1, glyphs, layout, row.solid);
         for (PackSpot& s : layout.spots) {  // room for the padding
             s.x = std::max(0, s.x - row.padding[3]);
             s.y = std::max(0, s.y - row.padding[0]);
