@@ -80,6 +80,13 @@ int main(int argc, char** argv) {
     const int32_t size = std::atoi(argv[2]);
     FT_Library library = nullptr;
     FT_Face face = nullptr;
+    // FreeType goes with the program's end, whichever way it ends.
+    struct Done {
+        FT_Library& library;
+        ~Done() {
+            if (library) FT_Done_FreeType(library);  // closes the face too
+        }
+    } done{library};
     if (size < 16 || size > 1024 || FT_Init_FreeType(&library) != 0 ||
         FT_New_Face(library, argv[1], 0, &face) != 0) {
         std::fprintf(stderr, "%s: cannot read the font or the size\n", argv[0]);
