@@ -18,6 +18,11 @@ const Flagged kFlags[] = {{"chars", "--chars"},     {"chars_file", "--chars-file
                           {"page_shape", "--page-shape"}, {"max_page", "--max-page"}, {"png_level", "--png-level"},
                           {"outline", "--outline"}, {"shadow", "--shadow"}, {"gradient", "--gradient"}};
 
+// The exporter's option for a distance field's glyphs word, "" for others.
+std::string distanceFieldFlag(const std::string& glyphs) {
+    return glyphs == "sdf" || glyphs == "msdf" || glyphs == "mtsdf" ? "--" + glyphs : "";
+}
+
 bool oneOf(const std::string& value, std::initializer_list<const char*> words) {
     for (const char* w : words)
         if (value == w) return true;
@@ -47,7 +52,7 @@ bool exportChoiceAccepted(const std::string& key, const std::string& value) {
         return row != nullptr && row->kind != OutputKind::MakerFolder;
     }
     if (key == "export.kerning") return oneOf(value, {"on", "off"});
-    if (key == "export.glyphs") return oneOf(value, {"smooth", "mono", "sdf"});
+    if (key == "export.glyphs") return oneOf(value, {"smooth", "mono", "sdf", "msdf", "mtsdf"});
     if (key == "export.sample") return true;
     for (const Flagged& f : kFlags) {
         if (key != std::string("export.") + f.key) continue;
@@ -87,7 +92,8 @@ std::vector<std::string> exportArguments(const ExportChoices& c, const std::stri
     if (takes(kOptPadding)) a.insert(a.end(), {"--padding", c.padding});
     if (takes(kOptSpacing)) a.insert(a.end(), {"--spacing", c.spacing});
     // A distance field holds distances, not colours.
-    const bool field = c.glyphs == "sdf" && takes(kOptSdf);
+    const std::string fieldFlag = distanceFieldFlag(c.glyphs);
+    const bool field = !fieldFlag.empty() && takes(kOptSdf);
     if (takes(kOptColour) && !field) a.insert(a.end(), {"--colour", c.colour});
     if (!c.background.empty() && !field) a.insert(a.end(), {"--background", c.background});
     if (takes(kOptLooks)) {
@@ -96,7 +102,7 @@ std::vector<std::string> exportArguments(const ExportChoices& c, const std::stri
         if (!c.gradient.empty()) a.insert(a.end(), {"--gradient", c.gradient});
     }
     if (c.glyphs == "mono" && takes(kOptMono)) a.push_back("--mono");
-    if (c.glyphs == "sdf" && takes(kOptSdf)) a.insert(a.end(), {"--sdf", c.range});
+    if (field) a.insert(a.end(), {fieldFlag, c.range});
     return a;
 }
 

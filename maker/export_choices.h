@@ -25,8 +25,8 @@ struct ExportChoices {
     std::string outline;             // "" none, else --outline W[:RRGGBB[AA]]
     std::string shadow;              // "" none, else --shadow DX,DY[,BLUR][:RRGGBB[AA]]
     std::string gradient;            // "" none, else --gradient TOP:BOTTOM
-    std::string glyphs = "smooth";   // smooth, mono, sdf
-    std::string range = "8";         // the distance field's total range in pixels (--sdf RANGE)
+    std::string glyphs = "smooth";   // smooth, mono, sdf, msdf, mtsdf
+    std::string range = "8";         // the distance field's total range in pixels (--sdf/--msdf/--mtsdf RANGE)
     std::string sample = "The quick brown fox jumps over the lazy dog 0123456789";  // UTF-8
 
     bool operator==(const ExportChoices&) const = default;

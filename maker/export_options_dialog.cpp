@@ -91,12 +91,13 @@ Gadget* field(Dialog& d, int32_t x, int32_t y, int32_t cols, const std::string& 
 }
 
 // Option buttons side by side from x, one per word, the one for value on;
-// closer together when the row would pass the dialog's right edge.
+// closer together when the row would pass right (the dialog's right edge
+// unless given).
 void optionRow(Dialog& d, OptionRow& row, int32_t x, int32_t y, const std::vector<std::pair<std::string, std::string>>& items,
-               const std::string& value) {
+               const std::string& value, int32_t right = kOptionsWidth - 8) {
     int32_t widths = 0;
     for (const auto& item : items) widths += 8 * static_cast<int32_t>(item.first.size()) + 20;
-    const int32_t room = kOptionsWidth - 8 - x;
+    const int32_t room = right - x;
     const int32_t count = static_cast<int32_t>(items.size());
     const int32_t gap = count < 2 ? 0 : std::clamp((room - widths) / (count - 1), 2, 12);
     Gadget* leader = nullptr;
@@ -151,11 +152,12 @@ bool createGadgets(Dialog& d, const ExportChoices& c) {
     for (const std::string& name : exportFormatNames()) formats.emplace_back(formatCaption(name), name);
     optionRow(d, d.format, 92, 140, formats, c.format);
     label(d, 8, 166, "Kerning:");
-    optionRow(d, d.kerning, 92, 166, {{"on", "on"}, {"off", "off"}}, c.kerning);
-    label(d, 200, 166, "Glyphs:");
-    optionRow(d, d.glyphs, 264, 166, {{"smooth", "smooth"}, {"mono", "mono"}, {"SDF", "sdf"}}, c.glyphs);
-    label(d, 462, 166, "range:");
-    d.rangeField = field(d, 512, 162, 3, c.range, FilterDecimal);
+    optionRow(d, d.kerning, 92, 166, {{"on", "on"}, {"off", "off"}}, c.kerning, 176);
+    label(d, 184, 166, "Glyphs:");
+    // The distance fields' total range follows their buttons.
+    optionRow(d, d.glyphs, 244, 166,
+              {{"smooth", "smooth"}, {"mono", "mono"}, {"SDF", "sdf"}, {"MSDF", "msdf"}, {"MTSDF", "mtsdf"}}, c.glyphs, 528);
+    d.rangeField = field(d, 534, 162, 3, c.range, FilterDecimal);
     label(d, 8, 196, "Pages:");
     optionRow(d, d.pageShape, 92, 196,
               {{"pot", "pot"}, {"square-pot", "square-pot"}, {"tight", "tight"}, {"square", "square"}}, c.pageShape);
@@ -191,7 +193,7 @@ bool createGadgets(Dialog& d, const ExportChoices& c) {
         if (colour != nullptr) textFieldSetMaxLength(colour, 6);
     d.charsFile = c.charsFile;
     return d.charsField && d.countLabel && d.sizeField && d.paddingField && d.spacingField && d.pageField &&
-           d.format.options.size() == formats.size() && d.kerning.options.size() == 2 && d.glyphs.options.size() == 3 &&
+           d.format.options.size() == formats.size() && d.kerning.options.size() == 2 && d.glyphs.options.size() == 5 &&
            d.pageShape.options.size() == 4 && d.pngLevel.options.size() == 2 && d.maxPageField && d.outlineField && d.shadowField && d.gradientField &&
            d.rangeField && d.colourField && d.backgroundField && d.sampleField && d.previewHBar &&
            d.previewVBar && d.reportLabel && d.exportButton && d.cancelButton && d.fileButton &&

@@ -110,7 +110,7 @@ inline void saveAs(ScriptBackend& b, const std::string& directory, const std::st
 // in the order Tab visits them.
 constexpr Point OptionsExport{410, 524}, OptionsCancel{525, 524};
 constexpr Point OptionsChars{300, 49}, OptionsSize{130, 127}, OptionsPadding{260, 127},
-                OptionsSpacing{420, 127}, OptionsPage{550, 127}, OptionsRange{530, 183},
+                OptionsSpacing{420, 127}, OptionsPage{550, 127}, OptionsRange{558, 183},
                 OptionsMaxPage{500, 213}, OptionsColour{330, 239}, OptionsBackground{490, 239},
                 OptionsOutline{130, 269}, OptionsShadow{290, 269}, OptionsGradient{500, 269},
                 OptionsSample{300, 299};

@@ -23,7 +23,8 @@ constexpr uint32_t kBlack = 0x000000, kWindow = 0xC8C8C8;
 
 // The option buttons (a point inside each round selector).
 constexpr Point FormatXml{172, 156}, FormatBin{228, 156}, FormatJson{308, 156}, FormatC{372, 156};
-constexpr Point KerningOff{156, 182}, GlyphsMono{360, 182}, GlyphsSdf{424, 182};
+constexpr Point KerningOff{156, 182}, GlyphsMono{330, 182}, GlyphsSdf{384, 182}, GlyphsMsdf{430, 182},
+                GlyphsMtsdf{484, 182};
 constexpr Point ShapeTight{276, 212}, ShapeSquare{348, 212}, PngSmall{172, 238};
 // The named sets' buttons and "From text file...".
 constexpr Point SetAscii{46, 75}, SetLatin1{116, 75}, SetLatinExtA{210, 75}, SetGreek{296, 75},
@@ -85,6 +86,22 @@ TEST_F(MakerExportOptions, FilesEqualTheProgramsForTheSameOptions) {
              setField(b, OptionsRange, "4");
          },
          {"--size", "40", "--chars", "32-127", "--format", "json", "--kerning", "--sdf", "4"}},
+        {"msdf",
+         [](ScriptBackend& b, const std::string&) {
+             setField(b, OptionsChars, "65-90", 20);
+             clickAt(b, FormatXml);
+             clickAt(b, GlyphsMsdf);
+             setField(b, OptionsRange, "6");
+             setField(b, OptionsColour, "1A4B8C");  // a field holds distances: the colour is left out
+         },
+         {"--size", "40", "--chars", "65-90", "--format", "xml", "--kerning", "--msdf", "6"}},
+        {"mtsdf",
+         [](ScriptBackend& b, const std::string&) {
+             setField(b, OptionsChars, "48-57,0x141", 20);
+             clickAt(b, GlyphsMtsdf);
+             setField(b, OptionsRange, "12");
+         },
+         {"--size", "40", "--chars", "48-57,0x141", "--kerning", "--mtsdf", "12"}},
         {"shaped",
          [](ScriptBackend& b, const std::string&) {
              clickAt(b, SetLatin1);
@@ -142,6 +159,8 @@ TEST_F(MakerExportOptions, FilesEqualTheProgramsForTheSameOptions) {
     EXPECT_EQ(made, wanted);
     EXPECT_EQ(made.count("header.h"), 1u);
     EXPECT_EQ(made.count("sdf.json"), 1u);
+    EXPECT_NE(readBytes(dir + "/maker/msdf.fnt").find("fieldType=\"msdf\""), std::string::npos);
+    EXPECT_NE(readBytes(dir + "/maker/mtsdf.fnt").find("fieldType=\"mtsdf\""), std::string::npos);
     for (const std::string& f : wanted)
         EXPECT_TRUE(readBytes(dir + "/maker/" + f) == readBytes(dir + "/cli/" + f)) << f << " differs";
     const std::string polish = readBytes(dir + "/maker/textfile.fnt");
@@ -249,7 +268,7 @@ TEST_F(MakerExportOptions, PreviewEqualsTheProgramsPreviewPicture) {
 TEST_F(MakerExportOptions, TabMovesThroughTheFieldsInReadingOrder) {
     const struct { int tabs; int32_t x, y; std::string shows; } cases[] = {
         {1, 105, 119, "409"},   // Size, right of Characters' row
-        {5, 525, 175, "89"},    // the distance field's range, after the first row's fields
+        {5, 547, 175, "89"},    // the distance field's range, after the first row's fields
         {12, 105, 291, "The quick brown fox jumps over the lazy dog 01234567899"},  // Sample, the last
     };
     for (const auto& c : cases) {

@@ -57,6 +57,7 @@ TEST_F(MakerSettings, EveryFieldComesBackInTheNextRun) {
     clickAt(b, Point{348, 212});  // square pages
     setField(b, OptionsMaxPage, "1024x1024", 20);
     clickAt(b, Point{172, 238});  // small PNG files
+    clickAt(b, Point{484, 182});  // MTSDF glyphs
     setField(b, OptionsRange, "6");
     setField(b, OptionsColour, "ABCDEF");
     setField(b, OptionsBackground, "123456");
@@ -74,7 +75,7 @@ TEST_F(MakerSettings, EveryFieldComesBackInTheNextRun) {
         {"export.outline", ""},          {"export.shadow", ""},           {"export.gradient", ""},
         {"export.page_shape", "square"}, {"export.max_page", "1024x1024"}, {"export.png_level", "small"},
         {"export.padding", "1,2,3,4"},   {"export.spacing", "0,2"},       {"export.colour", "ABCDEF"},
-        {"export.background", "123456"}, {"export.glyphs", "smooth"},     {"export.range", "6"},
+        {"export.background", "123456"}, {"export.glyphs", "mtsdf"},     {"export.range", "6"},
         {"export.sample", "Hi \\n there"}};
     EXPECT_EQ(settingsLines(), want);
     ASSERT_TRUE(fileReadable(dir + "/Kept.fnt"));
@@ -97,6 +98,8 @@ TEST_F(MakerSettings, EveryFieldComesBackInTheNextRun) {
         EXPECT_EQ(w.exportResult.directory, dir);
         EXPECT_EQ(w.exportChoices.chars, "65-90,0x141");
         EXPECT_EQ(w.exportChoices.format, "xml");
+        EXPECT_EQ(w.exportChoices.glyphs, "mtsdf");
+        EXPECT_EQ(w.exportChoices.range, "6");
         EXPECT_EQ(w.exportChoices.sample, "Hi \\n there");
         EXPECT_EQ(textFieldGetText(w.infoField), "");
     });
