@@ -230,7 +230,7 @@ public:
     }
     // The winding number of the outline around p.
     int winding(Vec p) const {
-        if (p.y < 0 || p.y >= rows_) return 0;
+        if (!(p.y >= 0 && p.y < rows_)) return 0;  // also a point that is not a number
         int w = 0;
         for (uint32_t s : buckets_[static_cast<size_t>(p.y)]) {
             const Segment& g = segments_[s];
@@ -244,8 +244,8 @@ public:
     // Crossings of row y (a pixel centre line) as (x, direction), sorted by x.
     void crossings(double y, std::vector<std::pair<double, int>>& out) const {
         out.clear();
+        if (!(y >= 0 && y < rows_)) return;
         const int32_t row = static_cast<int32_t>(std::floor(y));
-        if (row < 0 || row >= rows_) return;
         for (uint32_t s : buckets_[static_cast<size_t>(row)]) {
             const Segment& g = segments_[s];
             const bool down = g.a.y <= y && y < g.b.y, up = g.b.y <= y && y < g.a.y;
@@ -273,6 +273,8 @@ void findBoundary(std::vector<Segment>& segments, const RowIndex& index, bool ev
     auto sides = [&](Vec a, Vec b, bool& left) {
         const Vec d = b - a;
         const double len = length(d);
+        left = false;
+        if (!(len > 0)) return false;  // a piece of no length bounds nothing
         const Vec n = (kSide / len) * Vec{-d.y, d.x};
         const Vec m = 0.5 * (a + b);
         left = filledBy(index.winding(m + n), evenOdd);
