@@ -441,13 +441,35 @@ int32_t fieldMargin(const FieldSettings& settings) {
     return static_cast<int32_t>(std::ceil(settings.range / 2 - 1e-9));
 }
 
+// FreeType draws a cubic to the point after its two control points
+// whatever that point's tag, but counts only points tagged on when it
+// measures the outline's box. No font driver makes a cubic that ends on
+// another kind of point; such an outline is refused, so that the box
+// holds every curve.
+static bool cubicsEndOnPoints(const FT_Outline& outline) {
+    int32_t first = 0;
+    for (int32_t c = 0; c < outline.n_contours; ++c) {
+        const int32_t last = outline.contours[c];
+        for (int32_t k = first; k <= last; ++k) {
+            if (FT_CURVE_TAG(outline.tags[k]) != FT_CURVE_TAG_ON && FT_CURVE_TAG(outline.tags[k]) != FT_CURVE_TAG_CONIC) {
+                if (k + 1 > last) return false;
+                const int32_t end = k + 2 <= last ? k + 2 : first;
+                if (FT_CURVE_TAG(outline.tags[end]) != FT_CURVE_TAG_ON) return false;
+                ++k;
+            }
+        }
+        first = last + 1;
+    }
+    return true;
+}
+
 bool outlineField(const FT_Outline& outline, double scaleX, double scaleY, const FieldSettings& settings,
                   FieldBitmap& out) {
     out = FieldBitmap();
     out.channels = settings.type == FieldType::Sdf ? 1 : 4;
     if (outline.n_contours <= 0 || outline.n_points <= 0) return outline.n_contours >= 0 && outline.n_points >= 0;
     FT_Outline copy = outline;
-    if (FT_Outline_Check(&copy) != 0) return false;
+    if (FT_Outline_Check(&copy) != 0 || !cubicsEndOnPoints(copy)) return false;
     FT_BBox box;
     if (FT_Outline_Get_BBox(&copy, &box) != 0) return false;
     constexpr double kMaxSide = 8192;
