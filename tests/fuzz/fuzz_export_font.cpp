@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t c = first; c < first + count; ++c) codes.push_back(c);
     std::vector<GlyphBitmap> glyphs;
     std::vector<uint32_t> missing;
+    std::vector<std::string> refused;  // glyphs FreeType will not render, left out of both lists
     // Two workers load every glyph for its size before rendering it: the
     // sizes must be the rendered ones.
     std::vector<GlyphBitmap> sizes;
@@ -64,8 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     };
     const int32_t workers = (padByte & 0x80) != 0 ? 2 : 1;
-    if (!renderGlyphs(fonts, sizing, codes, workers, nullptr, glyphs, missing, error, nullptr, &keep)) return 0;
-    FUZZ_CHECK(glyphs.size() + missing.size() == codes.size());
+    if (!renderGlyphs(fonts, sizing, codes, workers, nullptr, glyphs, missing, error, nullptr, &keep, &refused)) {
+        return 0;
+    }
+    FUZZ_CHECK(glyphs.size() + missing.size() + refused.size() == codes.size());
     FUZZ_CHECK(sizes.size() == glyphs.size());
     for (size_t i = 0; i < glyphs.size(); ++i) {
         FUZZ_CHECK(sizes[i].code == glyphs[i].code && sizes[i].width == glyphs[i].width &&
