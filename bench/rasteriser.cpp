@@ -90,6 +90,26 @@ void BM_Render(benchmark::State& state) {
     if (!ok) state.SkipWithError("render failed");
 }
 
+// Times bare and render back to back every iteration, in alternating order,
+// and gives the per-pair ratios render / bare, sorted.
+template <typename Bare, typename Render>
+std::vector<double> pairedRatios(benchmark::State& state, Bare& timeBare, Render& timeRender) {
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        double tBare = 0, tRender = 0;
+        if (ratios.size() % 2 == 0) {
+            tBare = timeBare();
+            tRender = timeRender();
+        } else {
+            tRender = timeRender();
+            tBare = timeBare();
+        }
+        if (tBare > 0) ratios.push_back(tRender / tBare);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return ratios;
+}
+
 // The two above, paired: every iteration times the bare loads and a render
 // back to back (in alternating order), so both see the same state of a busy
 // machine and its shared caches. ratio_median is the median of the per-pair
@@ -111,22 +131,10 @@ void BM_RenderAgainstBare(benchmark::State& state) {
         ok = render(f, c, font) && ok;
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     };
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        double tBare = 0, tRender = 0;
-        if (ratios.size() % 2 == 0) {
-            tBare = timeBare();
-            tRender = timeRender();
-        } else {
-            tRender = timeRender();
-            tBare = timeBare();
-        }
-        if (tBare > 0) ratios.push_back(tRender / tBare);
-    }
+    const std::vector<double> ratios = pairedRatios(state, timeBare, timeRender);
     destroyFont(font);
     if (!ok) return state.SkipWithError("render failed");
     if (ratios.empty()) return;
-    std::sort(ratios.begin(), ratios.end());
     state.counters["ratio_median"] = ratios[ratios.size() / 2];
 }
 
@@ -187,22 +195,10 @@ void BM_ColdRenderAgainstBare(benchmark::State& state) {
         ok = render(f, c, font) && ok;
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     };
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        double tBare = 0, tRender = 0;
-        if (ratios.size() % 2 == 0) {
-            tBare = timeBare();
-            tRender = timeRender();
-        } else {
-            tRender = timeRender();
-            tBare = timeBare();
-        }
-        if (tBare > 0) ratios.push_back(tRender / tBare);
-    }
+    const std::vector<double> ratios = pairedRatios(state, timeBare, timeRender);
     destroyFont(font);
     if (!ok) return state.SkipWithError("render failed");
     if (ratios.empty()) return;
-    std::sort(ratios.begin(), ratios.end());
     state.counters["ratio_median"] = ratios[ratios.size() / 2];
 }
 
