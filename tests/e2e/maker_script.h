@@ -15,6 +15,7 @@
 
 #include "platform/text.h"
 
+#include "gadgets/scroll_bar.h"
 #include "maker/maker_window.h"
 #include "platform/backend_script.h"
 #include "tests/support/fonts.h"
@@ -223,6 +224,17 @@ inline testing::AssertionResult previewShows(const BitmapFont& ref, int32_t view
         }
     if (wrong == 0) return testing::AssertionSuccess();
     return testing::AssertionFailure() << wrong << " pixels differ; first " << first;
+}
+
+// The maker's view is at (viewX, viewY) of the sheet: both its offsets, both
+// scrollbars' values and what the preview shows agree.
+inline testing::AssertionResult viewIsAt(const BitmapFont& ref, int32_t viewX, int32_t viewY) {
+    const MakerWindow& w = win();
+    const int32_t h = scrollBarGetValue(w.previewHScrollBar), v = scrollBarGetValue(w.previewVScrollBar);
+    if (w.viewX != viewX || w.viewY != viewY || h != viewX || v != viewY)
+        return testing::AssertionFailure() << "view at (" << w.viewX << ", " << w.viewY << "), scrollbars at ("
+                                           << h << ", " << v << "), expected (" << viewX << ", " << viewY << ")";
+    return previewShows(ref, viewX, viewY);
 }
 
 // Built-in 8 x 16 text at (x, y): glyph pixels fg, the rest of each cell bg

@@ -50,13 +50,8 @@ TEST_F(MakerInput, TheWheelScrollsThePreview32PixelsANotch) {
     };
     for (const Step& st : steps) {
         b.move(st.x, st.y).wheel(st.notches, st.shift).wait(20).call([&, st] {
-            MakerWindow& w = win();
             SCOPED_TRACE(std::to_string(st.notches) + (st.shift ? " with Shift" : ""));
-            EXPECT_EQ(w.viewX, st.viewX);
-            EXPECT_EQ(w.viewY, st.viewY);
-            EXPECT_EQ(scrollBarGetValue(w.previewHScrollBar), st.viewX);
-            EXPECT_EQ(scrollBarGetValue(w.previewVScrollBar), st.viewY);
-            EXPECT_TRUE(previewShows(ref.font, st.viewX, st.viewY));
+            EXPECT_TRUE(viewIsAt(ref.font, st.viewX, st.viewY));
         });
     }
     runToEnd(b);

@@ -304,12 +304,7 @@ TEST(MakerRender, PreviewFollowsItsScrollbarsAcrossRendersInStepsOfEight) {
         else clickAt(b, st.click);
         b.wait(20).call([&] {
             SCOPED_TRACE(st.what);
-            MakerWindow& w = win();
-            EXPECT_EQ(w.viewX, st.viewX);
-            EXPECT_EQ(w.viewY, st.viewY);
-            EXPECT_EQ(scrollBarGetValue(w.previewHScrollBar), st.viewX);
-            EXPECT_EQ(scrollBarGetValue(w.previewVScrollBar), st.viewY);
-            EXPECT_TRUE(previewShows(ref.font, st.viewX, st.viewY));
+            EXPECT_TRUE(viewIsAt(ref.font, st.viewX, st.viewY));
         });
     }
     runToEnd(b);

@@ -24,10 +24,9 @@ protected:
     // Runs the main loop until the script is over; the virtual time of every fire.
     std::vector<double> fireTimes(Gadget* of) {
         std::vector<double> times;
-        while (!gui->quitRequested) {
-            eventPass(gui, 1, 1);
-            if (gui->firedGadget == of) times.push_back(timerSeconds());
-        }
+        runMainLoop(gui, [&](Gadget* g) {
+            if (g == of) times.push_back(timerSeconds());
+        });
         return times;
     }
 };

@@ -62,14 +62,6 @@ protected:
         showGadget(lb);
         return lb;
     }
-    std::vector<Gadget*> run() {
-        std::vector<Gadget*> fired;
-        while (!gui->quitRequested) {
-            eventPass(gui, 1, 1);
-            if (gui->firedGadget) fired.push_back(gui->firedGadget);
-        }
-        return fired;
-    }
 };
 
 std::vector<std::string> numbered(int32_t n) {
@@ -126,7 +118,7 @@ TEST_F(ListBox, ThirtyItemsInTenRowsScrollFromOneToTwentyOne) {
         })
         .click(BarX, DownArrowY).wait(5).call([&] { downAtEndIsInert = scrollBarGetValue(sb) == 21; })
         .move(BarX, 180).press().move(BarX, 0).release().wait(20);  // the thumb, now at 165..208
-    EXPECT_TRUE(run().empty()) << "scrolling never fires the list box";
+    EXPECT_TRUE(runScript().empty()) << "scrolling never fires the list box";
     EXPECT_EQ(seen, (std::vector<int32_t>{21, 21}));
     EXPECT_TRUE(bottomShown);
     EXPECT_TRUE(downAtEndIsInert);
@@ -153,7 +145,7 @@ TEST_F(ListBox, TheWheelScrollsThreeRowsANotch) {
             EXPECT_TRUE(textAt(53, rowY(0), "item " + std::to_string(st.first), 0));
         });
     }
-    EXPECT_TRUE(run().empty());
+    EXPECT_TRUE(runScript().empty());
 }
 
 // After the wheel moved the bar, a trough press is seen even when it lands
@@ -186,7 +178,7 @@ TEST_F(ListBox, TroughPressAfterTheWheelMovesTheView) {
             EXPECT_EQ(scrollBarGetValue(lb->children[1]), r.first);
             EXPECT_TRUE(textAt(53, rowY(0), "item " + std::to_string(r.first), 0));
         });
-        EXPECT_TRUE(run().empty());
+        EXPECT_TRUE(runScript().empty());
     }
 }
 
@@ -211,7 +203,7 @@ TEST_F(ListBox, DoubleClicksAreTwoNearPressesInHalfASecond) {
     // A press on the scrollbar between two clicks on an item breaks them up.
     backend->wait(600).click(60, rowY(4) + 4).click(BarX, DownArrowY).click(60, rowY(4) + 4);
     backend->wait(5).call([&] { seen.push_back(listBoxDoubleClicked(lb)); });
-    run();
+    runScript();
     std::vector<bool> expected;
     for (const Click& c : clicks) expected.push_back(c.twice);
     expected.push_back(false);
@@ -226,7 +218,7 @@ TEST_F(ListBox, PressesOnAShortListAndItsMargins) {
     backend->click(60, rowY(6) + 5).wait(5).call(look)
         .click(60, Y + 166 - 3).wait(5).call(look)
         .click(X, rowY(0) + 2).wait(5).call(look).wait(20);
-    const std::vector<Gadget*> fired = run();
+    const std::vector<Gadget*> fired = runScript();
     EXPECT_EQ(selected, (std::vector<int32_t>{3, 3, 1}));
     EXPECT_EQ(fired, (std::vector<Gadget*>{lb, lb}));
     EXPECT_EQ(highlightedRows(), (std::vector<int32_t>{0}));
@@ -239,7 +231,7 @@ TEST_F(ListBox, QuickTapsWithinOnePollIntervalStillWork) {
     // An item, then the scrollbar's down arrow, each pressed and released at once.
     backend->move(60, rowY(2) + 5).gap(0).press().release().gap(10)
         .move(BarX, DownArrowY).gap(0).press().release().gap(10).move(300, 300).wait(20);
-    EXPECT_EQ(run(), (std::vector<Gadget*>{lb}));
+    EXPECT_EQ(runScript(), (std::vector<Gadget*>{lb}));
     EXPECT_EQ(listBoxGetSelected(lb), 3);
     EXPECT_EQ(firstLine(lb), 2);
 }
@@ -247,7 +239,7 @@ TEST_F(ListBox, QuickTapsWithinOnePollIntervalStillWork) {
 TEST_F(ListBox, AListWhoseFirstItemIsEmptyIgnoresPresses) {
     Gadget* lb = makeList({"", "beta", "gamma"});
     backend->click(60, rowY(1) + 5).click(60, rowY(0) + 5).wait(20);
-    EXPECT_TRUE(run().empty());
+    EXPECT_TRUE(runScript().empty());
     EXPECT_EQ(listBoxGetSelected(lb), 0);
     EXPECT_TRUE(highlightedRows().empty());
 }
@@ -256,7 +248,7 @@ TEST_F(ListBox, PressAndDragSelectsOnlyTheFirstItemAndFiresOnce) {
     Gadget* lb = makeList(numbered(8));
     backend->move(60, rowY(1) + 5).press().move(60, rowY(4) + 5).move(60, rowY(6) + 5)
         .wait(100).release().wait(20);
-    EXPECT_EQ(run(), (std::vector<Gadget*>{lb}));
+    EXPECT_EQ(runScript(), (std::vector<Gadget*>{lb}));
     EXPECT_EQ(listBoxGetSelected(lb), 2);
     EXPECT_EQ(highlightedRows(), (std::vector<int32_t>{1}));
 }
@@ -270,7 +262,7 @@ TEST_F(ListBox, ScrollingKeepsTheSelectionAndItsHighlightFollows) {
         .click(BarX, DownArrowY).wait(5).call(look)
         .click(BarX, DownArrowY).wait(5).call(look)
         .click(BarX, UpArrowY).click(BarX, UpArrowY).wait(5).call(look).wait(20);
-    EXPECT_EQ(run(), (std::vector<Gadget*>{lb}));
+    EXPECT_EQ(runScript(), (std::vector<Gadget*>{lb}));
     ASSERT_EQ(seen.size(), 4u);
     const Seen expected[] = {{1, 2, {1}}, {2, 2, {0}}, {3, 2, {}}, {1, 2, {1}}};
     for (size_t i = 0; i < 4; ++i) {
@@ -353,7 +345,7 @@ TEST_F(ListBox, LookActiveAndDisabled) {
     EXPECT_TRUE(textAt(53, rowY(0), "alpha", 0x969696u));
     EXPECT_EQ(rgb(136, 60), 0xA8A8A8u);
     backend->click(60, rowY(0) + 5).wait(20);
-    EXPECT_TRUE(run().empty());
+    EXPECT_TRUE(runScript().empty());
     EXPECT_EQ(listBoxGetSelected(lb), 0);
 
     hideGadget(lb);

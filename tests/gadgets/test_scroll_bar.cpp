@@ -19,18 +19,7 @@
 
 namespace {
 
-class ScrollBar : public WidgetScreen {
-protected:
-    // The main loop until the script is over; every gadget that fired, in order.
-    std::vector<Gadget*> run() {
-        std::vector<Gadget*> fired;
-        while (!gui->quitRequested) {
-            eventPass(gui, 1, 1);
-            if (gui->firedGadget) fired.push_back(gui->firedGadget);
-        }
-        return fired;
-    }
-};
+class ScrollBar : public WidgetScreen {};
 
 enum { Min = 0, Max = 1, ThumbPos = 2, ThumbLen = 6, Page = 7, Span = 8, Value = 15 };
 
@@ -112,7 +101,7 @@ TEST_F(ScrollBar, MakersBarBeforeAnyFontNeverMovesOrFires) {
     // Both arrows, both ends of the trough, and a thumb dragged either way.
     backend->click(25, 455).click(560, 455).click(36, 455).click(548, 455)
         .move(300, 455).press().move(590, 455).move(0, 455).move(300, 400).release().wait(20);
-    EXPECT_TRUE(run().empty());
+    EXPECT_TRUE(runScript().empty());
     EXPECT_EQ(scrollBarGetValue(sb), 0);
     EXPECT_EQ(track->data[ThumbPos], 1);
 }
@@ -145,7 +134,7 @@ TEST_F(ScrollBar, TroughPressesMoveAPageAndTheThumbFollows) {
     backend->click(b.trackX + 400, 105).wait(5).call(look)
         .move(b.trackX + 400, 105).press().wait(300).release().wait(5).call(look)
         .click(b.trackX + 100, 105).wait(5).call(look).wait(20);
-    const std::vector<Gadget*> fired = run();
+    const std::vector<Gadget*> fired = runScript();
     EXPECT_EQ(fired.size(), 3u);
     ASSERT_EQ(seen.size(), 3u);
     // 545 / 1455 * 395 + 1 = 148.96; 1090 / 1455 * 395 + 1 = 296.91.
@@ -168,7 +157,7 @@ TEST_F(ScrollBar, DragsPastEitherEndStopAtTheEnds) {
     // Grab the thumb 10 pixels in, leave the bar upwards and run off both ends.
     backend->move(b.trackX + 11, 105).press().move(b.trackX + 100, 60).wait(5).call(look)
         .move(595, 60).wait(5).call(look).move(1, 300).wait(5).call(look).release().wait(20);
-    const std::vector<Gadget*> fired = run();
+    const std::vector<Gadget*> fired = runScript();
     ASSERT_EQ(seen.size(), 3u);
     // thumbPos 90: 89 * 1455 / 395 = 327.8.
     EXPECT_EQ(seen[0].thumbPos, 90);
@@ -186,7 +175,7 @@ TEST_F(ScrollBar, SpecExampleThumbDraggedToTheEnd) {
     Gadget* sb = createScrollBar(gui, 20, 100, 577, 0, 999, 0, 545, 0);
     showGadget(sb);
     backend->move(40, 105).press().move(599, 105).release().wait(20);
-    run();
+    runScript();
     EXPECT_EQ(sb->children[1]->data[ThumbPos], 248);
     EXPECT_EQ(scrollBarGetValue(sb), 455);
 }
@@ -207,7 +196,7 @@ TEST_F(ScrollBar, ArrowsStepByOneAndAtTheirLimitLookPressedWithoutFiring) {
         .move(25, 205).press().wait(5).call([&] { firstLook = lower->children[0]->value; })
         .release().wait(5).call(value(lower))
         .wait(20);
-    const std::vector<Gadget*> fired = run();
+    const std::vector<Gadget*> fired = runScript();
     EXPECT_EQ(fired, (std::vector<Gadget*>{upper}));
     EXPECT_EQ(values, (std::vector<int32_t>{455, 455, 0}));
     EXPECT_EQ(secondLook, 1);
@@ -222,7 +211,7 @@ TEST_F(ScrollBar, SetValueRedrawsWithoutFiring) {
     scrollBarSetValue(sb, 455);
     EXPECT_EQ(sb->children[1]->data[ThumbPos], 248);  // track redrawn at the new place
     EXPECT_EQ(rgb(36 + 248, 101), 0xFFFFFFu);
-    EXPECT_TRUE(run().empty());
+    EXPECT_TRUE(runScript().empty());
     EXPECT_EQ(scrollBarGetValue(sb), 455);
 }
 
@@ -255,7 +244,7 @@ TEST_F(ScrollBar, SetupLeavesTheBarAgreeingWithItsValue) {
             afterSetup = scrollBarGetValue(sb);
         });
         backend->click(c.clickX, 105).wait(20);
-        const std::vector<Gadget*> fired = run();
+        const std::vector<Gadget*> fired = runScript();
         EXPECT_EQ(afterSetup, c.setupValue < 455 ? c.setupValue : 455);
         EXPECT_EQ(fired.size(), c.fires ? 2u : 1u);
         EXPECT_EQ(scrollBarGetValue(sb), c.after);
@@ -277,7 +266,7 @@ TEST_F(ScrollBar, ArrowsMoveByTheStepSetAndStopAtTheEnds) {
         scrollBarSetStep(sb, c.step);
         scrollBarSetup(sb, 0, 999, c.start, 0);
         backend->click(c.clickX, 105).wait(20);
-        const std::vector<Gadget*> fired = run();
+        const std::vector<Gadget*> fired = runScript();
         EXPECT_EQ(fired.size(), 1u);
         EXPECT_EQ(scrollBarGetValue(sb), c.after);
     }
@@ -288,7 +277,7 @@ TEST_F(ScrollBar, AClickWithinOnePollIntervalStillSteps) {
     showGadget(sb);
     // Press and release at the same instant, as a touchpad tap can come.
     backend->move(590, 105).gap(0).press().release().gap(10).move(300, 300).wait(20);
-    EXPECT_EQ(run(), (std::vector<Gadget*>{sb}));
+    EXPECT_EQ(runScript(), (std::vector<Gadget*>{sb}));
     EXPECT_EQ(scrollBarGetValue(sb), 1);
     EXPECT_EQ(sb->children[2]->value, 0);  // and the arrow was released again
 }
@@ -299,7 +288,7 @@ TEST_F(ScrollBar, DragOnATrackWhoseThumbFillsTheInsideTakesMin) {
     showGadget(t);
     ASSERT_EQ(t->data[ThumbLen], 7);
     backend->move(104, 105).press().move(150, 105).move(20, 105).release().wait(20);
-    const std::vector<Gadget*> fired = run();
+    const std::vector<Gadget*> fired = runScript();
     EXPECT_EQ(scrollTrackGetValue(t), 0);
     EXPECT_EQ(t->data[ThumbPos], 1);
     EXPECT_FALSE(fired.empty());  // the press, and the drag step that changed 2 to 0
@@ -351,7 +340,7 @@ TEST_F(ScrollBar, StateOperationsCarryTheChildren) {
     EXPECT_EQ(rgb(20, 316), 0xA8A8A8u);  // veiled track border
     // A disabled bar is not hit: pressing it does nothing.
     backend->click(25, 390).wait(20);
-    EXPECT_TRUE(run().empty());
+    EXPECT_TRUE(runScript().empty());
     EXPECT_EQ(scrollBarGetValue(sb), 0);
     hideGadget(sb);
     EXPECT_EQ(rgb(20, 300), 0xC8C8C8u);

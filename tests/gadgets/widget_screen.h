@@ -16,6 +16,7 @@
 #include "platform/draw.h"
 #include "platform/screen.h"
 #include "platform/text.h"
+#include "tests/support/gadget_loop.h"
 
 class WidgetScreen : public ::testing::Test {
 protected:
@@ -43,17 +44,9 @@ protected:
         SetUp();
     }
 
-    // Runs event passes as the maker's main loop does until the script has
-    // run dry and sent the close button; answers every gadget that fired.
-    std::vector<Gadget*> runScript() {
-        std::vector<Gadget*> fired;
-        for (int passes = 0; !gui->quitRequested && passes < 100000; ++passes) {
-            eventPass(gui, 1, 1);
-            if (gui->firedGadget) fired.push_back(gui->firedGadget);
-        }
-        EXPECT_TRUE(gui->quitRequested) << "script never ended";
-        return fired;
-    }
+    // The maker's main loop until the script has run dry and sent the close
+    // button; answers every gadget that fired.
+    std::vector<Gadget*> runScript() { return runMainLoop(gui); }
 
     // Every screen pixel, row after row: compare two to see the screen put back.
     std::vector<uint32_t> snapshot() {
