@@ -1,6 +1,6 @@
 // The whole demo, headless: runDemo on a scripted backend in a folder of
-// fonts, with the screen checked pixel for pixel against a frame the test
-// builds itself from the pattern rule, the loaded fonts and blendColour.
+// fonts, with the screen checked pixel for pixel against the pattern rule
+// with the three samples drawn where and how the demo is to draw them.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -12,6 +12,7 @@
 #include "demo/demo.h"
 #include "fontlib/bitmap_font.h"
 #include "platform/backend_script.h"
+#include "platform/draw.h"
 #include "platform/image.h"
 #include "platform/screen.h"
 #include "platform/text.h"
@@ -39,104 +40,49 @@ Frame patternFrame() {
     return f;
 }
 
-// Blends each inked sheet pixel of each glyph into the frame, in text order,
-// so overlapping ink accumulates as it does on the screen.
-void blendGlyphs(Frame& f, const BitmapFont& font, int32_t x, int32_t y, uint32_t pen) {
-    int64_t penX = x;
-    for (unsigned char c : kText) {
-        const GlyphMetrics& m = font.glyphs[c];
-        const int64_t sx = m.sheetX + (font.style < 3 ? m.offsetX : 0);
-        const int64_t sy = font.style < 3 ? m.offsetY : 0;
-        for (int32_t r = 0; r < m.height; ++r)
-            for (int32_t k = 0; k < m.width; ++k) {
-                if (sx + k < 0 || sy + r < 0 || sx + k >= font.sheetWidth || sy + r >= font.sheetHeight) continue;
-                const uint32_t a = *pixelAddress(font.sheet, int32_t(sx + k), int32_t(sy + r)) >> 24;
-                const int64_t dx = penX + m.offsetX + k, dy = y + m.offsetY + r;
-                if (a == 0 || !Frame::inside(dx, dy)) continue;
-                uint32_t& d = f.at(int32_t(dx), int32_t(dy));
-                d = blendColour(d & 0xFFFFFF, pen, a);
-            }
-        penX += m.advance;
-    }
-}
-
-// Columns of the background box: left edge and width.
-std::pair<int64_t, int64_t> boxColumns(const BitmapFont& font, int32_t x) {
-    int64_t left = x, width = 0;
-    for (size_t i = 0; i < kText.size(); ++i) {
-        const GlyphMetrics& m = font.glyphs[static_cast<unsigned char>(kText[i])];
-        if (i == 0 && m.offsetX < 0) {
-            left += m.offsetX;
-            width -= m.offsetX;
-        }
-        if (kText.size() != 1 && m.offsetX + m.width > m.advance) width += m.offsetX + m.width - m.advance;
-        width += m.advance;
-    }
-    return {left, width};
-}
-
-void fillBox(Frame& f, int64_t left, int64_t width, int32_t top, int32_t height, uint32_t colour) {
-    for (int64_t y = top; y < top + height; ++y)
-        for (int64_t x = left; x < left + width; ++x)
-            if (Frame::inside(x, y)) f.at(int32_t(x), int32_t(y)) = colour;
-}
-
-// Samples 1 and 2 with the blending font, as the font files in the current
-// folder give it; nothing when it does not load.
-void addBlendedSamples(Frame& f) {
-    BitmapFont font;
-    initFont(font);
-    std::string name = kBlendingFolder + "/" + kBlendingFolder + ".bmp";
-    if (loadFont(font, name)) {
-        blendGlyphs(f, font, 5, 10, 0xFFFF00);
-        auto [left, width] = boxColumns(font, 5);
-        fillBox(f, left, width, 50, font.sheetHeight, 0x00FFD0);
-        blendGlyphs(f, font, 5, 50, 0xCC0044);
-    }
-    destroyFont(font);
-}
-
-// Sample 3: the library font's glyph blocks side by side, their pixels
-// written as RGB with alpha 0 unless mask-coloured; with no usable library
-// font, the built-in 8 x 8 font in white.
-void addLibrarySample(Frame& f) {
-    std::string name = kLibraryFolder + "/" + kLibraryFolder + ".bmp";
-    Image* lib = loadLibraryFont(name);
-    int64_t pen = 5;
-    if (lib == nullptr) {
-        for (unsigned char c : kText) {
-            const uint8_t* rows = builtinGlyph(8, c);
-            for (int32_t r = 0; r < 8; ++r)
-                for (int32_t k = 0; k < 8; ++k)
-                    if ((rows[r] << k) & 0x80) f.at(int32_t(pen + k), 90 + r) = 0x00FFFFFF;
-            pen += 8;
-        }
-        return;
-    }
-    const uint8_t* header = lib->pixels;
-    const int32_t first = header[1], last = header[2];
-    for (unsigned char c : kText) {
-        ASSERT_TRUE(c >= first && c <= last) << "code " << int(c) << " missing from the library font";
-        int64_t column = 0;
-        for (int32_t code = first; code < c; ++code) column += header[3 + code - first];
-        const int32_t w = header[3 + c - first];
-        for (int32_t r = 1; r < lib->height; ++r)
-            for (int32_t k = 0; k < w; ++k) {
-                const uint32_t s = *pixelAddress(lib, int32_t(column + k), r);
-                const int64_t dx = pen + k, dy = 90 + r - 1;
-                if ((s & 0xFFFFFF) != 0xFF00FF && Frame::inside(dx, dy)) f.at(int32_t(dx), int32_t(dy)) = s & 0xFFFFFF;
-            }
-        pen += w;
-    }
-    destroyImage(lib);
-}
-
 Frame screenFrame() {
     Frame f;
     const Image* s = screen();
     if (s == nullptr || s->width != kDemoWidth || s->height != kDemoHeight) return f;
     for (int32_t y = 0; y < kDemoHeight; ++y)
         for (int32_t x = 0; x < kDemoWidth; ++x) f.at(x, y) = *pixelAddress(s, x, y);
+    return f;
+}
+
+// The frame the demo should show, drawn by the font library itself on a
+// screen of the demo's size: the pattern; sample 1 at (5, 10) in 0xFFFF00;
+// sample 2 at (5, 50) in 0xCC0044 over its 0x00FFD0 box; sample 3 at (5, 90)
+// with the library font, transparent. How those calls turn fonts into pixels
+// is the library's to test; here the places, colours, fonts and order are
+// the demo's.
+Frame expectedFrame() {
+    ScriptBackend backend;
+    Frame f;
+    if (!openScreen(kDemoWidth, kDemoHeight, &backend)) return f;
+    const Frame pattern = patternFrame();
+    for (int32_t y = 0; y < kDemoHeight; ++y)
+        for (int32_t x = 0; x < kDemoWidth; ++x) setPixel(screen(), x, y, pattern.at(x, y));
+
+    BitmapFont font;
+    initFont(font);
+    std::string name = kBlendingFolder + "/" + kBlendingFolder + ".bmp";
+    if (loadFont(font, name)) {
+        font.penColour = 0xFFFF00;
+        drawFontText(font, 5, 10, kText);
+        font.penColour = 0xCC0044;
+        font.backgroundColour = 0x00FFD0;
+        font.drawBackground = 1;
+        drawFontText(font, 5, 50, kText);
+    }
+    destroyFont(font);
+
+    name = kLibraryFolder + "/" + kLibraryFolder + ".bmp";
+    Image* lib = loadLibraryFont(name);
+    drawLibraryFontText(screen(), 5, 90, kText, lib, FontTextMode::Transparent);
+    destroyImage(lib);
+
+    f = screenFrame();
+    closeScreen();
     return f;
 }
 
@@ -215,9 +161,7 @@ TEST_F(DemoTest, BuiltSampleFontsDrawAllThreeSamplesOverThePattern) {
     EXPECT_EQ(run.shown.at(3, 5), 0x000006u);
     EXPECT_EQ(run.shown.at(799, 199), 0x0003D8u);
 
-    Frame want = patternFrame();
-    addBlendedSamples(want);
-    addLibrarySample(want);
+    const Frame want = expectedFrame();
     EXPECT_TRUE(framesEqual(run.shown, want));
 
     // The expectation is only worth something if every sample drew ink.
@@ -301,10 +245,7 @@ TEST_F(DemoTest, BackgroundBoxReachesLeftForTheFirstGlyphAndIsALineHigh) {
     // The box is there on the bottom row, under the glyphs' last row (56).
     for (int32_t x = 2; x <= 426; ++x) EXPECT_EQ(s.at(x, 61), 0x0000FFD0u) << x;
 
-    Frame want = pattern;
-    addBlendedSamples(want);
-    addLibrarySample(want);
-    EXPECT_TRUE(framesEqual(s, want));
+    EXPECT_TRUE(framesEqual(s, expectedFrame()));
 }
 
 // Without a usable library font, sample 3 comes in the built-in 8 x 8 font

@@ -351,31 +351,34 @@ TEST_F(FileDialogTest, MissingFileShowsNotFoundOverGreyedGadgetsThenRestoresThem
 
 // What a confirmed name leads to: a box that says why the dialog stays open,
 // or the result; a name with "/" is a path from the root or from the
-// directory shown, and the result names its folder and its last part.
+// directory shown, and the result names its folder and its last part. A name
+// that need not exist is only named: the dialog writes nothing.
 TEST_F(FileDialogTest, ConfirmedNamesAndPathsOpenOrSayWhyNot) {
     struct Case {
-        std::string typed;
+        std::string start, typed;  // "@": the root of the test tree
         bool mustExist;
         std::string message;                  // empty: the dialog confirms
-        std::string directory, fileName;      // of the result, under root
+        std::string directory, fileName, path;  // of the result
     };
     const std::vector<Case> cases = {
-        {"gone.xyz", true, "file not found: gone.xyz", "", ""},
-        {"pipe", true, "file access denied: pipe", "", ""},     // there, but no file to read
-        {"alpha", true, "file access denied: alpha", "", ""},   // a folder
-        {"nope/x.ttf", true, "file not found: nope/x.ttf", "", ""},
-        {"README/x.ttf", true, "file not found: README/x.ttf", "", ""},  // a file where a folder should be
-        {"nope/x.bmp", false, "no such folder: nope", "", ""},
-        {"beta/inner.txt", true, "", "/beta", "inner.txt"},
-        {"@/alpha/../README", true, "", "", "README"},       // @: the root of the test tree
-        {"@/beta/gone.bmp", false, "", "/beta", "gone.bmp"},
-        {"alpha/new.bmp", false, "", "/alpha", "new.bmp"},
+        {"@", "gone.xyz", true, "file not found: gone.xyz", "", "", ""},
+        {"@", "pipe", true, "file access denied: pipe", "", "", ""},     // there, but no file to read
+        {"@", "alpha", true, "file access denied: alpha", "", "", ""},   // a folder
+        {"@", "nope/x.ttf", true, "file not found: nope/x.ttf", "", "", ""},
+        {"@", "README/x.ttf", true, "file not found: README/x.ttf", "", "", ""},  // a file where a folder should be
+        {"@", "nope/x.bmp", false, "no such folder: nope", "", "", ""},
+        {"@", "beta/inner.txt", true, "", "@/beta", "inner.txt", "@/beta/inner.txt"},
+        {"@", "@/alpha/../README", true, "", "@", "README", "@/README"},
+        {"@", "@/beta/gone.bmp", false, "", "@/beta", "gone.bmp", "@/beta/gone.bmp"},
+        {"@", "alpha/new.bmp", false, "", "@/alpha", "new.bmp", "@/alpha/new.bmp"},
+        {"@/alpha", "new.bmp", false, "", "@/alpha", "new.bmp", "@/alpha/new.bmp"},
+        {"/", "x.ttf", false, "", "/", "x.ttf", "/x.ttf"},  // no second separator after the root
     };
+    const auto underRoot = [&](const std::string& s) { return !s.empty() && s[0] == '@' ? root + s.substr(1) : s; };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(c.start + " " + c.typed);
         fresh();
-        const std::string typed = c.typed[0] == '@' ? root + c.typed.substr(1) : c.typed;
-        typeFileName(typed);
+        typeFileName(underRoot(c.typed));
         backend->click(ConfirmX, ConfirmY);
         if (!c.message.empty()) {
             check([&] {
@@ -386,24 +389,18 @@ TEST_F(FileDialogTest, ConfirmedNamesAndPathsOpenOrSayWhyNot) {
             check([&] { EXPECT_TRUE(textAt(DX + 5, DY + 3, "Open Font...", kBlack)) << "still open"; });
             backend->click(CancelX, CancelY);
         }
-        FileDialogResult r = run(root, c.mustExist, "");
+        FileDialogResult r = run(underRoot(c.start), c.mustExist, "");
         if (!c.message.empty()) {
             EXPECT_EQ(r.path, "");
             continue;
         }
-        EXPECT_EQ(r.directory, root + c.directory);
+        EXPECT_EQ(r.directory, underRoot(c.directory));
         EXPECT_EQ(r.fileName, c.fileName);
-        EXPECT_EQ(r.path, root + c.directory + "/" + c.fileName);
+        EXPECT_EQ(r.path, underRoot(c.path));
+        if (!c.mustExist) {
+            EXPECT_FALSE(fs::exists(r.path)) << "the dialog writes nothing";
+        }
     }
-}
-
-TEST_F(FileDialogTest, SavingAcceptsANameThatDoesNotExist) {
-    typeFileName("new.bmp");
-    backend->click(ConfirmX, ConfirmY);
-    FileDialogResult r = run(root + "/alpha", false, "", "Save BMP");
-    EXPECT_EQ(r.path, root + "/alpha/new.bmp");
-    EXPECT_EQ(r.directory, root + "/alpha");
-    EXPECT_FALSE(fs::exists(r.path)) << "the dialog writes nothing";
 }
 
 // Every way to cancel gives five empty strings, whatever was done before:
@@ -514,14 +511,6 @@ TEST_F(FileDialogTest, DoubleClickConfirmsOnItsReleaseAndTheBoxWaits) {
         const FileDialogResult r = run(root, true);
         EXPECT_EQ(r.path, c.path.empty() ? "" : root + c.path);
     }
-}
-
-TEST_F(FileDialogTest, RootDirectoryGetsNoSecondSeparator) {
-    typeFileName("x.ttf");
-    backend->click(ConfirmX, ConfirmY);
-    FileDialogResult r = run("/", false);
-    EXPECT_EQ(r.directory, "/");
-    EXPECT_EQ(r.path, "/x.ttf");
 }
 
 TEST_F(FileDialogTest, EmptyOrInvalidStartKeepsTheCurrentDirectory) {
