@@ -717,4 +717,36 @@ TEST_F(FileDialogTest, FillDirectoryListByKind) {
     EXPECT_EQ(items(), std::vector<std::string>{""}) << "an empty directory: one empty item";
 }
 
+// The list's items: directories first, each as "<DIR> " + name, shown as
+// text ("?" for what code page 437 lacks, a byte that is not UTF-8 read as
+// Latin-1), with the exact names kept beside the items.
+TEST_F(FileDialogTest, FillDirectoryListShowsNamesAsTextAndKeepsTheirBytes) {
+    const std::string odd = root + "/odd";
+    ASSERT_TRUE(makeDirectory(odd));
+    ASSERT_TRUE(changeDirectory(odd));
+    const std::string longFile(255, 'f');
+    const std::string longDir = std::string(254, 'd') + "\xE9";
+    // In byte order, bytes above 127 after the ASCII ones.
+    const std::vector<std::string> files = {"a\x80z", "caf\xE9", longFile, "\xC3\xA9t\xC3\xA9", "\xFF\xFE"};
+    const std::vector<std::string> dirs = {longDir, "\xD0\x9F"};
+    for (const std::string& f : files) touch(odd + "/" + f);
+    for (const std::string& d : dirs) ASSERT_TRUE(makeDirectory(d));
+
+    Gadget* list = createListBox(gui, 0, 0, 6, 2);
+    ASSERT_NE(list, nullptr);
+    gadgetClearText(list);
+    std::vector<std::string> names;
+    fillDirectoryList(list, "D", &names);
+    fillDirectoryList(list, "f", &names);
+    std::vector<std::string> shown;
+    for (int32_t n = 1; n <= gadgetLineCount(list); ++n) shown.push_back(gadgetGetLine(list, n));
+    const std::vector<std::string> expected = {
+        "<DIR> " + std::string(254, 'd') + "\x82", "<DIR> ?", "a?z", "caf\x82", longFile,
+        "\x82t\x82", "\x98?"};
+    EXPECT_EQ(shown, expected);
+    std::vector<std::string> exact = dirs;
+    exact.insert(exact.end(), files.begin(), files.end());
+    EXPECT_EQ(names, exact);
+}
+
 }  // namespace
