@@ -39,36 +39,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "export/export_run.h"
 
 namespace {
 
 const char* kLatin = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* kCjk = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
-
-std::map<std::string, double>& fastest() {
-    static std::map<std::string, double> m;
-    return m;
-}
-void keep(const std::string& name, double seconds) {
-    auto it = fastest().find(name);
-    if (it == fastest().end() || seconds < it->second) fastest()[name] = seconds;
-}
-
-const std::string& outputFolder() {
-    static const std::string dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "bench-export-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern;
-    }();
-    return dir;
-}
-
-std::vector<uint32_t> range(uint32_t a, uint32_t b) {
-    std::vector<uint32_t> v;
-    for (uint32_t c = a; c <= b; ++c) v.push_back(c);
-    return v;
-}
 
 // Runs the state's iterations, timing each and keeping the fastest.
 // Outputs are removed between runs: replacing a file by rename makes the
@@ -123,12 +100,6 @@ struct Paired {
 Paired& paired() {
     static Paired p;
     return p;
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void BM_WholeExport(benchmark::State& state) {

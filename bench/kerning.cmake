@@ -1,4 +1,2 @@
-if(TARGET export_core)
-  add_executable(bench_kerning ${CMAKE_CURRENT_LIST_DIR}/kerning.cpp)
-  target_link_libraries(bench_kerning PRIVATE export_core Freetype::Freetype benchmark::benchmark)
-endif()
+add_executable(bench_kerning ${CMAKE_CURRENT_LIST_DIR}/kerning.cpp)
+target_link_libraries(bench_kerning PRIVATE export_core Freetype::Freetype benchmark::benchmark)

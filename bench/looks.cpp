@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "export/export_run.h"
 #include "export/glyph_looks.h"
 #include "export/glyphs.h"
@@ -42,41 +43,10 @@ std::map<std::string, std::vector<double>>& ratios() {
     static std::map<std::string, std::vector<double>> m;
     return m;
 }
-std::map<std::string, double>& fastest() {
-    static std::map<std::string, double> m;
-    return m;
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double seconds(const std::function<bool()>& f, bool& ok) {
     const auto start = std::chrono::steady_clock::now();
     ok = f() && ok;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void keep(const std::string& name, double s) {
-    auto it = fastest().find(name);
-    if (it == fastest().end() || s < it->second) fastest()[name] = s;
-}
-
-const std::string& outputFolder() {
-    static const std::string dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "bench-looks-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern;
-    }();
-    return dir;
-}
-
-std::vector<uint32_t> range(uint32_t a, uint32_t b) {
-    std::vector<uint32_t> v;
-    for (uint32_t c = a; c <= b; ++c) v.push_back(c);
-    return v;
 }
 
 // Runs the variants in a different order every iteration and records each

@@ -1,4 +1,2 @@
-if(TARGET maker_core AND TARGET gadgets)
-  add_executable(bench_maker ${CMAKE_CURRENT_LIST_DIR}/maker.cpp)
-  target_link_libraries(bench_maker PRIVATE maker_core gadgets benchmark::benchmark)
-endif()
+add_executable(bench_maker ${CMAKE_CURRENT_LIST_DIR}/maker.cpp)
+target_link_libraries(bench_maker PRIVATE maker_core platform Freetype::Freetype benchmark::benchmark)

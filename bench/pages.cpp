@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "export/export_run.h"
 #include "export/glyphs.h"
 #include "export/pages.h"
@@ -40,29 +41,8 @@ namespace {
 const char* kLatin = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* kCjk = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
 
-const std::string& outputFolder() {
-    static const std::string dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "bench-pages-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern;
-    }();
-    return dir;
-}
-
 void clearOutput() {
     for (const auto& e : std::filesystem::directory_iterator(outputFolder())) std::filesystem::remove_all(e.path());
-}
-
-std::vector<uint32_t> range(uint32_t a, uint32_t b) {
-    std::vector<uint32_t> v;
-    for (uint32_t c = a; c <= b; ++c) v.push_back(c);
-    return v;
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 std::vector<std::string>& lines() {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "fontlib/bitmap_font.h"
 #include "raster/rasteriser.h"
 #include "platform/files.h"
@@ -99,12 +100,6 @@ bool plainWrite(const Fixture& f, bool sync) {
 }
 
 double seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void BM_SaveAgainstWrite(benchmark::State& state) {
     Fixture& f = fixture();

@@ -23,20 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "export/export_run.h"
 
 namespace {
 
 const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-const std::string& outputFolder() {
-    static const std::string dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "bench-sources-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern;
-    }();
-    return dir;
-}
 
 struct Variant {
     const char* name;
@@ -62,11 +54,6 @@ struct Figures {
 std::map<int64_t, Figures>& figures() {
     static std::map<int64_t, Figures> f;
     return f;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 void BM_SourceFormats(benchmark::State& state) {
