@@ -1,25 +1,20 @@
-// bitmapfont-maker's "Export...": the export options dialog, then the file
-// dialog, then the open font written through the exporter's library on a
-// thread of its own, with the same questions, causes and progress as a save.
+// bitmapfont-maker's "Export...": the options dialog, then the write flow
+// with the exporter's library on a thread of its own.
+#include "maker/export_flow.h"
+
 #include <string>
 
 #include "export/export_run.h"
 #include "gadgets/event_pass.h"
-#include "gadgets/file_dialog.h"
-#include "gadgets/text_field.h"
 #include "maker/background_export.h"
 #include "maker/export_choices.h"
 #include "maker/export_options_dialog.h"
-#include "maker/maker_settings.h"
-#include "maker/maker_window.h"
-#include "maker/number_reading.h"
-#include "maker/progress_line.h"
-#include "maker/save_helpers.h"
+#include "maker/window_record.h"
+#include "maker/window_settings.h"
+#include "maker/write_flow.h"
 #include "platform/files.h"
 
 namespace {
-
-enum class FontExport { Exported, Kept, Failed };
 
 // The options the window's fields give: its range as a render clamps it
 // and its points at its resolution.
@@ -30,13 +25,11 @@ ExportChoices windowChoices(const MakerWindow& w) {
     return windowExportChoices(s.firstChar, s.lastChar, s.pointSize, s.dpi);
 }
 
-// Runs the export on its own thread while the window shows its progress;
-// the close button pressed meanwhile ends the program once it is done.
-ExportResult exportInBackground(MakerWindow& w, const ExportOptions& options) {
+// Runs the export on its own thread while line shows its progress; the
+// close button pressed meanwhile ends the program once it is done.
+ExportResult exportInBackground(MakerWindow& w, const ExportOptions& options, ProgressLine& line) {
     BackgroundExport run;
     run.start(options);
-    ProgressLine line;
-    startProgressLine(line, w, "Exporting", false);
     // Takes the input meanwhile, so that nothing in the window reacts.
     Gui* waiting = createGui();
     bool closeAsked = false;
@@ -54,7 +47,6 @@ ExportResult exportInBackground(MakerWindow& w, const ExportOptions& options) {
     }
     ExportResult result = run.take();
     destroyGui(waiting);
-    endProgressLine(line);
     if (closeAsked) w.gui->quitRequested = 1;
     return result;
 }
@@ -67,37 +59,27 @@ std::string withoutFolder(std::string error, const std::string& folderSlash) {
     return error;
 }
 
-// Exports the window's font as folder/base + the format's extension (and
-// base_0.png, ...). After an export of that name is there, a Yes/No box
-// asks first; No answers Kept with nothing written. Failed sets cause; the
-// exporter leaves nothing new.
-FontExport exportFont(MakerWindow& w, const ExportChoices& choices, const std::string& folder,
-                      const std::string& base, std::string& cause) {
-    if (w.face == nullptr) {  // the last open failed: no font file to read
-        cause = "no font file is open";
-        return FontExport::Failed;
-    }
-    if (base.empty()) {
-        cause = "no name";
-        return FontExport::Failed;
-    }
-    const std::string folderSlash = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    const std::string output = folderSlash + base;
-    ExportOptions options;
-    if (!exportOptionsOf(choices, w.openResult.path, output, options, cause)) return FontExport::Failed;
-    if (fileReadable(output + exportExtension(choices.format)) || fileReadable(output + "_0.png")) {
-        if (!replaceConfirmed(base, "Export Font")) return FontExport::Kept;
-    }
-    const ExportResult result = exportInBackground(w, options);
-    if (result.ok) return FontExport::Exported;
-    cause = withoutFolder(result.error, folderSlash);
-    return FontExport::Failed;
+std::string withSlash(const std::string& folder) {
+    return folder.empty() || folder.back() == '/' ? folder : folder + "/";
 }
 
-// The dialog's confirm button carries its title, cut to the button when
-// it is wider.
-FileDialogResult exportDialog(const MakerWindow& w, const std::string& offered) {
-    return fileDialog(100, 230, "Export Font", w.exportResult.directory, offered, false);
+// The export of the window's font as folder/base + the format's extension
+// (and base_0.png, ...); an export of that name is there already when
+// either file is.
+bool prepareExport(const MakerWindow& w, const ExportChoices& choices, const WriteTarget& target,
+                   ExportOptions& options, bool& replaces, std::string& cause) {
+    if (w.face == nullptr) {  // the last open failed: no font file to read
+        cause = "no font file is open";
+        return false;
+    }
+    if (target.base.empty()) {
+        cause = "no name";
+        return false;
+    }
+    const std::string output = withSlash(target.folder) + target.base;
+    if (!exportOptionsOf(choices, w.openResult.path, output, options, cause)) return false;
+    replaces = fileReadable(output + exportExtension(choices.format)) || fileReadable(output + "_0.png");
+    return true;
 }
 
 }  // namespace
@@ -108,22 +90,26 @@ void exportFlow(MakerWindow& w) {
     if (!exportOptionsDialog(w, choices)) return;
     w.exportChoices = choices;
     w.exportChoicesKept = true;
-    const std::string extension = exportExtension(choices.format);
-    const FileDialogResult chosen = exportDialog(w, w.openResult.baseName + "-" + choices.size + extension);
-    if (chosen.path.empty()) return;  // cancelled: the folder last used stays
-    w.exportResult = chosen;
 
-    std::string name = w.exportResult.fileName;
-    if (!endsInExtension(name, extension)) name += extension;  // what the user meant
-    std::string cause;
-    const FontExport outcome =
-        exportFont(w, choices, w.exportResult.directory, name.substr(0, name.size() - extension.size()), cause);
-    if (outcome == FontExport::Kept) return;
-    if (outcome == FontExport::Exported) {
-        w.infoLine += "...exported";
-        textFieldSetText(w.infoField, w.infoLine);
-        saveMakerSettings(w);
-        return;
-    }
-    showFailure("Font not exported:", name, cause);
+    ExportOptions options;
+    WriteKind exporting;
+    exporting.dialogTitle = "Export Font";
+    exporting.extension = exportExtension(choices.format);
+    exporting.offered = w.openResult.baseName + "-" + choices.size + exporting.extension;
+    exporting.last = &w.exportResult;
+    exporting.keepsCancelled = false;  // the folder last used stays
+    exporting.replaceTitle = "Export Font";
+    exporting.progressLabel = "Exporting";
+    exporting.progressPercent = false;
+    exporting.doneNote = "...exported";
+    exporting.failureLead = "Font not exported:";
+    exporting.prepare = [&](const WriteTarget& target, bool& replaces, std::string& cause) {
+        return prepareExport(w, choices, target, options, replaces, cause);
+    };
+    exporting.write = [&](const WriteTarget& target, ProgressLine& line, std::string& cause) {
+        const ExportResult result = exportInBackground(w, options, line);
+        if (!result.ok) cause = withoutFolder(result.error, withSlash(target.folder));
+        return result.ok;
+    };
+    runWriteFlow(w, exporting);
 }

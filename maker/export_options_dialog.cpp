@@ -23,7 +23,7 @@
 #include "gadgets/text_field.h"
 #include "gadgets/theme.h"
 #include "maker/background_export.h"
-#include "maker/maker_window.h"
+#include "maker/window_record.h"
 #include "maker/number_reading.h"
 #include "platform/draw.h"
 #include "platform/files.h"

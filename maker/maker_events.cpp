@@ -1,11 +1,9 @@
 // bitmapfont-maker event handling: the main loop, the reaction table, the
-// open, render and save flows, the info line, the preview and saving a font
-// folder with its questions and causes.
+// open and render flows, the info line and the preview.
+#include "maker/maker_events.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -13,15 +11,17 @@
 #include "gadgets/event_pass.h"
 #include "gadgets/file_dialog.h"
 #include "gadgets/gadget_state.h"
-#include "gadgets/message_box.h"
 #include "gadgets/scroll_bar.h"
 #include "gadgets/text_field.h"
 #include "gadgets/theme.h"
+#include "maker/export_flow.h"
 #include "maker/maker_settings.h"
-#include "maker/maker_window.h"
 #include "maker/number_reading.h"
 #include "maker/progress_line.h"
+#include "maker/save_flow.h"
 #include "maker/save_helpers.h"
+#include "maker/window_record.h"
+#include "maker/window_settings.h"
 #include "platform/draw.h"
 #include "platform/files.h"
 #include "platform/screen.h"
@@ -136,19 +136,6 @@ std::string makerInfoLine(const MakerWindow& w, bool sizeRefused) {
            textFieldGetText(w.rangeToField);
 }
 
-void readSettingsFields(const MakerWindow& w, RenderSettings& s) {
-    s.firstChar = readDecimal(textFieldGetText(w.rangeFromField));
-    s.lastChar = readDecimal(textFieldGetText(w.rangeToField));
-    s.penColour = readHexColour(textFieldGetText(w.penField));
-    s.backgroundColour = readHexColour(textFieldGetText(w.backgroundField));
-    s.pointSize = readDecimal(textFieldGetText(w.fontHeightField));
-    s.dpi = readDecimal(textFieldGetText(w.resolutionField));
-    s.space = readDecimal(textFieldGetText(w.spaceField));
-    if (gadgetValue(w.styleOptimizedOption) == 1) s.style = LibraryOptimized;
-    else if (gadgetValue(w.styleOriginalOption) == 1) s.style = FreetypeOriginal;
-    else if (gadgetValue(w.styleCondensedOption) == 1) s.style = Condensed;
-}
-
 void renderFlow(MakerWindow& w) {
     if (w.face == nullptr) return;  // the button is greyed then; never render without a face
     RenderSettings& s = w.settings;
@@ -203,83 +190,4 @@ void drawSheetView(MakerWindow& w) {
                       w.viewY + w.viewHeight - 1, w.previewImage, 0, 0))
         putImage(screen(), w.previewX, w.previewY, w.previewImage, PutMode::Opaque);
     unlockScreen();
-}
-
-// ---- Saving a font folder -------------------------------------------------
-
-namespace {
-
-enum class FontSave { Saved, Kept, Failed };
-
-// Writes the window's font as the folder base (base/base.bmp, base/base.descriptor) in the
-// current directory. When the folder already holds a font, a Yes/No box asks
-// first; No answers Kept with nothing written. Failed sets cause and leaves
-// nothing new behind, no empty folder either.
-FontSave saveFontFolder(MakerWindow& w, const std::string& base, std::string& cause) {
-    if (base.empty()) {
-        cause = "no name";
-        return FontSave::Failed;
-    }
-    if (base == "." || base == ".." || base.find('/') != std::string::npos ||
-        base.find('\0') != std::string::npos) {
-        cause = "not a usable name";
-        return FontSave::Failed;
-    }
-    // The longest name inside the folder is the commit marker's while the
-    // pair is written; refusing here leaves no empty folder behind.
-    if (base.size() + kFontNameExtraBytes > kLongestFileName) {
-        cause = failureCause(ENAMETOOLONG);
-        return FontSave::Failed;
-    }
-    const std::string inside = base + "/" + base;
-    if (fileReadable(inside + ".bmp") || fileReadable(inside + ".descriptor")) {
-        if (!replaceConfirmed(base, "Save Bitmap Font")) return FontSave::Kept;
-    }
-
-    FileFailure why;
-    const bool madeFolder = makeDirectory(base, &why);
-    if (!madeFolder && why.kind != FileFailure::Exists) {  // Exists: a folder (or a file) is there already
-        cause = failureCause(why);
-        return FontSave::Failed;
-    }
-    std::string name = base + ".bmp";  // saveFont cuts ".bmp" from it
-    errno = 0;
-    ProgressLine line;
-    startProgressLine(line, w, "Saving", true);
-    const bool saved = saveFont(*w.font, name, &line.progress);
-    const int error = errno;
-    endProgressLine(line);
-    if (saved) return FontSave::Saved;
-    // Only an empty folder goes: one this save made and could not fill,
-    // never anything the user had.
-    if (madeFolder) removeEmptyDirectory(base);
-    cause = failureCause(error);
-    return FontSave::Failed;
-}
-
-}  // namespace
-
-void saveFlow(MakerWindow& w) {
-    if (w.font->sheet == nullptr) return;  // nothing to save; the button is greyed then
-    w.saveResult = fileDialog(100, 230, "Save BMP", w.saveResult.directory,
-                              w.openResult.baseName + ".bmp", false);
-    if (w.saveResult.path.empty()) return;  // cancelled
-
-    std::string cause;
-    std::string name = w.saveResult.fileName;
-    if (!endsInExtension(name, ".bmp")) name += ".bmp";  // what the user meant
-    FileFailure why;
-    if (!changeDirectory(w.saveResult.directory, &why)) {
-        cause = failureCause(why);
-    } else {
-        const FontSave outcome = saveFontFolder(w, name.substr(0, name.size() - 4), cause);
-        if (outcome == FontSave::Kept) return;
-        if (outcome == FontSave::Saved) {
-            w.infoLine += "...saved";
-            textFieldSetText(w.infoField, w.infoLine);
-            saveMakerSettings(w);
-            return;
-        }
-    }
-    showFailure("Font not saved:", name, cause);
 }

@@ -6,7 +6,7 @@
 #include "gadgets/gadget_state.h"
 #include "gadgets/text_field.h"
 #include "maker/export_choices.h"
-#include "maker/maker_window.h"
+#include "maker/window_record.h"
 #include "maker/number_reading.h"
 #include "maker/settings_file.h"
 #include "platform/config_folder.h"

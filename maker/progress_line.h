@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "maker/maker_window.h"
+#include "maker/window_record.h"
 #include "platform/progress.h"
 
 constexpr double kProgressDelaySeconds = 0.5;
