@@ -59,7 +59,7 @@ bool parseCharList(const std::string& list, std::vector<uint32_t>& out, std::str
     return true;
 }
 
-bool decodeUtf8Chars(const std::string& text, std::vector<uint32_t>& out, std::string& error) {
+bool decodeUtf8Chars(const std::string& text, std::vector<uint32_t>& out, std::string& error, size_t firstByte) {
     std::vector<uint32_t> codes;
     const size_t n = text.size();
     for (size_t i = 0; i < n;) {
@@ -72,18 +72,18 @@ bool decodeUtf8Chars(const std::string& text, std::vector<uint32_t>& out, std::s
         else if (b0 >= 0xE0 && b0 <= 0xEF) { cp = b0 & 0x0F; len = 3; min = 0x800; }
         else if (b0 >= 0xF0 && b0 <= 0xF4) { cp = b0 & 0x07; len = 4; min = 0x10000; }
         else {
-            error = "invalid UTF-8 at byte " + std::to_string(i);
+            error = "invalid UTF-8 at byte " + std::to_string(firstByte + i);
             return false;
         }
         for (size_t k = 1; k < len; ++k) {
             if (i + k >= n || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-                error = "invalid UTF-8 at byte " + std::to_string(i);
+                error = "invalid UTF-8 at byte " + std::to_string(firstByte + i);
                 return false;
             }
             cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
         }
         if (cp < min || cp > kMaxCodePoint || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            error = "invalid UTF-8 at byte " + std::to_string(i);
+            error = "invalid UTF-8 at byte " + std::to_string(firstByte + i);
             return false;
         }
         if (cp != '\n' && cp != '\r') codes.push_back(cp);

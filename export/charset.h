@@ -16,8 +16,10 @@ bool parseCharList(const std::string& list, std::vector<uint32_t>& out, std::str
 // Decodes UTF-8 text and appends every character but line ends (LF, CR) to
 // out. False with error "invalid UTF-8 at byte N" (N from 0) for a bad lead
 // byte, a truncated or overlong sequence, a surrogate or a value past
-// 0x10FFFF; out is then left as it was.
-bool decodeUtf8Chars(const std::string& text, std::vector<uint32_t>& out, std::string& error);
+// 0x10FFFF; out is then left as it was. N counts from firstByte, for text
+// that is a piece of a longer one.
+bool decodeUtf8Chars(const std::string& text, std::vector<uint32_t>& out, std::string& error,
+                     size_t firstByte = 0);
 
 // Sorts and removes repeats.
 void sortUnique(std::vector<uint32_t>& codes);

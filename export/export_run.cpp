@@ -3,6 +3,7 @@
 // the model, write the files the format's row names.
 #include "export/export_run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -418,6 +419,42 @@ bool resolveOutput(const ExportOptions& options, const FormatRow& row, OutputPla
     return checkPreview(options, error);
 }
 
+// Adds the characters of the UTF-8 text file at path to codes (sorted,
+// each once, and kept so). The text is decoded a piece at a time, so that
+// a file of many repeats takes little more memory than its bytes.
+bool readCharsFile(const std::string& path, std::vector<uint32_t>& codes, std::string& error) {
+    std::string text;
+    if (!readWholeFile(path, text)) {
+        error = whyUnreadable(path);
+        return false;
+    }
+    // A byte order mark at the start and control characters (tabs, line
+    // ends, DEL) are how the text is kept, not characters to export.
+    const size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    constexpr size_t kPiece = size_t{1} << 20;
+    std::vector<uint32_t> piece;
+    for (size_t at = start; at < text.size();) {
+        // Pieces end before a byte that starts a character, so none is cut.
+        size_t end = std::min(text.size(), at + kPiece);
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+        piece.clear();
+        std::string why;
+        if (!decodeUtf8Chars(text.substr(at, end - at), piece, why, at)) {
+            error = path + ": " + why;
+            return false;
+        }
+        piece.erase(std::remove_if(piece.begin(), piece.end(), [](uint32_t c) { return c < 0x20 || c == 0x7F; }),
+                    piece.end());
+        sortUnique(piece);
+        const size_t before = codes.size();
+        codes.insert(codes.end(), piece.begin(), piece.end());
+        std::inplace_merge(codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(before), codes.end());
+        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+        at = end;
+    }
+    return true;
+}
+
 bool loadCharacters(const ExportOptions& options, const FormatRow& row, LoadedSet& set, std::string& error) {
     for (const std::string& path : options.fonts) {
         if (!fileReadable(path)) {
@@ -464,25 +501,8 @@ bool loadCharacters(const ExportOptions& options, const FormatRow& row, LoadedSe
     sizing.colourFonts = set.metrics.colour;
 
     set.codes = options.chars;
-    if (!options.charsFile.empty()) {
-        std::string text;
-        if (!readWholeFile(options.charsFile, text)) {
-            error = whyUnreadable(options.charsFile);
-            return false;
-        }
-        std::string why;
-        std::vector<uint32_t> fromFile;
-        if (!decodeUtf8Chars(text, fromFile, why)) {
-            error = options.charsFile + ": " + why;
-            return false;
-        }
-        // A byte order mark at the start and control characters (tabs,
-        // line ends, DEL) are how the text is kept, not characters to export.
-        if (!fromFile.empty() && fromFile.front() == 0xFEFF) fromFile.erase(fromFile.begin());
-        for (uint32_t c : fromFile)
-            if (c >= 0x20 && c != 0x7F) set.codes.push_back(c);
-    }
     sortUnique(set.codes);
+    if (!options.charsFile.empty() && !readCharsFile(options.charsFile, set.codes, error)) return false;
     if (set.codes.empty()) {
         error = "no characters to export";
         return false;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <new>
 
 #include "export/harfbuzz_calls.h"
 #include "export/worker_pool.h"
@@ -533,6 +534,8 @@ KerningResult kerningOf(HbFont& hb, const KerningRequest& request) {
 KerningResult guarded(HbFont& hb, const KerningRequest& request) {
     try {
         return kerningOf(hb, request);
+    } catch (const std::bad_alloc&) {
+        throw;  // the export ends as not enough memory, not without its pairs
     } catch (const std::exception&) {
         return failed(false, "out of memory while kerning");
     }

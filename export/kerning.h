@@ -59,7 +59,8 @@ int32_t kerningScale(FT_Face face);
 // table name are shaped, so the cost follows the kerned pairs, not the
 // square of the set; lookups of other kinds in those features make every
 // pair of the glyphs they cover a candidate. The result does not depend on
-// workers.
+// workers. Running out of memory throws std::bad_alloc, for the export
+// to end on rather than to go on without pairs.
 KerningResult computeKerning(const std::string& fontPath, const KerningRequest& request);
 
 // The same for a font held in memory (the bytes of a font file).

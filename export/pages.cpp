@@ -142,14 +142,15 @@ bool makePagePngs(const PageLayout& layout, const std::vector<GlyphBitmap>& glyp
                   std::string& error, PngEffort effort) {
     const PagePalette palette = pagePalette(style);
     CoveragePlane plane;  // one page's memory, reused
-    // The page before this one goes to the sink on a thread of its own.
-    std::thread writer;
     PngFile writing;
     std::string sinkError;
     bool sinkOk = true;
+    // The page before this one goes to the sink on a thread of its own
+    // (declared after what it uses, so that it is waited for first).
+    ThreadTask writer;
     auto waitForWriter = [&](int32_t page) {
-        if (!writer.joinable()) return true;
-        writer.join();
+        if (!writer.running()) return true;
+        writer.wait();
         if (sinkOk) reportProgress(pagesDone, page + 1, layout.pages);
         return sinkOk;
     };
@@ -181,7 +182,7 @@ bool makePagePngs(const PageLayout& layout, const std::vector<GlyphBitmap>& glyp
             if (sinkOk) reportProgress(pagesDone, p + 1, layout.pages);
             break;
         }
-        writer = std::thread([&, p] { sinkOk = sink(p, writing, sinkError); });
+        writer.start([&, p] { sinkOk = sink(p, writing, sinkError); });
     }
     if (!sinkOk) error = sinkError;
     return sinkOk;

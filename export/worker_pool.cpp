@@ -1,16 +1,47 @@
 // The kept threads: each waits for a new job, takes ids from it until none
-// are left, and waits again.
+// are left, and waits again. What a piece of work throws (running out of
+// memory) is caught where it ran and thrown again on the thread that asked
+// for the work, once nothing of it runs any more.
 #include "export/worker_pool.h"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <mutex>
+#include <utility>
 #include <thread>
 #include <vector>
 
+#include "platform/threads.h"
+
 namespace {
+
+// The first exception of a job, kept for its caller.
+class FirstFailure {
+public:
+    // Runs work, keeping what it throws; false when it threw.
+    template <typename Work>
+    bool run(Work&& work) {
+        try {
+            work();
+            return true;
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!failure_) failure_ = std::current_exception();
+            return false;
+        }
+    }
+    void rethrow() {
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+private:
+    std::mutex mutex_;
+    std::exception_ptr failure_;
+};
 
 class Pool {
 public:
@@ -23,17 +54,22 @@ public:
             std::atomic<bool>& flag;
             ~Release() { flag = false; }
         } release{busy_};
+        FirstFailure failure;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             // Threads beyond the ones a job can use would only wake up and
-            // find nothing to do.
+            // find nothing to do. When no more can start, the ones there
+            // are, and the caller, take every id.
             try {
-                while (threads_.size() + 1 < count) threads_.emplace_back([this] { serve(); });
-            } catch (const std::exception&) {
-                // no more threads to be had: the ones there are, and the
-                // caller, take every id
+                while (threads_.size() + 1 < count) {
+                    auto thread = std::make_unique<SystemThread>();
+                    if (!thread->start([this] { serve(); })) break;
+                    threads_.push_back(std::move(thread));
+                }
+            } catch (const std::bad_alloc&) {
             }
             job_ = &work;
+            failure_ = &failure;
             ids_ = count;
             next_ = 1;
             ++generation_;
@@ -41,7 +77,7 @@ public:
         // Only as many as the job has ids for: waking every kept thread
         // for a small job costs more than the job.
         for (size_t k = 1; k < count; ++k) wake_.notify_one();
-        work(0);
+        if (!failure.run([&] { work(0); })) stopHandingOut();
         // Ids nobody has woken up for yet are the caller's.
         for (;;) {
             size_t id;
@@ -50,15 +86,25 @@ public:
                 if (next_ >= ids_) break;
                 id = next_++;
             }
-            work(id);
+            if (!failure.run([&] { work(id); })) stopHandingOut();
         }
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return running_ == 0; });
-        job_ = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            done_.wait(lock, [this] { return running_ == 0; });
+            job_ = nullptr;
+            failure_ = nullptr;
+        }
+        failure.rethrow();
         return true;
     }
 
 private:
+    // After a failure the ids left are not worth starting.
+    void stopHandingOut() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        next_ = ids_;
+    }
+
     void serve() {
         uint64_t seen = 0;
         std::unique_lock<std::mutex> lock(mutex_);
@@ -68,10 +114,12 @@ private:
             while (next_ < ids_) {
                 const size_t id = next_++;
                 const std::function<void(size_t)>* job = job_;
+                FirstFailure* failure = failure_;
                 ++running_;
                 lock.unlock();
-                (*job)(id);
+                const bool ok = failure->run([&] { (*job)(id); });
                 lock.lock();
+                if (!ok) next_ = ids_;
                 if (--running_ == 0) done_.notify_all();
             }
         }
@@ -80,8 +128,9 @@ private:
     std::atomic<bool> busy_{false};  // set by the one job at a time
     std::mutex mutex_;  // guards everything below
     std::condition_variable wake_, done_;
-    std::vector<std::thread> threads_;
+    std::vector<std::unique_ptr<SystemThread>> threads_;
     const std::function<void(size_t)>* job_ = nullptr;
+    FirstFailure* failure_ = nullptr;
     uint64_t generation_ = 0;
     size_t ids_ = 0, next_ = 0, running_ = 0;
 };
@@ -94,17 +143,23 @@ Pool& pool() {
 
 // Threads of the call's own, ended when it returns.
 void runOnOwnThreads(size_t count, const std::function<void(size_t)>& work) {
-    std::vector<std::thread> threads;
-    threads.reserve(count > 0 ? count - 1 : 0);
+    FirstFailure failure;
+    std::vector<std::unique_ptr<SystemThread>> threads;
     size_t started = 1;
     try {
-        for (; started < count; ++started) threads.emplace_back(work, started);
-    } catch (const std::exception&) {
+        threads.reserve(count - 1);
+        for (; started < count; ++started) {
+            auto thread = std::make_unique<SystemThread>();
+            if (!thread->start([&, started] { failure.run([&] { work(started); }); })) break;
+            threads.push_back(std::move(thread));
+        }
+    } catch (const std::bad_alloc&) {
         // no thread to be had: the rest run here
     }
-    work(0);
-    for (size_t id = started; id < count; ++id) work(id);
-    for (std::thread& t : threads) t.join();
+    failure.run([&] { work(0); });
+    for (size_t id = started; id < count; ++id) failure.run([&] { work(id); });
+    for (auto& t : threads) t->join();
+    failure.rethrow();
 }
 
 // One kept thread for work aside, one piece at a time.
@@ -115,27 +170,23 @@ public:
     uint64_t start(const std::function<void()>& work) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (busy_) return 0;
-        if (!thread_.joinable()) {
-            try {
-                thread_ = std::thread([this] { serve(); });
-            } catch (const std::exception&) {
-                return 0;
-            }
-        }
+        if (!thread_.running() && !thread_.start([this] { serve(); })) return 0;
         work_ = work;
         busy_ = true;
         wake_.notify_one();
         return ++started_;
     }
-    // Returns when the piece is done; one the thread has not taken up yet
-    // is done here, so waiting never costs more than doing it.
-    void wait(uint64_t piece) {
+    // Returns when the piece is done, with what it threw; one the thread
+    // has not taken up yet is done here, so waiting never costs more than
+    // doing it.
+    std::exception_ptr wait(uint64_t piece) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (work_ != nullptr && started_ == piece) {
             runWaiting(lock);
-            return;
+        } else {
+            done_.wait(lock, [&] { return finished_ >= piece; });
         }
-        done_.wait(lock, [&] { return finished_ >= piece; });
+        return std::exchange(failure_, nullptr);
     }
 
 private:
@@ -153,9 +204,15 @@ private:
         std::function<void()> work = std::move(work_);
         work_ = nullptr;
         lock.unlock();
-        work();
+        std::exception_ptr failure;
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
         work = nullptr;
         lock.lock();
+        failure_ = failure;
         busy_ = false;
         ++finished_;
         done_.notify_all();
@@ -163,8 +220,9 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    std::thread thread_;
+    SystemThread thread_;
     std::function<void()> work_;
+    std::exception_ptr failure_;  // of the last piece, until waited for
     bool busy_ = false;
     uint64_t started_ = 0, finished_ = 0;
 };
@@ -181,12 +239,37 @@ AsideTask::AsideTask(const std::function<void()>& work, bool runInline) {
     work();
 }
 
-AsideTask::~AsideTask() { wait(); }
+AsideTask::~AsideTask() {
+    if (piece_ != 0) aside().wait(piece_);  // a failure is the waiter's, and there is none
+}
 
 void AsideTask::wait() {
     if (piece_ == 0) return;
-    aside().wait(piece_);
+    const std::exception_ptr failure = aside().wait(piece_);
     piece_ = 0;
+    if (failure) std::rethrow_exception(failure);
+}
+
+ThreadTask::~ThreadTask() { thread_.join(); }
+
+void ThreadTask::start(const std::function<void()>& work) {
+    wait();
+    failure_ = nullptr;
+    std::function<void()> body = [this, work] {
+        try {
+            work();
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    };
+    if (!thread_.start(std::move(body))) work();
+}
+
+bool ThreadTask::running() const { return thread_.running(); }
+
+void ThreadTask::wait() {
+    thread_.join();
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 void runOnWorkers(size_t count, const std::function<void(size_t)>& work) {

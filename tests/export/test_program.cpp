@@ -448,9 +448,29 @@ TEST_F(Program, ExhaustedResourcesAreNamedAndLeaveNothing) {
         int code;
         std::string message;  // in stderr
     };
+    // 100 MB of text in which each of 20,000 characters comes back many times.
+    {
+        std::string text;
+        for (uint32_t c = 0x4E00; c <= 0x9E1F; ++c) {
+            text += static_cast<char>(0xE0 | c >> 12);
+            text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+            text += "ab\n";
+        }
+        std::ofstream big(path("big.txt"), std::ios::binary);
+        for (size_t written = 0; written < (size_t{100} << 20); written += text.size()) big << text;
+    }
     const std::vector<Row> rows = {
         {"20,000 CJK glyphs at 32 px in 1 GB of address space", "ulimit -v 1000000;",
          {"--font", kCjk, "--chars", "0x4E00-0x9E1F", "--size", "32"}, 0, ""},
+        {"a chars file of 100 MB in 1 GB of address space", "ulimit -v 1000000;",
+         {"--font", kCjk, "--chars-file", path("big.txt"), "--size", "32"}, 0, ""},
+        {"1,000 CJK glyphs at 512 px in 200 MB", "ulimit -v 200000;",
+         {"--font", kCjk, "--chars", "0x4E00-0x51E7", "--size", "512"}, 1, "bitmapfont-export: not enough memory"},
+        {"a page of 8192x8192 with kerning in 100 MB", "ulimit -v 100000;",
+         {"--font", kSans, "--chars", "32-0xFFFF", "--size", "24", "--kerning", "--page", "8192x8192", "--background",
+          "000000"},
+         1, "not enough memory"},
         // Handles the test run passes down are closed first.
         {"one file handle left past the standard three",
          "for f in /proc/$$/fd/*; do n=${f##*/}; [ \"$n\" -gt 2 ] && eval \"exec $n>&-\"; done; ulimit -n 4;",

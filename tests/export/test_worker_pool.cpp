@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -93,6 +94,91 @@ TEST(WorkerPool, SecondAsideTaskRunsAtOnceWhileTheFirstIsBusy) {
     release = true;
     busy.wait();
     EXPECT_TRUE(first.load());
+}
+
+// Running out of memory on any thread comes back to the caller as
+// std::bad_alloc, only once nothing of the job runs any more, and leaves the
+// threads fit for the next job.
+TEST(WorkerPool, WhatWorkThrowsReachesTheCallerAfterTheRest) {
+    struct Row {
+        const char* what;
+        size_t count;
+        size_t thrower;  // the id that throws
+    };
+    const Row rows[] = {
+        {"the caller's own id", 6, 0},
+        {"an id of a kept thread", 6, 5},
+        {"one of many ids", 40, 17},
+    };
+    for (const Row& row : rows) {
+        std::atomic<int> running{0}, ranAfter{0};
+        std::atomic<bool> returned{false};
+        bool threw = false;
+        try {
+            runOnWorkers(row.count, [&](size_t id) {
+                running.fetch_add(1);
+                if (id == row.thrower) {
+                    running.fetch_sub(1);
+                    throw std::bad_alloc();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (returned.load()) ranAfter.fetch_add(1);
+                running.fetch_sub(1);
+            });
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        returned = true;
+        EXPECT_TRUE(threw) << row.what;
+        EXPECT_EQ(running.load(), 0) << row.what;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(ranAfter.load(), 0) << row.what;
+        EXPECT_EQ(runCounting(row.count), std::vector<int>(row.count, 1)) << row.what;
+    }
+    // A job nested in a busy pool runs on threads of its own: the same holds.
+    bool nestedThrew = false;
+    runOnWorkers(3, [&](size_t id) {
+        if (id != 1) return;
+        try {
+            runOnWorkers(4, [](size_t sub) {
+                if (sub == 2) throw std::bad_alloc();
+            });
+        } catch (const std::bad_alloc&) {
+            nestedThrew = true;
+        }
+    });
+    EXPECT_TRUE(nestedThrew);
+}
+
+TEST(WorkerPool, AsideAndThreadTaskFailuresComeOutOfWait) {
+    for (bool runInline : {false, true}) {
+        bool threw = false;
+        try {
+            AsideTask task([] { throw std::bad_alloc(); }, runInline);
+            task.wait();
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        EXPECT_TRUE(threw) << (runInline ? "inline" : "aside");
+    }
+    {
+        // Unwaited, the failure ends with the task and the next one is clean.
+        AsideTask dropped([] { throw std::bad_alloc(); }, false);
+    }
+    AsideTask clean([] {}, false);
+    EXPECT_NO_THROW(clean.wait());
+
+    ThreadTask thread;
+    std::atomic<int> pieces{0};
+    thread.start([&] { pieces.fetch_add(1); });
+    EXPECT_TRUE(thread.running());
+    thread.wait();
+    EXPECT_FALSE(thread.running());
+    thread.start([] { throw std::bad_alloc(); });
+    EXPECT_THROW(thread.wait(), std::bad_alloc);
+    thread.start([&] { pieces.fetch_add(1); });
+    EXPECT_NO_THROW(thread.wait());
+    EXPECT_EQ(pieces.load(), 2);
 }
 
 TEST(WorkerPool, WorkerCountFollowsTheAskAndTheUnits) {
