@@ -10,8 +10,9 @@
 //     small / fast, paired in turns on the same plane.
 //   Against today: whole bitmapfont-export processes of this build and of
 //     the build given in BFM_BASELINE_EXPORT (main's program, built outside
-//     the repository), in turns: 32..126 at 32 px and the CJK set; the
-//     median ratio of the pairs, and the CJK run's peak memory.
+//     the repository), in turns: 32..126 at 32 px (one worker) and at
+//     256 px (several) and the CJK set; the median ratio of the pairs, and
+//     the peak memory of each.
 //   Floor: 32..126 at 32 px as a whole process against bench_export_floor
 //     (a process linked like the exporter without HarfBuzz, one
 //     single-threaded FreeType render pass of the same characters).
@@ -216,9 +217,14 @@ Run runProcess(const std::vector<std::string>& args) {
     return run;
 }
 
-std::vector<std::string> exportArgs(const std::string& program, bool cjk) {
-    std::vector<std::string> a{program, "--font", cjk ? kCjk : kLatin, "--size", "32", "--quiet", "--output",
-                               outputFolder() + "/run"};
+// The sets timed as whole processes: 32..126 at 32 px (one worker), at
+// 256 px (several workers) and the CJK set.
+enum class ProcessSet { Small, Large, Cjk };
+
+std::vector<std::string> exportArgs(const std::string& program, ProcessSet set) {
+    const bool cjk = set == ProcessSet::Cjk;
+    std::vector<std::string> a{program, "--font", cjk ? kCjk : kLatin, "--size", set == ProcessSet::Large ? "256" : "32",
+                               "--quiet", "--output", outputFolder() + "/run"};
     if (cjk) {
         a.push_back("--chars");
         a.push_back("0x4E00-0x9E1F");  // 20,512 characters
@@ -261,15 +267,16 @@ Pair paired(const std::vector<std::string>& a, const std::vector<std::string>& b
 // Whole processes, run before anything else here: a child's peak memory
 // also counts what this process held when it started it (Linux carries it
 // over the exec), so this process must be small then.
-void againstToday(bool cjk) {
-    const char* what = cjk ? "20,512 CJK at 32 px" : "32..126 at 32 px";
+void againstToday(ProcessSet set) {
+    const bool cjk = set == ProcessSet::Cjk;
+    const char* what = cjk ? "20,512 CJK at 32 px" : set == ProcessSet::Large ? "32..126 at 256 px" : "32..126 at 32 px";
     const char* base = std::getenv("BFM_BASELINE_EXPORT");
     if (base == nullptr || access(base, X_OK) != 0) {
         say("whole process %s against today's: skipped, set BFM_BASELINE_EXPORT to today's bitmapfont-export", what);
         return;
     }
-    const int rounds = cjk ? 9 : 31;
-    const Pair p = paired(exportArgs(BFM_EXPORT_PROGRAM, cjk), exportArgs(base, cjk), rounds);
+    const int rounds = cjk ? 15 : 31;
+    const Pair p = paired(exportArgs(BFM_EXPORT_PROGRAM, set), exportArgs(base, set), rounds);
     if (!p.ok) {
         say("whole process %s against today's: a run failed", what);
         return;
@@ -280,7 +287,7 @@ void againstToday(bool cjk) {
 }
 
 void smallExportFloor() {
-    const Pair p = paired(exportArgs(BFM_EXPORT_PROGRAM, false), {BFM_EXPORT_FLOOR, kLatin, "32"}, 41);
+    const Pair p = paired(exportArgs(BFM_EXPORT_PROGRAM, ProcessSet::Small), {BFM_EXPORT_FLOOR, kLatin, "32"}, 41);
     if (!p.ok) {
         say("small export against its floor: a run failed");
         return;
@@ -292,8 +299,9 @@ void smallExportFloor() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    againstToday(false);
-    againstToday(true);
+    againstToday(ProcessSet::Small);
+    againstToday(ProcessSet::Large);
+    againstToday(ProcessSet::Cjk);
     smallExportFloor();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

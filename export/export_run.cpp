@@ -510,40 +510,38 @@ bool loadCharacters(const ExportOptions& options, const FormatRow& row, LoadedSe
     return true;
 }
 
-// The glyph bitmaps, and their rectangles on pages, packed as soon as the
-// sizes are known (while the bitmaps are still being rendered).
+// The glyph bitmaps, and their rectangles on pages.
 bool renderAndPack(const ExportOptions& options, LoadedSet& set, const ExportProgress* progress, RenderedSet& out,
                    ExportResult& result) {
     std::string& error = result.error;
     const int32_t* pad = options.padding;
-    const WhileRendering pack = [&](const std::vector<GlyphBitmap>& measured) {
-        out.boxes.reserve(measured.size());
-        for (const GlyphBitmap& g : measured) {
-            out.boxes.push_back(PackBox{g.width + pad[1] + pad[3], g.rows + pad[0] + pad[2]});
-            result.glyphArea += static_cast<int64_t>(out.boxes.back().width) * out.boxes.back().height;
-        }
-        PageRule rule;
-        rule.width = options.pageWidth;
-        rule.height = options.pageHeight;
-        rule.shape = options.pageShape;
-        rule.maxWidth = options.maxPageWidth;
-        rule.maxHeight = options.maxPageHeight;
-        rule.gapX = options.spacing[0];
-        rule.gapY = options.spacing[1];
-        size_t tooLarge = 0;
-        if (layoutPages(out.boxes, rule, out.layout, tooLarge)) return true;
-        const PackBox& b = out.boxes[tooLarge];
-        int32_t side = 0, high = 0;
-        largestPage(rule, side, high);
-        error = codePointName(measured[tooLarge].code) + ": its rectangle of " + std::to_string(b.width) + "x" +
-                std::to_string(b.height) + " is larger than the " + std::to_string(side) + "x" +
-                std::to_string(high) + " page";
-        return false;
-    };
     GlyphProgress gp{progress};
     const Progress glyphReport{glyphProgress, &gp};
     if (!renderGlyphs(set.fonts, set.sizing, set.codes, options.workers, &glyphReport, out.glyphs, result.missing,
-                      error, &set.opened, &pack, &result.warnings)) {
+                      error, &set.opened, &result.warnings)) {
+        return false;
+    }
+    out.boxes.reserve(out.glyphs.size());
+    for (const GlyphBitmap& g : out.glyphs) {
+        out.boxes.push_back(PackBox{g.width + pad[1] + pad[3], g.rows + pad[0] + pad[2]});
+        result.glyphArea += static_cast<int64_t>(out.boxes.back().width) * out.boxes.back().height;
+    }
+    PageRule rule;
+    rule.width = options.pageWidth;
+    rule.height = options.pageHeight;
+    rule.shape = options.pageShape;
+    rule.maxWidth = options.maxPageWidth;
+    rule.maxHeight = options.maxPageHeight;
+    rule.gapX = options.spacing[0];
+    rule.gapY = options.spacing[1];
+    size_t tooLarge = 0;
+    if (!layoutPages(out.boxes, rule, out.layout, tooLarge)) {
+        const PackBox& b = out.boxes[tooLarge];
+        int32_t side = 0, high = 0;
+        largestPage(rule, side, high);
+        error = codePointName(out.glyphs[tooLarge].code) + ": its rectangle of " + std::to_string(b.width) + "x" +
+                std::to_string(b.height) + " is larger than the " + std::to_string(side) + "x" +
+                std::to_string(high) + " page";
         return false;
     }
     result.pages = out.layout.pages;

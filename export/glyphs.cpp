@@ -1,6 +1,7 @@
 // Glyph rendering with FreeType: each worker thread owns a library and one
 // face per font, takes characters in chunks and writes each result into its
-// own slot, so the output does not depend on the number of workers.
+// own slot, so the output does not depend on the number of workers. Each
+// glyph is loaded once, rendered as it is loaded.
 #include "export/glyphs.h"
 
 #include <ft2build.h>
@@ -11,10 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <functional>
-#include <mutex>
 #include <new>
 #include <utility>
 
@@ -96,9 +95,9 @@ bool setUpRendering(FT_Library library, const GlyphSizing& sizing, std::string& 
 }
 
 bool openFaces(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, Faces& out, std::string& error) {
-    if (FT_Init_FreeType(&out.library) != 0) {
+    if (const FT_Error started = FT_Init_FreeType(&out.library); started != 0) {
         out.library = nullptr;
-        error = "FreeType cannot start";
+        error = started == FT_Err_Out_Of_Memory ? "not enough memory (FreeType cannot start)" : "FreeType cannot start";
         return false;
     }
     out.mode = sizing.mode;
@@ -113,10 +112,10 @@ bool openFaces(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, F
                                                  static_cast<FT_Long>(font.bytes.size()), index, &face);
         if (opened != 0) {
             // Out of memory or of file handles is no fault of the file.
-            error = font.name + (opened == FT_Err_Out_Of_Memory ? ": not enough memory (FreeType could not open it)"
-                                 : opened == FT_Err_Cannot_Open_Resource && font.openByPath
-                                     ? ": cannot be opened: " + lastFailure()
-                                     : ": not a font file FreeType can read");
+            error = opened == FT_Err_Out_Of_Memory ? "not enough memory (FreeType opening " + font.name + ")"
+                    : opened == FT_Err_Cannot_Open_Resource && font.openByPath
+                        ? font.name + ": cannot be opened: " + lastFailure()
+                        : font.name + ": not a font file FreeType can read";
             return false;
         }
         out.faces.push_back(face);
@@ -135,86 +134,72 @@ bool openFaces(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, F
     return true;
 }
 
-enum class Outcome : uint8_t { Rendered, Missing, Failed, Refused, NoOutline };
+// What became of one character: rendered; in no font; left out with a
+// reason (FreeType refuses it, or a field glyph has no outline); or
+// FreeType ran out of memory on it.
+enum class Outcome : uint8_t { Rendered, Missing, Refused, OutOfMemory };
 
-// The fields of a glyph as read, for character code of font f.
-void takeGlyph(GlyphImage& image, uint32_t code, size_t f, GlyphBitmap& out) {
+// The fields of a glyph as read (a GlyphImage or a LookedGlyph), for
+// character code of font f; pixels are taken by the caller.
+template <typename Read>
+void takeFields(const Read& read, uint32_t code, size_t f, GlyphBitmap& out) {
     out.code = code;
     out.font = static_cast<int32_t>(f);
-    out.width = image.width;
-    out.rows = image.rows;
-    out.left = image.left;
-    out.top = image.top;
-    out.advance = image.advance;
-    // Multi-channel distance fields are R, G, B, A as they go on the page.
-    if (image.bytesPerPixel == 4) out.rgba = std::move(image.pixels);
-    else out.coverage = std::move(image.pixels);
+    out.width = read.width;
+    out.rows = read.rows;
+    out.left = read.left;
+    out.top = read.top;
+    out.advance = read.advance;
 }
 
 // A colour glyph or one with looks, as its RGBA picture.
-Outcome renderPicture(const Faces& faces, size_t f, FT_UInt index, uint32_t code, GlyphBitmap& out) {
+Outcome renderPicture(const Faces& faces, size_t f, FT_UInt index, uint32_t code, GlyphBitmap& out, std::string& why) {
     static const GlyphLooks kPlain;
     LookedGlyph picture;
-    std::string why;
     const GlyphLooks& looks = faces.looks != nullptr ? *faces.looks : kPlain;
     if (!renderLookedGlyph(faces.faces[f], index, faces.colour[f], faces.strikeScale[f], looks, picture, why)) {
-        // A colour table FreeType refuses leaves the character out; out
-        // keeps its font to name it by.
-        out.font = static_cast<int32_t>(f);
-        return faces.colour[f] ? Outcome::Refused : Outcome::Failed;
+        why = ": " + (faces.colour[f] ? std::string("FreeType refuses its colour glyph") : why);
+        return Outcome::Refused;
     }
-    out.code = code;
-    out.font = static_cast<int32_t>(f);
-    out.width = picture.width;
-    out.rows = picture.rows;
-    out.left = picture.left;
-    out.top = picture.top;
-    out.advance = picture.advance;
+    takeFields(picture, code, f, out);
     out.rgba = std::move(picture.rgba);
     return Outcome::Rendered;
 }
 
-// Renders one character from the first face that maps it.
-Outcome renderOne(const Faces& faces, uint32_t code, GlyphBitmap& out) {
+// Renders one character from the first face that maps it. out.font is set
+// whatever the outcome but Missing, so that a refusal can name the font;
+// why gets the refusal's reason as it follows the character's name
+// (": FreeType cannot render it: raster overflow").
+Outcome renderOne(const Faces& faces, uint32_t code, GlyphBitmap& out, std::string& why) {
     for (size_t f = 0; f < faces.faces.size(); ++f) {
         FT_Face face = faces.faces[f];
         const FT_UInt index = FT_Get_Char_Index(face, code);
         if (index == 0) continue;
+        out.font = static_cast<int32_t>(f);
         const bool looked = faces.looks != nullptr && faces.looks->effects();
-        if (!isField(faces.mode) && (looked || faces.colour[f])) return renderPicture(faces, f, index, code, out);
+        if (!isField(faces.mode) && (looked || faces.colour[f])) return renderPicture(faces, f, index, code, out, why);
         GlyphImage image;
         GlyphRequest request{faces.mode};
         request.field = faces.field;
-        if (!readGlyph(face, index, request, image)) {
-            // A field needs an outline: without one the character is left out.
-            if (!isField(faces.mode)) return Outcome::Failed;
-            out.font = static_cast<int32_t>(f);
-            return Outcome::NoOutline;
+        FT_Error error = 0;
+        if (!readGlyph(face, index, request, image, &error)) {
+            if (error == FT_Err_Out_Of_Memory) return Outcome::OutOfMemory;
+            const bool outlines = FT_IS_SCALABLE(face);
+            if (isField(faces.mode) && (error == 0 || !outlines))
+                why = " has no outline FreeType can decompose for a distance field";
+            else if (error != 0)
+                why = std::string(": FreeType cannot ") + (isField(faces.mode) ? "load its outline: " : "render it: ") +
+                      freetypeErrorText(error);
+            else why = ": FreeType gives it as a bitmap the export cannot read";
+            return Outcome::Refused;
         }
-        takeGlyph(image, code, f, out);
+        takeFields(image, code, f, out);
+        // Multi-channel distance fields are R, G, B, A as they go on the page.
+        if (image.bytesPerPixel == 4) out.rgba = std::move(image.pixels);
+        else out.coverage = std::move(image.pixels);
         return Outcome::Rendered;
     }
     return Outcome::Missing;
-}
-
-// Loads one character from the first face that maps it without rendering
-// it: out gets every field but the coverage.
-Outcome measureOne(const Faces& faces, uint32_t code, GlyphBitmap& out) {
-    for (size_t f = 0; f < faces.faces.size(); ++f) {
-        FT_Face face = faces.faces[f];
-        const FT_UInt index = FT_Get_Char_Index(face, code);
-        if (index == 0) continue;
-        GlyphImage image;
-        if (!measureGlyph(face, index, GlyphRequest{faces.mode}, image)) return Outcome::Failed;
-        takeGlyph(image, code, f, out);
-        return Outcome::Rendered;
-    }
-    return Outcome::Missing;
-}
-
-bool sameMeasure(const GlyphBitmap& a, const GlyphBitmap& b) {
-    return a.font == b.font && a.width == b.width && a.rows == b.rows && a.left == b.left && a.top == b.top &&
-           a.advance == b.advance;
 }
 
 }  // namespace
@@ -270,7 +255,7 @@ bool checkFonts(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, 
 bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing,
                   const std::vector<uint32_t>& codes, int32_t workers, const Progress* progress,
                   std::vector<GlyphBitmap>& glyphs, std::vector<uint32_t>& missing, std::string& error,
-                  OpenFonts* opened, const WhileRendering* whileRendering, std::vector<std::string>* refused) {
+                  OpenFonts* opened, std::vector<std::string>* refused) {
     glyphs.clear();
     missing.clear();
     const size_t n = codes.size();
@@ -287,28 +272,19 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
     // About four chunks a worker, so that one slow chunk does not hold up
     // the rest.
     const size_t chunk = std::clamp<size_t>(n / (count * 4), 1, kMaxChunk);
-    // With several workers and coverage glyphs, every glyph is first only
-    // loaded, which gives its size: the caller's work on the sizes (packing)
-    // then runs while the other workers render. Loading is a small part of
-    // the cost (hinting, without the rasterising).
-    const bool measureFirst = whileRendering != nullptr && count > 1 && sizing.mode == GlyphMode::Coverage &&
-                              (sizing.looks == nullptr || !sizing.looks->effects()) && !sizing.colourFonts;
 
+    // Each glyph is loaded and rendered in one go: its size comes with its
+    // bitmap, and a glyph FreeType refuses is known before anything is
+    // placed.
     std::vector<GlyphBitmap> slots(n);
     std::vector<Outcome> outcomes(n, Outcome::Missing);
     std::vector<std::string> openErrors(count);
-    std::atomic<size_t> nextMeasure{measureFirst ? 0 : n}, next{0};
-    std::atomic<size_t> done{0};
+    std::vector<std::vector<std::pair<size_t, std::string>>> reasons(count);  // per worker: refusals
+    std::atomic<size_t> next{0}, done{0};
     std::atomic<bool> stop{false};
-    std::mutex mutex;
-    std::condition_variable allMeasured;
-    size_t measuredCount = measureFirst ? 0 : n;  // guarded by mutex
-    bool callerStopped = false;
 
-    // Worker `id` measures chunks while there are any, waits until all are
-    // measured, and renders chunks until none are left; the calling thread
-    // (id 0) hands the sizes to whileRendering in between and reports
-    // progress between its chunks.
+    // Worker `id` renders chunks until none are left; the calling thread
+    // (id 0) reports progress between its chunks.
     const std::function<void(size_t)> work = [&](size_t id) {
         if (id != 0 && next.load() + kWorthOpening >= n) return;  // too little left to open faces for
         Faces own;
@@ -319,68 +295,20 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
             // The fonts opened once already: a helper that cannot open them
             // again (out of memory or file handles) leaves its share to the
             // others.
-            if (id != 0) {
-                openErrors[id].clear();
-                return;
-            }
-            stop = true;
-            std::lock_guard<std::mutex> lock(mutex);
-            measuredCount = n;  // nobody waits for the rest
-            allMeasured.notify_all();
+            if (id != 0) openErrors[id].clear();
+            else stop = true;
             return;
         }
-        for (size_t start; (start = nextMeasure.fetch_add(chunk)) < n;) {
-            const size_t end = std::min(n, start + chunk);
-            for (size_t i = start; i < end; ++i) {
-                if (!stop.load(std::memory_order_relaxed)) outcomes[i] = measureOne(*faces, codes[i], slots[i]);
-                if (outcomes[i] == Outcome::Failed) stop = true;
-            }
-            std::lock_guard<std::mutex> lock(mutex);
-            measuredCount += end - start;
-            if (measuredCount >= n) allMeasured.notify_all();
-        }
-        if (measureFirst) {
-            std::unique_lock<std::mutex> lock(mutex);
-            allMeasured.wait(lock, [&] { return measuredCount >= n; });
-        }
-        if (measureFirst && id == 0 && !stop.load()) {
-            // Field by field: the other workers are filling the coverage.
-            std::vector<GlyphBitmap> sizes;
-            for (size_t i = 0; i < n; ++i) {
-                if (outcomes[i] != Outcome::Rendered) continue;
-                const GlyphBitmap& g = slots[i];
-                GlyphBitmap m;
-                m.code = g.code;
-                m.width = g.width;
-                m.rows = g.rows;
-                m.left = g.left;
-                m.top = g.top;
-                m.advance = g.advance;
-                m.font = g.font;
-                sizes.push_back(std::move(m));
-            }
-            if (!(*whileRendering)(sizes)) {
-                callerStopped = true;
-                stop = true;
-            }
-        }
+        std::string why;
         while (!stop.load(std::memory_order_relaxed)) {
             const size_t start = next.fetch_add(chunk);
             if (start >= n) break;
             const size_t end = std::min(n, start + chunk);
             for (size_t i = start; i < end; ++i) {
-                if (!measureFirst) {
-                    outcomes[i] = renderOne(*faces, codes[i], slots[i]);
-                } else if (outcomes[i] == Outcome::Rendered) {
-                    // The rendered bitmap must be the one measured, which
-                    // the caller may have placed already.
-                    GlyphBitmap rendered;
-                    outcomes[i] = renderOne(*faces, codes[i], rendered);
-                    if (outcomes[i] == Outcome::Rendered && !sameMeasure(rendered, slots[i])) outcomes[i] = Outcome::Failed;
-                    if (outcomes[i] == Outcome::Refused) outcomes[i] = Outcome::Failed;  // the caller placed it
-                    slots[i].coverage = std::move(rendered.coverage);
-                }
-                if (outcomes[i] == Outcome::Failed) stop = true;
+                outcomes[i] = renderOne(*faces, codes[i], slots[i], why);
+                if (outcomes[i] == Outcome::Refused) reasons[id].emplace_back(i, std::move(why));
+                if (outcomes[i] == Outcome::OutOfMemory) stop = true;
+                why.clear();
             }
             done.fetch_add(end - start, std::memory_order_relaxed);
             const int64_t now = steadyMicroseconds();
@@ -399,53 +327,38 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
         } catch (const std::bad_alloc&) {
             outOfMemory = true;
             stop = true;
-            std::lock_guard<std::mutex> lock(mutex);
-            measuredCount = n;
-            allMeasured.notify_all();
         }
     });
     if (outOfMemory) {
         error = "not enough memory (rendering " + std::to_string(n) + " glyphs)";
         return false;
     }
-
     for (const std::string& e : openErrors) {
         if (!e.empty()) {
             error = e;
             return false;
         }
     }
-    // The first failure in character order, so the message does not depend
-    // on which worker met it first.
+    // The first one in character order, so the message does not depend on
+    // which worker met it first.
     for (size_t i = 0; i < n; ++i) {
-        if (outcomes[i] == Outcome::Failed) {
-            error = "FreeType cannot render " + codePointName(codes[i]);
+        if (outcomes[i] == Outcome::OutOfMemory) {
+            error = "not enough memory (FreeType rendering " + codePointName(codes[i]) + " of " +
+                    fonts[static_cast<size_t>(slots[i].font)].name + ")";
             return false;
         }
     }
-    if (callerStopped) return false;
+    if (refused != nullptr) {
+        std::vector<std::pair<size_t, std::string>> all;
+        for (auto& r : reasons) all.insert(all.end(), std::make_move_iterator(r.begin()), std::make_move_iterator(r.end()));
+        std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [i, why] : all)
+            refused->push_back(fonts[static_cast<size_t>(slots[i].font)].name + ": " + codePointName(codes[i]) + why);
+    }
     glyphs.reserve(n);
     for (size_t i = 0; i < n; ++i) {
-        if (outcomes[i] == Outcome::Rendered) {
-            glyphs.push_back(std::move(slots[i]));
-        } else if (outcomes[i] == Outcome::NoOutline) {
-            if (refused != nullptr) {
-                refused->push_back(fonts[static_cast<size_t>(slots[i].font)].name + ": " + codePointName(codes[i]) +
-                                   " has no outline FreeType can decompose for a distance field");
-            }
-        } else if (outcomes[i] == Outcome::Refused) {
-            if (refused != nullptr) {
-                refused->push_back(fonts[static_cast<size_t>(slots[i].font)].name + ": " + codePointName(codes[i]) +
-                                   ": FreeType refuses its colour glyph");
-            }
-        } else {
-            missing.push_back(codes[i]);
-        }
-    }
-    if (!measureFirst && whileRendering != nullptr && !(*whileRendering)(glyphs)) {
-        glyphs.clear();
-        missing.clear();
-        return false;
+        if (outcomes[i] == Outcome::Rendered) glyphs.push_back(std::move(slots[i]));
+        else if (outcomes[i] == Outcome::Missing) missing.push_back(codes[i]);
     }
     return true;
 }

@@ -3,7 +3,6 @@
 // that has it), spread over worker threads.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,38 +107,33 @@ struct OpenFonts {
 // with keep, the opened fonts are kept there. False with error "NAME:
 // cause" for bytes FreeType cannot read as a font or a font that has no
 // such size (bitmap fonts have only their strikes: "NAME: no glyphs at
-// 32 px; sizes: 16, 24").
+// 32 px; sizes: 16, 24"), and "not enough memory (...)" when FreeType runs
+// out of it.
 bool checkFonts(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, FaceMetrics& metrics,
                 std::string& error, OpenFonts* keep = nullptr);
-
-// The caller's work on the glyphs' sizes, done while they are rendered:
-// given the glyphs renderGlyphs will return, in that order, with every field
-// but the coverage set (which may be empty or not yet there). Called once,
-// on the calling thread; false stops the rendering.
-using WhileRendering = std::function<bool(const std::vector<GlyphBitmap>& measured)>;
 
 // Renders codes (in the given order) on `workers` threads (0: one per core;
 // small sets take one), the calling thread among them, each with its own
 // FreeType library and faces; the calling thread uses `opened` (from
-// checkFonts with the same fonts and sizing) when given. glyphs gets the rendered
-// characters in the order of codes, missing the ones no font has; the
-// result is the same whatever the number of workers. whileRendering, when
-// given, is called with the sizes before the bitmaps are all done (with
-// several workers) or once they are. progress (called on the calling thread
-// only) counts characters done. False with error for a font that cannot be
-// opened or a glyph FreeType fails to render, and false with error
-// untouched when whileRendering said stop. A colour glyph whose colour
-// table FreeType refuses is left out of both glyphs and missing and named
-// in refused, when given, in the order of codes: "FONT: U+1F600: cause".
-// A distance field glyph without an outline FreeType can give or
-// decompose is left out and named there the same way ("FONT: U+XXXX has
-// no outline ..."). The number of workers, when not given, follows
-// glyphCost.
+// checkFonts with the same fonts and sizing) when given. Each glyph is
+// loaded once and rendered then. glyphs gets the rendered characters in the
+// order of codes, missing the ones no font has; the result is the same
+// whatever the number of workers. progress (called on the calling thread
+// only) counts characters done.
+// A glyph FreeType will not render is left out of both glyphs and missing
+// and named in refused, when given, in the order of codes, with its font
+// and FreeType's error: "FONT: U+4E25: FreeType cannot render it: raster
+// overflow"; so are a colour glyph whose colour table FreeType refuses
+// ("FONT: U+1F600: FreeType refuses its colour glyph") and a distance
+// field glyph without an outline FreeType can give or decompose ("FONT:
+// U+XXXX has no outline ...").
+// False with error for a font that cannot be opened, and "not enough
+// memory (...)" when memory runs out, FreeType's own out-of-memory
+// included. The number of workers, when not given, follows glyphCost.
 bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing,
                   const std::vector<uint32_t>& codes, int32_t workers, const Progress* progress,
                   std::vector<GlyphBitmap>& glyphs, std::vector<uint32_t>& missing, std::string& error,
-                  OpenFonts* opened = nullptr, const WhileRendering* whileRendering = nullptr,
-                  std::vector<std::string>* refused = nullptr);
+                  OpenFonts* opened = nullptr, std::vector<std::string>* refused = nullptr);
 
 // "U+0041", the way characters are named in messages.
 std::string codePointName(uint32_t code);

@@ -75,8 +75,8 @@ FT_Int32 loadFlags(const GlyphRequest& request) {
 // units and scaled here: FreeType's scaled outline is rounded to 1/64
 // pixel, which a magnified field shows. Variable fonts give their
 // instance's outline only scaled.
-bool readField(FT_Face face, FT_UInt index, const GlyphRequest& request, GlyphImage& out) {
-    if (!loadGlyph(face, index, request)) return false;
+bool readField(FT_Face face, FT_UInt index, const GlyphRequest& request, GlyphImage& out, FT_Error* freetypeError) {
+    if (!loadGlyph(face, index, request, freetypeError)) return false;
     const FT_GlyphSlot slot = face->glyph;
     out.advance = (slot->linearHoriAdvance + 512) >> 10;  // 16.16 to 26.6
     double scaleX = 1.0 / 64, scaleY = 1.0 / 64;
@@ -84,7 +84,7 @@ bool readField(FT_Face face, FT_UInt index, const GlyphRequest& request, GlyphIm
         slot->format == FT_GLYPH_FORMAT_OUTLINE) {
         scaleX = face->size->metrics.x_scale / 65536.0 / 64;
         scaleY = face->size->metrics.y_scale / 65536.0 / 64;
-    } else if (!loadGlyph(face, index, request)) {
+    } else if (!loadGlyph(face, index, request, freetypeError)) {
         return false;
     }
     FieldSettings settings = request.field;
@@ -108,30 +108,17 @@ FT_UInt glyphIndexOf(FT_Face face, uint32_t code) {
     return face->charmap != nullptr ? FT_Get_Char_Index(face, code) : static_cast<FT_UInt>(code);
 }
 
-bool loadGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request) {
-    if (isField(request.mode)) {
-        return FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
-               face->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
-    }
-    return FT_Load_Glyph(face, index, loadFlags(request) | FT_LOAD_RENDER) == 0;
+bool loadGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request, FT_Error* freetypeError) {
+    const bool field = isField(request.mode);
+    const FT_Error error =
+        FT_Load_Glyph(face, index, field ? FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP : loadFlags(request) | FT_LOAD_RENDER);
+    if (freetypeError != nullptr) *freetypeError = error;
+    return error == 0 && (!field || face->glyph->format == FT_GLYPH_FORMAT_OUTLINE);
 }
 
-bool measureGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request, GlyphImage& out) {
-    if (isField(request.mode) || FT_Load_Glyph(face, index, loadFlags(request)) != 0) return false;
-    const FT_GlyphSlot slot = face->glyph;
-    out.width = static_cast<int32_t>(slot->bitmap.width);
-    out.rows = static_cast<int32_t>(slot->bitmap.rows);
-    out.left = slot->bitmap_left;
-    out.top = slot->bitmap_top;
-    out.advance = slot->advance.x;
-    out.bytesPerPixel = request.colour ? 4 : 1;
-    out.pixels.clear();
-    return true;
-}
-
-bool readGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request, GlyphImage& out) {
-    if (isField(request.mode)) return readField(face, index, request, out);
-    if (!loadGlyph(face, index, request)) return false;
+bool readGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request, GlyphImage& out, FT_Error* freetypeError) {
+    if (isField(request.mode)) return readField(face, index, request, out, freetypeError);
+    if (!loadGlyph(face, index, request, freetypeError)) return false;
     const FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
     // A broken font can claim a bitmap it has no bytes for.
@@ -151,6 +138,17 @@ bool readGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request, GlyphIm
         copyGlyphCoverage(bitmap, out.pixels.data(), stride);
     }
     return true;
+}
+
+const char* freetypeErrorText(FT_Error error) {
+    // FreeType's error table, spelled out by its own header.
+#undef FTERRORS_H_
+#define FT_ERROR_START_LIST switch (FT_ERROR_BASE(error)) {
+#define FT_ERRORDEF(e, v, s) \
+    case v: return s;
+#define FT_ERROR_END_LIST }
+#include FT_ERRORS_H
+    return "unknown error";
 }
 
 bool glyphBitmapReadable(const FT_Bitmap& bitmap) {

@@ -53,28 +53,28 @@ FT_UInt glyphIndexOf(FT_Face face, uint32_t code);
 // charmap (0, the missing glyph, when it has none), or code itself when the
 // face has no charmap.
 
-bool loadGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request);
+bool loadGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request, FT_Error* freetypeError = nullptr);
 // Loads glyph index of face (at the size set on it) into face->glyph and
 // renders it as the request's mode says: FT_LOAD_RENDER for coverage, with
 // the monochrome target for mono. Distance fields are not rendered by
 // FreeType: for them the unhinted outline is loaded (readGlyph makes the
 // field). False when FreeType fails to load or render it; the slot is then
-// undefined.
+// undefined, and freetypeError (when given) gets FreeType's error (0 when
+// FreeType itself did not fail, as for a field glyph with no outline).
 
-bool measureGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request, GlyphImage& out);
-// Loads glyph index without rendering it: FreeType presets the bitmap box
-// its renderer would make, so out gets every field but the pixels (left
-// empty). Coverage and mono only (a distance field's box grows on
-// rendering): false for distance fields and when FreeType fails.
-
-bool readGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request, GlyphImage& out);
+bool readGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request, GlyphImage& out,
+               FT_Error* freetypeError = nullptr);
 // loadGlyph, then the slot's bitmap into out; for distance fields the
 // field of the glyph's outline, read in font units for full precision
 // (variable fonts: FreeType's unhinted outline at the size). False (out
 // undefined) when the glyph does not load or render, or its bitmap is not
-// readable, or (fields) it has no outline FreeType can decompose. A
-// bitmap with rows but no columns, or columns but no rows, gives no pixels.
-// Throws std::bad_alloc.
+// readable, or (fields) it has no outline FreeType can decompose;
+// freetypeError as for loadGlyph. A bitmap with rows but no columns, or
+// columns but no rows, gives no pixels. Throws std::bad_alloc.
+
+const char* freetypeErrorText(FT_Error error);
+// FreeType's own words for one of its errors ("raster overflow", "out of
+// memory"); "unknown error" for a code it does not define.
 
 bool glyphBitmapReadable(const FT_Bitmap& bitmap);
 // Whether the coverage functions below can read bitmap: an empty bitmap, or

@@ -349,44 +349,4 @@ TEST_F(AgainstFreeType, OutputDoesNotDependOnTheWorkerCount) {
     }
 }
 
-// The sizes handed over while rendering are those of the glyphs rendered,
-// with one worker or several, and a stop there ends the rendering.
-TEST(GlyphStage, SizesGivenWhileRenderingAreTheRenderedOnes) {
-    const std::vector<FontBytes> fonts = {{kSans, {}, true}, {kCjk, {}, true}};
-    std::vector<uint32_t> codes = range(32, 126);
-    for (uint32_t c : range(0xA0, 0x17F)) codes.push_back(c);
-    for (uint32_t c : range(0x4E00, 0x4EFF)) codes.push_back(c);
-    codes.push_back(0x10FFFD);  // no font has it
-    const GlyphSizing sizing;
-    for (int32_t workers : {1, 4}) {
-        SCOPED_TRACE(workers);
-        std::vector<GlyphBitmap> sizes, glyphs;
-        std::vector<uint32_t> missing;
-        std::string error;
-        int calls = 0;
-        const WhileRendering keep = [&](const std::vector<GlyphBitmap>& measured) {
-            ++calls;
-            sizes = measured;
-            return true;
-        };
-        ASSERT_TRUE(renderGlyphs(fonts, sizing, codes, workers, nullptr, glyphs, missing, error, nullptr, &keep))
-            << error;
-        EXPECT_EQ(calls, 1);
-        EXPECT_EQ(missing, (std::vector<uint32_t>{0x10FFFD}));
-        ASSERT_EQ(sizes.size(), glyphs.size());
-        for (size_t i = 0; i < glyphs.size(); ++i) {
-            const GlyphBitmap &a = sizes[i], &b = glyphs[i];
-            EXPECT_TRUE(a.code == b.code && a.width == b.width && a.rows == b.rows && a.left == b.left &&
-                        a.top == b.top && a.advance == b.advance && a.font == b.font)
-                << codePointName(b.code);
-            EXPECT_EQ(b.coverage.size(), static_cast<size_t>(b.width) * static_cast<size_t>(b.rows));
-        }
-
-        const WhileRendering refuse = [&](const std::vector<GlyphBitmap>&) { return false; };
-        error = "untouched";
-        EXPECT_FALSE(renderGlyphs(fonts, sizing, codes, workers, nullptr, glyphs, missing, error, nullptr, &refuse));
-        EXPECT_EQ(error, "untouched");
-    }
-}
-
 }  // namespace

@@ -250,9 +250,11 @@ TEST_F(Program, MissingCharactersAreNamedOnOneLineAndTheRunSucceeds) {
 }
 
 // What the run takes from its input: the format's own extension after NAME,
-// a byte order mark and control characters in a chars file; and sets with
-// nothing to export.
-TEST_F(Program, InputRulesAndSetsWithNothingToExport) {
+// a byte order mark and control characters in a chars file; sets with
+// nothing to export; and a glyph FreeType will not render (U+4E25 of
+// wqy-zenhei overflows FreeType's rasteriser at 2048 px), named with its
+// font and FreeType's words and left out like a missing one.
+TEST_F(Program, InputRulesSetsWithNothingToExportAndRefusedGlyphs) {
     writeBytes(path("bom.txt"), "\xEF\xBB\xBF" "A\tB\x7F\x01\r\n");
     writeBytes(path("empty.txt"), "");
     writeBytes(path("blank.txt"), "\xEF\xBB\xBF\r\n\t\n");
@@ -276,6 +278,9 @@ TEST_F(Program, InputRulesAndSetsWithNothingToExport) {
          "missing 2 characters: U+4E00-U+4E01\n"
          "bitmapfont-export: no characters to export: no font has any of the 2 characters\n",
          {}, {}},
+        {{"--font", kCjk, "--size", "2048", "--chars", "0x4E24-0x4E26", "--output", out}, 0,
+         "warning: " + std::string(kCjk) + ": U+4E25: FreeType cannot render it: raster overflow\n",
+         {"ui.fnt", "ui_0.png"}, {0x4E24, 0x4E26}},
     };
     for (const Row& row : rows) {
         std::string joined;

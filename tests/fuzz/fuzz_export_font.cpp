@@ -57,23 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<GlyphBitmap> glyphs;
     std::vector<uint32_t> missing;
     std::vector<std::string> refused;  // glyphs FreeType will not render, left out of both lists
-    // Two workers load every glyph for its size before rendering it: the
-    // sizes must be the rendered ones.
-    std::vector<GlyphBitmap> sizes;
-    const WhileRendering keep = [&](const std::vector<GlyphBitmap>& measured) {
-        sizes = measured;
-        return true;
-    };
     const int32_t workers = (padByte & 0x80) != 0 ? 2 : 1;
-    if (!renderGlyphs(fonts, sizing, codes, workers, nullptr, glyphs, missing, error, nullptr, &keep, &refused)) {
+    if (!renderGlyphs(fonts, sizing, codes, workers, nullptr, glyphs, missing, error, nullptr, &refused)) {
+        FUZZ_CHECK(!error.empty());
         return 0;
     }
     FUZZ_CHECK(glyphs.size() + missing.size() + refused.size() == codes.size());
-    FUZZ_CHECK(sizes.size() == glyphs.size());
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-        FUZZ_CHECK(sizes[i].code == glyphs[i].code && sizes[i].width == glyphs[i].width &&
-                   sizes[i].rows == glyphs[i].rows && sizes[i].left == glyphs[i].left && sizes[i].top == glyphs[i].top);
-    }
 
     std::vector<PackBox> boxes;
     for (const GlyphBitmap& g : glyphs) {

@@ -159,30 +159,42 @@ TEST(GlyphReader, BitmapFacesOfEveryDepthReadAsTheirPixels) {
                 for (int x = 0; x < 5; ++x)
                     EXPECT_EQ(image.pixels[y * 5 + x], bdfCoverage(bpp, kGlyph.pattern[y][x] - '0')) << x << "," << y;
 
-            GlyphImage measured;
-            ASSERT_TRUE(measureGlyph(f.face, index, request, measured));
-            EXPECT_EQ(measured.width, 5);
-            EXPECT_EQ(measured.rows, 3);
-            EXPECT_EQ(measured.left, 1);
-            EXPECT_EQ(measured.top, 2);
-            EXPECT_EQ(measured.advance, 7 * 64);
-            EXPECT_TRUE(measured.pixels.empty());
         }
     }
 }
 
-TEST(GlyphReader, GlyphsThatDoNotLoadOrMeasureAreRefused) {
+TEST(GlyphReader, GlyphsThatDoNotLoadAreRefusedWithFreeTypesError) {
     Face f(bdfFont(8, {kGlyph}), true);
     ASSERT_NE(f.face, nullptr);
     ASSERT_EQ(FT_Set_Pixel_Sizes(f.face, 0, 8), 0);
     GlyphImage image;
     const FT_UInt pastTheEnd = static_cast<FT_UInt>(f.face->num_glyphs) + 5;
-    EXPECT_FALSE(readGlyph(f.face, pastTheEnd, GlyphRequest{}, image));
-    EXPECT_FALSE(measureGlyph(f.face, pastTheEnd, GlyphRequest{}, image));
-    // A distance field grows on rendering, so its box cannot be measured.
-    EXPECT_FALSE(measureGlyph(f.face, glyphIndexOf(f.face, 'A'), GlyphRequest{GlyphMode::Sdf}, image));
+    for (GlyphMode mode : {GlyphMode::Coverage, GlyphMode::Sdf}) {
+        FT_Error error = 0;
+        EXPECT_FALSE(readGlyph(f.face, pastTheEnd, GlyphRequest{mode}, image, &error));
+        EXPECT_EQ(error, FT_Err_Invalid_Argument);
+    }
+    // A bitmap glyph loads, but has no outline to make a field of: no
+    // FreeType error to tell.
+    FT_Error error = -1;
+    EXPECT_FALSE(readGlyph(f.face, glyphIndexOf(f.face, 'A'), GlyphRequest{GlyphMode::Sdf}, image, &error));
+    EXPECT_EQ(error, 0);
     // No charmap entry: the missing glyph.
     EXPECT_EQ(glyphIndexOf(f.face, 'Z'), 0u);
+}
+
+TEST(GlyphReader, FreeTypeErrorsInItsOwnWords) {
+    const struct {
+        FT_Error error;
+        const char* text;
+    } rows[] = {
+        {FT_Err_Ok, "no error"},
+        {FT_Err_Out_Of_Memory, "out of memory"},
+        {FT_Err_Raster_Overflow, "raster overflow"},
+        {FT_Err_Invalid_Glyph_Index, "invalid glyph index"},
+        {0x7FFF, "unknown error"},
+    };
+    for (const auto& row : rows) EXPECT_STREQ(freetypeErrorText(row.error), row.text) << row.error;
 }
 
 }  // namespace
