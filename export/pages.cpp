@@ -1,14 +1,12 @@
 // Page painting, and pages handed to the PNG writer.
 #include "export/pages.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <new>
 #include <thread>
 
+#include "export/page_bands.h"
 #include "export/rgba_pages.h"
-#include "export/worker_pool.h"
 
 namespace {
 
@@ -16,15 +14,6 @@ uint8_t channel(uint32_t rgb, int shift) { return static_cast<uint8_t>((rgb >> s
 
 uint8_t blend(uint32_t colour, uint32_t background, uint32_t a) {
     return static_cast<uint8_t>((colour * a + background * (255 - a) + 127) / 255);
-}
-
-// Each thread is given at least this many bytes of work: waking a thread
-// costs about as much as painting that many.
-constexpr size_t kBytesPerThread = size_t{512} << 10;
-
-// Threads for `units` pieces of work over `bytes` bytes.
-size_t threadCount(int32_t workers, size_t units, size_t bytes) {
-    return workerCount(workers, std::min(units, std::max<size_t>(1, bytes / kBytesPerThread)));
 }
 
 }  // namespace
@@ -65,31 +54,14 @@ bool paintCoverage(const PageLayout& layout, int32_t page, const std::vector<Gly
         plane.bytes.reset(allocatePages(w * h, nullptr));
         if (plane.bytes == nullptr) return false;
     }
-    std::vector<size_t> onPage;
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-        if (layout.spots[i].page == page && glyphs[i].width > 0 && glyphs[i].rows > 0) onPage.push_back(i);
-    }
-    // Bands of rows are painted in parallel; each glyph row lies in one band.
-    auto paintBand = [&](size_t top, size_t bottom) {
-        std::memset(plane.bytes.get() + top * w, 0, (bottom - top) * w);
-        for (size_t i : onPage) {
-            const PackSpot& spot = layout.spots[i];
-            const GlyphBitmap& g = glyphs[i];
+    uint8_t* const bytes = plane.bytes.get();
+    paintInBands(
+        layout, page, w, h, 1, glyphs, padding, workers,
+        [&](size_t top, size_t bottom) { std::memset(bytes + top * w, 0, (bottom - top) * w); },
+        [&](const GlyphBitmap& g, size_t glyphRow, size_t y, size_t x) {
             const size_t gw = static_cast<size_t>(g.width);
-            const size_t x0 = static_cast<size_t>(spot.x + padding[3]);
-            const size_t y0 = static_cast<size_t>(spot.y + padding[0]);
-            const size_t from = std::max(top, y0), to = std::min(bottom, y0 + static_cast<size_t>(g.rows));
-            for (size_t y = from; y < to; ++y) {
-                std::memcpy(plane.bytes.get() + y * w + x0, g.coverage.data() + (y - y0) * gw, gw);
-            }
-        }
-    };
-    constexpr size_t kBand = 256;
-    const size_t bands = (h + kBand - 1) / kBand;
-    std::atomic<size_t> next{0};
-    runOnWorkers(threadCount(workers, bands, w * h), [&](size_t) {
-        for (size_t b; (b = next.fetch_add(1)) < bands;) paintBand(b * kBand, std::min(h, (b + 1) * kBand));
-    });
+            std::memcpy(bytes + y * w + x, g.coverage.data() + glyphRow * gw, gw);
+        });
     return true;
 }
 
