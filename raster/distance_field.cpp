@@ -3,14 +3,17 @@
 //   edges: corners, edge colours, curves flattened into coloured segments
 //   boundary: which segments bound the filled area (overlaps removed)
 //   distances: per pixel, the nearest segment of every channel
+//   fit: the true distance near the outline at finer points, for the fit
 //   correction: texels whose median would draw a false contour
 //
-// Curves are flattened into segments within 1/64 pixel of the curve, so
+// Curves are flattened into segments within 1/1024 pixel of the curve, so
 // every distance is that of a segment; each segment keeps its edge's
 // channels and whether it ends its edge, which is where the distance past
 // the end continues along the edge's line (the pseudo-distance that keeps
 // corners sharp when the channels are combined by their median).
 #include "raster/distance_field.h"
+
+#include "raster/field_fit.h"
 
 #include FT_OUTLINE_H
 #include FT_BBOX_H
@@ -126,8 +129,8 @@ struct Segment {
 };
 
 // Flattening tolerance in pixels: far below what a byte of distance
-// resolves at any range.
-constexpr double kTolerance = 1.0 / 4096;
+// resolves at any range (range / 255, at least 1/255).
+constexpr double kTolerance = 1.0 / 1024;
 
 int pieces(const Curve& c) {
     if (c.degree == 1) return 1;
@@ -332,9 +335,10 @@ struct Scratch {
     std::vector<float> nearest2;       // squared distance to the boundary
     std::vector<Nearest> channel;      // 3 per pixel
     std::vector<uint8_t> filled;       // inside the outline
-    std::vector<float> value[4];       // normalised field per channel (3 = true distance)
+    std::vector<float> value[5];       // normalised field per channel (3 = true distance), 4: fit scratch
     std::vector<uint8_t> flagged;
     std::vector<std::pair<double, int>> crossings;
+    std::vector<float> fine;           // signed distance at the fit's points, +inf outside its band
 };
 
 void measureSegment(const Segment& g, int32_t width, int32_t rows, double reach, bool channels, Scratch& s) {
@@ -374,6 +378,58 @@ void measureSegment(const Segment& g, int32_t width, int32_t rows, double reach,
                     n[c] = Nearest{dist2, slant, pseudo};
                 }
             }
+        }
+    }
+}
+
+// ---- fit -------------------------------------------------------------------
+
+// Points a texel side where the true distance is fitted, the band around
+// the outline they cover (pixels), and the largest field fitted (points).
+constexpr int32_t kFitPoints = 5;
+constexpr double kFitBand = 0.25;
+constexpr size_t kMaxFitPoints = size_t{1} << 22;  // 16 MB of scratch a worker
+
+// The signed distance (inside positive) at each fit point within the
+// band of the boundary, +inf elsewhere.
+void fitDistances(const std::vector<Segment>& segments, const RowIndex& index, bool evenOdd, int32_t width,
+                  int32_t rows, Scratch& s) {
+    const int32_t fw = width * kFitPoints, fh = rows * kFitPoints;
+    const double step = 1.0 / kFitPoints, band2 = kFitBand * kFitBand;
+    s.fine.assign(static_cast<size_t>(fw) * static_cast<size_t>(fh), kFar);
+    auto first = [&](double v) { return std::max(0, static_cast<int32_t>(std::floor((v - kFitBand) * kFitPoints - 0.5))); };
+    for (const Segment& g : segments) {
+        if (!g.kept) continue;
+        const Vec d = g.b - g.a;
+        const double len2 = dot(d, d);
+        if (len2 == 0) continue;
+        const double invLen2 = 1 / len2;
+        const int32_t p0 = first(std::min(g.a.x, g.b.x)), q0 = first(std::min(g.a.y, g.b.y));
+        const int32_t p1 = std::min(fw - 1, static_cast<int32_t>(std::ceil((std::max(g.a.x, g.b.x) + kFitBand) * kFitPoints)));
+        const int32_t q1 = std::min(fh - 1, static_cast<int32_t>(std::ceil((std::max(g.a.y, g.b.y) + kFitBand) * kFitPoints)));
+        for (int32_t q = q0; q <= q1; ++q) {
+            const double py = (q + 0.5) * step - g.a.y;
+            float* row = s.fine.data() + static_cast<size_t>(q) * fw;
+            for (int32_t p = p0; p <= p1; ++p) {
+                const double px = (p + 0.5) * step - g.a.x;
+                const double t = std::clamp((px * d.x + py * d.y) * invLen2, 0.0, 1.0);
+                const double ex = px - t * d.x, ey = py - t * d.y;
+                const double dist2 = ex * ex + ey * ey;
+                if (dist2 < band2 && dist2 < row[p]) row[p] = static_cast<float>(dist2);
+            }
+        }
+    }
+    for (int32_t q = 0; q < fh; ++q) {
+        index.crossings((q + 0.5) * step, s.crossings);
+        int w = 0;
+        size_t c = 0;
+        float* row = s.fine.data() + static_cast<size_t>(q) * fw;
+        for (int32_t p = 0; p < fw; ++p) {
+            const double x = (p + 0.5) * step;
+            while (c < s.crossings.size() && s.crossings[c].first < x) w += s.crossings[c++].second;
+            if (std::isinf(row[p])) continue;
+            const float dist = std::sqrt(row[p]);
+            row[p] = filledBy(w, evenOdd) ? dist : -dist;
         }
     }
 }
@@ -538,6 +594,15 @@ bool outlineField(const FT_Outline& outline, double scaleX, double scaleY, const
         }
     }
     if (channels) correct(width, rows, settings.range, s);
+    if (settings.type != FieldType::Msdf && n * kFitPoints * kFitPoints <= kMaxFitPoints) {
+        // The true distance's texels fitted to it near the outline.
+        fitDistances(segments, index, evenOdd, width, rows, s);
+        std::vector<float>& texels = s.value[4];
+        texels.resize(n);
+        for (size_t k = 0; k < n; ++k) texels[k] = (s.value[3][k] - 0.5f) * static_cast<float>(settings.range);
+        fitTexels(width, rows, kFitPoints, s.fine, static_cast<float>(kFitBand), texels);
+        for (size_t k = 0; k < n; ++k) s.value[3][k] = 0.5f + texels[k] * scale;
+    }
 
     out.width = width;
     out.rows = rows;

@@ -16,6 +16,8 @@
 namespace {
 
 constexpr const char* kSample = "Hamburgefonstiv";
+// Curves and serifs, a CFF outline and a blackletter face beside DejaVu Sans.
+constexpr const char* kInterCff = "/usr/share/fonts/opentype/inter/Inter-Regular.otf";
 
 class DistanceFields : public InTempDir {};
 
@@ -37,9 +39,9 @@ TEST_F(DistanceFields, DrawnFourTimesLargerTheyMatchFreeTypesOwnRenderingOfTheOu
         double meanError, farOff;  // bounds
     };
     const std::vector<Row> rows = {
-        {kSans, DistanceField::Sdf, 0.021, 0.009},
-        {kSans, DistanceField::Msdf, 0.011, 0.0005},
-        {kSans, DistanceField::Mtsdf, 0.011, 0.0005},
+        {kSans, DistanceField::Sdf, 0.021, 0.009},    {kSans, DistanceField::Msdf, 0.011, 0.0005},
+        {kSans, DistanceField::Mtsdf, 0.011, 0.0005}, {kSerif, DistanceField::Sdf, 0.021, 0.009},
+        {kInterCff, DistanceField::Sdf, 0.021, 0.009}, {kBlankenburg, DistanceField::Sdf, 0.021, 0.009},
     };
     for (const Row& row : rows) {
         const std::string sub = std::to_string(&row - rows.data());
@@ -320,7 +322,10 @@ int medianOf(const uint8_t* p) {
 
 // Every pixel of fields of the outline against the box it fills: sdf
 // bytes (and mtsdf alpha) the true distance, msdf/mtsdf medians the
-// square one, each within one step of rounding.
+// square one, each within one step of rounding. The true distance bends
+// at the box's corners and along the middle of a box thinner than 3 px,
+// where its texels are fitted so that their blend keeps the outline:
+// within 1.5 px of those they are not compared.
 void expectBoxFields(HandOutline& shape, const Box& box, double range, const std::string& what) {
     SCOPED_TRACE(what);
     const FT_Outline outline = shape.outline();
@@ -342,11 +347,20 @@ void expectBoxFields(HandOutline& shape, const Box& box, double range, const std
                 const double px = f.left + x + 0.5, py = f.top - y - 0.5;
                 const uint8_t* p = f.bytes.data() + (static_cast<size_t>(y) * f.width + x) * f.channels;
                 const int truth = fieldByte(trueDistance(box, px, py), range);
+                bool nearBend = false;
+                for (const double cx : {box.x0, box.x1}) {
+                    for (const double cy : {box.y0, box.y1}) {
+                        nearBend = nearBend || std::max(std::fabs(px - cx), std::fabs(py - cy)) < 1.5;
+                    }
+                }
+                const bool inBoxY = py > box.y0 - 1.5 && py < box.y1 + 1.5, inBoxX = px > box.x0 - 1.5 && px < box.x1 + 1.5;
+                nearBend = nearBend || (box.x1 - box.x0 < 3 && inBoxY && std::fabs(px - (box.x0 + box.x1) / 2) < 1.5) ||
+                             (box.y1 - box.y0 < 3 && inBoxX && std::fabs(py - (box.y0 + box.y1) / 2) < 1.5);
                 const int square = fieldByte(squareDistance(box, px, py), range);
-                const bool ok = type == FieldType::Sdf ? std::abs(p[0] - truth) <= 1
+                const bool ok = type == FieldType::Sdf ? nearBend || std::abs(p[0] - truth) <= 1
                                                        : std::abs(medianOf(p) - square) <= 1 &&
                                                              (type == FieldType::Msdf ? p[3] == 255
-                                                                                      : std::abs(p[3] - truth) <= 1);
+                                                                                      : nearBend || std::abs(p[3] - truth) <= 1);
                 if (!ok && wrong++ < 5) {
                     ADD_FAILURE() << "type " << static_cast<int>(type) << " pixel " << x << "," << y << ": "
                                   << int(p[0]) << " " << (f.channels > 1 ? medianOf(p) : 0) << " "

@@ -1,0 +1,21 @@
+// Texel values of a distance field fitted to the distance near the
+// outline: a texel's byte stands for the distance at its centre, but what
+// an engine draws is the bilinear blend of four texels, which bends away
+// from the true distance wherever the distance itself is not linear
+// (round corners, curves, thin strokes). Fitting the texels so that their
+// blend matches the distance at many points within a narrow band around
+// the outline puts the drawn edge where the outline is.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// Fits `texels` (width x rows, rows top-down, the true signed distance at
+// each centre on entry) by least squares to `fine`, the signed distance at
+// perTexel x perTexel points a texel ((width * perTexel) x (rows *
+// perTexel), point (p, q) at ((p + 0.5) / perTexel, (q + 0.5) /
+// perTexel) pixels from the top left), where |distance| < band; points
+// outside the band are not counted. Each texel is also held towards its
+// entry value, so texels no point reaches keep it. Deterministic: the same
+// input gives the same output bits.
+void fitTexels(int32_t width, int32_t rows, int32_t perTexel, const std::vector<float>& fine, float band,
+               std::vector<float>& texels);
