@@ -5,12 +5,10 @@
 // loading and rendering.
 #include "export/glyph_looks.h"
 
-#include FT_GLYPH_H
-#include FT_STROKER_H
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "raster/glyph_reader.h"
 
@@ -23,19 +21,6 @@ uint8_t CoverageLayer::at(int32_t x, int32_t y) const {
 }
 
 namespace {
-
-// A rendered FreeType bitmap (any mode the glyph reader reads) as coverage 0..255.
-bool layerOfBitmap(const FT_Bitmap& bm, int32_t left, int32_t top, CoverageLayer& out) {
-    out.left = left;
-    out.top = top;
-    out.width = static_cast<int32_t>(bm.width);
-    out.rows = static_cast<int32_t>(bm.rows);
-    out.a.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.rows), 0);
-    if (out.a.empty()) return true;
-    if (!glyphBitmapReadable(bm)) return false;
-    copyGlyphCoverage(bm, out.a.data(), static_cast<size_t>(out.width));
-    return true;
-}
 
 // The region within `width` pixels of any covered pixel, for glyphs that
 // have no outline to stroke (bitmap and colour glyphs): each pixel takes
@@ -338,17 +323,19 @@ CoverageLayer unionOf(const CoverageLayer& glyph, const CoverageLayer* outline) 
 
 // ---- loading and rendering ----
 
-// Straight RGBA of a BGRA (premultiplied) bitmap.
-bool pictureOfBgra(const FT_Bitmap& bm, LookedGlyph& out) {
-    out.width = static_cast<int32_t>(bm.width);
-    out.rows = static_cast<int32_t>(bm.rows);
-    out.rgba.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.rows) * 4, 0);
-    if (out.rgba.empty()) return true;
-    if (!glyphBitmapReadable(bm)) return false;
-    copyGlyphColour(bm, out.rgba.data(), static_cast<size_t>(out.width) * 4);
-    for (size_t i = 0; i < out.rgba.size(); i += 4) {
-        uint8_t* p = &out.rgba[i];  // B, G, R, A premultiplied, to R, G, B, A straight
-        const uint32_t a = p[3], b = p[0], g = p[1], r = p[2];
+// Straight RGBA of the glyph reader's colour pixels (B, G, R, A
+// premultiplied).
+void straightOf(const GlyphImage& image, LookedGlyph& out) {
+    out.width = image.width;
+    out.rows = image.rows;
+    out.left = image.left;
+    out.top = image.top;
+    out.rgba.resize(image.pixels.size());
+    for (size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
+        const uint8_t* s = &image.pixels[i];
+        uint8_t* p = &out.rgba[i];
+        const uint32_t a = s[3], b = s[0], g = s[1], r = s[2];
+        p[3] = static_cast<uint8_t>(a);
         if (a == 0) {
             p[0] = p[1] = p[2] = 0;
             continue;
@@ -357,29 +344,17 @@ bool pictureOfBgra(const FT_Bitmap& bm, LookedGlyph& out) {
         p[1] = static_cast<uint8_t>(std::min<uint32_t>(255, (g * 255 + a / 2) / a));
         p[2] = static_cast<uint8_t>(std::min<uint32_t>(255, (b * 255 + a / 2) / a));
     }
-    return true;
 }
 
-struct GlyphHolder {
-    FT_Glyph glyph = nullptr;
-    ~GlyphHolder() {
-        if (glyph != nullptr) FT_Done_Glyph(glyph);
-    }
-};
-
-// The outside border of the glyph's outline stroked width pixels out, with
-// round joins and caps, filled: the glyph grown by width. The glyph is
-// stroked in place (it is the caller's own copy of the slot's outline).
-bool strokeOutline(FT_Library lib, GlyphHolder& glyph, int32_t width, bool mono, CoverageLayer& out) {
-    FT_Stroker stroker = nullptr;
-    if (FT_Stroker_New(lib, &stroker) != 0) return false;
-    FT_Stroker_Set(stroker, static_cast<FT_Fixed>(width) * 64, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
-    bool ok = FT_Glyph_StrokeBorder(&glyph.glyph, stroker, false, true) == 0 &&
-              FT_Glyph_To_Bitmap(&glyph.glyph, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL, nullptr, true) == 0;
-    FT_Stroker_Done(stroker);
-    if (!ok) return false;
-    const FT_BitmapGlyph bitmap = reinterpret_cast<FT_BitmapGlyph>(glyph.glyph);
-    return layerOfBitmap(bitmap->bitmap, bitmap->left, bitmap->top, out);
+// A coverage plane of the glyph reader as a layer.
+CoverageLayer layerOf(GlyphPlane& plane) {
+    CoverageLayer l;
+    l.left = plane.left;
+    l.top = plane.top;
+    l.width = plane.width;
+    l.rows = plane.rows;
+    l.a = std::move(plane.coverage);
+    return l;
 }
 
 // The alpha of a colour picture as a coverage layer.
@@ -399,41 +374,21 @@ CoverageLayer alphaOf(const LookedGlyph& p) {
 bool renderLookedGlyph(FT_Face face, FT_UInt index, bool colour, double strikeScale, const GlyphLooks& looks,
                        LookedGlyph& out, std::string& error) {
     out = LookedGlyph();
-    const FT_Int32 target = looks.mono ? FT_LOAD_TARGET_MONO : FT_LOAD_DEFAULT;
-    const FT_Int32 flags = colour ? (FT_LOAD_COLOR | FT_LOAD_RENDER) : target;
-    if (FT_Load_Glyph(face, index, flags) != 0) {
-        error = colour ? "its colour glyph is refused by FreeType" : "FreeType cannot load it";
+    // Colour glyphs keep their layers' colours, so they are not rendered
+    // monochrome and their outline follows their alpha.
+    GlyphRequest request;
+    request.mode = looks.mono && !colour ? GlyphMode::Mono : GlyphMode::Coverage;
+    request.colour = colour;
+    request.stroke = colour ? 0 : looks.outline;
+    GlyphImage image;
+    if (!readGlyph(face, index, request, image)) {
+        error = colour ? "its colour glyph is refused by FreeType" : "FreeType cannot load, stroke or render it";
         return false;
     }
-    const FT_GlyphSlot slot = face->glyph;
     GlyphLayer glyph{CoverageLayer(), nullptr};
     LookedGlyph picture;
-    CoverageLayer outline;
-    bool haveOutline = false;
-    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-        // The stroke follows the same (hinted) outline the glyph is rendered from.
-        GlyphHolder source;
-        if (looks.outline > 0) {
-            if (FT_Get_Glyph(slot, &source.glyph) != 0 ||
-                !strokeOutline(slot->library, source, looks.outline, looks.mono, outline)) {
-                error = "FreeType cannot stroke it";
-                return false;
-            }
-            haveOutline = true;
-        }
-        if (FT_Render_Glyph(slot, looks.mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) {
-            error = "FreeType cannot render it";
-            return false;
-        }
-    }
-    const FT_Bitmap& bm = slot->bitmap;
-    if (bm.pixel_mode == FT_PIXEL_MODE_BGRA) {
-        if (!pictureOfBgra(bm, picture)) {
-            error = "its colour bitmap has no pixels";
-            return false;
-        }
-        picture.left = slot->bitmap_left;
-        picture.top = slot->bitmap_top;
+    if (image.bytesPerPixel == 4) {
+        straightOf(image, picture);
         if (strikeScale != 1.0) {
             LookedGlyph scaled;
             scaleDownRgba(picture.rgba, picture.width, picture.rows, picture.left, picture.top, strikeScale, scaled);
@@ -441,18 +396,23 @@ bool renderLookedGlyph(FT_Face face, FT_UInt index, bool colour, double strikeSc
         }
         glyph.picture = &picture;
         glyph.coverage = alphaOf(picture);
-    } else if (!layerOfBitmap(bm, slot->bitmap_left, slot->bitmap_top, glyph.coverage)) {
-        error = "FreeType gives it in a pixel mode the export cannot take";
-        return false;
+    } else {
+        GlyphPlane plane{image.width, image.rows, image.left, image.top, std::move(image.pixels)};
+        glyph.coverage = layerOf(plane);
     }
-    if (looks.outline > 0 && !haveOutline) outline = dilate(glyph.coverage, looks.outline);
     const bool withOutline = looks.outline > 0;
+    CoverageLayer outline;
+    if (image.stroked) {
+        outline = layerOf(image.stroke);
+    } else if (withOutline) {
+        outline = dilate(glyph.coverage, looks.outline);
+    }
     CoverageLayer shadow;
     if (looks.shadow) {
         shadow = shadowOf(unionOf(glyph.coverage, withOutline ? &outline : nullptr), looks.shadowDx, looks.shadowDy,
                           looks.shadowBlur);
     }
     composite(glyph, withOutline ? &outline : nullptr, looks.shadow ? &shadow : nullptr, looks, out);
-    out.advance = strikeScale != 1.0 ? static_cast<int64_t>(std::nearbyint(slot->advance.x * strikeScale)) : slot->advance.x;
+    out.advance = strikeScale != 1.0 ? static_cast<int64_t>(std::nearbyint(image.advance * strikeScale)) : image.advance;
     return true;
 }

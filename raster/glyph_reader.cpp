@@ -5,7 +5,9 @@
 #include <cstring>
 #include <utility>
 
+#include FT_GLYPH_H
 #include FT_MODULE_H
+#include FT_STROKER_H
 
 namespace {
 
@@ -102,6 +104,92 @@ bool readField(FT_Face face, FT_UInt index, const GlyphRequest& request, GlyphIm
     return true;
 }
 
+// The face's own stroker lives in its generic field and goes with the face.
+void dropStroker(void* object) {
+    const FT_Face face = static_cast<FT_Face>(object);
+    FT_Stroker_Done(static_cast<FT_Stroker>(face->generic.data));
+    face->generic.data = nullptr;
+}
+
+// A stroker for face: its own, made on first use, so that the stroker's
+// buffers serve every glyph; or, when the face's generic field holds
+// something else, one for this glyph alone.
+class StrokerFor {
+public:
+    explicit StrokerFor(FT_Face face) {
+        if (face->generic.finalizer == dropStroker) {
+            stroker_ = static_cast<FT_Stroker>(face->generic.data);
+            return;
+        }
+        if ((error_ = FT_Stroker_New(face->glyph->library, &stroker_)) != 0) {
+            stroker_ = nullptr;
+            return;
+        }
+        own_ = face->generic.data != nullptr || face->generic.finalizer != nullptr;
+        if (!own_) {
+            face->generic.data = stroker_;
+            face->generic.finalizer = dropStroker;
+        }
+    }
+    ~StrokerFor() {
+        if (own_) FT_Stroker_Done(stroker_);
+    }
+    StrokerFor(const StrokerFor&) = delete;
+    StrokerFor& operator=(const StrokerFor&) = delete;
+    FT_Stroker get() const { return stroker_; }
+    FT_Error error() const { return error_; }  // FT_Stroker_New's, 0 when there is a stroker
+
+private:
+    FT_Stroker stroker_ = nullptr;
+    FT_Error error_ = 0;
+    bool own_ = false;
+};
+
+// The outside border of the slot's outline stroked width pixels out and
+// filled, rendered in mode: the glyph grown by width. The slot is left as
+// it is (the stroke works on a copy). error gets FreeType's error (0 when
+// FreeType did not fail but its bitmap cannot be read).
+bool strokeSlot(FT_Face face, int32_t width, FT_Render_Mode mode, GlyphPlane& out, FT_Error& error) {
+    const StrokerFor stroker(face);
+    if ((error = stroker.error()) != 0) return false;
+    FT_Stroker_Set(stroker.get(), static_cast<FT_Fixed>(width) * 64, FT_STROKER_LINECAP_ROUND,
+                   FT_STROKER_LINEJOIN_ROUND, 0);
+    FT_Glyph glyph = nullptr;
+    if ((error = FT_Get_Glyph(face->glyph, &glyph)) != 0) return false;
+    // Both calls leave glyph as it was when they fail.
+    error = FT_Glyph_StrokeBorder(&glyph, stroker.get(), false, true);
+    if (error == 0) error = FT_Glyph_To_Bitmap(&glyph, mode, nullptr, true);
+    bool ok = error == 0;
+    if (ok) {
+        const FT_BitmapGlyph bitmap = reinterpret_cast<FT_BitmapGlyph>(glyph);
+        ok = glyphBitmapReadable(bitmap->bitmap);
+        out.width = static_cast<int32_t>(bitmap->bitmap.width);
+        out.rows = static_cast<int32_t>(bitmap->bitmap.rows);
+        out.left = bitmap->left;
+        out.top = bitmap->top;
+        if (ok) {
+            out.coverage.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.rows));
+            copyGlyphCoverage(bitmap->bitmap, out.coverage.data(), static_cast<size_t>(out.width));
+        }
+    }
+    FT_Done_Glyph(glyph);
+    return ok;
+}
+
+// Loads glyph index as loadGlyph does, stroking its outline between loading
+// and rendering.
+bool loadStroked(FT_Face face, FT_UInt index, const GlyphRequest& request, GlyphImage& out, FT_Error* freetypeError) {
+    FT_Error error = FT_Load_Glyph(face, index, loadFlags(request));
+    bool ok = error == 0;
+    const FT_GlyphSlot slot = face->glyph;
+    const FT_Render_Mode mode = request.mode == GlyphMode::Mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
+    if (ok && slot->format == FT_GLYPH_FORMAT_OUTLINE) out.stroked = ok = strokeSlot(face, request.stroke, mode, out.stroke, error);
+    // What FT_LOAD_RENDER does after loading.
+    if (ok && slot->format != FT_GLYPH_FORMAT_BITMAP) ok = (error = FT_Render_Glyph(slot, mode)) == 0;
+    if (freetypeError != nullptr) *freetypeError = error;
+    return ok;
+}
+
 }  // namespace
 
 FT_UInt glyphIndexOf(FT_Face face, uint32_t code) {
@@ -118,7 +206,12 @@ bool loadGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request, FT_Erro
 
 bool readGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request, GlyphImage& out, FT_Error* freetypeError) {
     if (isField(request.mode)) return readField(face, index, request, out, freetypeError);
-    if (!loadGlyph(face, index, request, freetypeError)) return false;
+    out.stroked = false;
+    out.stroke = GlyphPlane();
+    if (request.stroke > 0 && !request.colour ? !loadStroked(face, index, request, out, freetypeError)
+                                              : !loadGlyph(face, index, request, freetypeError)) {
+        return false;
+    }
     const FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
     // A broken font can claim a bitmap it has no bytes for.

@@ -32,6 +32,20 @@ struct GlyphRequest {
     // For the distance field modes: range and corner angle (the type comes
     // from mode).
     FieldSettings field = {};
+    // Coverage and mono, not colour: also stroke the glyph's outline (the
+    // hinted one it is rendered from) stroke pixels out with FreeType's
+    // stroker, round joins and caps, and render its outside border filled
+    // in the glyph's mode into GlyphImage::stroke: the glyph grown by
+    // stroke pixels. 0: no stroke. A glyph that loads as a bitmap has none.
+    int32_t stroke = 0;
+};
+
+// A coverage plane placed as FreeType places bitmaps: left and top of its
+// top-left pixel from the pen (y up), rows top-down, width bytes each.
+struct GlyphPlane {
+    int32_t width = 0, rows = 0;
+    int32_t left = 0, top = 0;
+    std::vector<uint8_t> coverage;
 };
 
 // A glyph as read: its bitmap box and advance as FreeType gives them
@@ -46,6 +60,10 @@ struct GlyphImage {
     int64_t advance = 0;
     int32_t bytesPerPixel = 1;
     std::vector<uint8_t> pixels;
+    // Whether the request's stroke was made (the glyph has an outline), and
+    // that stroke's coverage.
+    bool stroked = false;
+    GlyphPlane stroke;
 };
 
 FT_UInt glyphIndexOf(FT_Face face, uint32_t code);
@@ -70,7 +88,11 @@ bool readGlyph(FT_Face face, FT_UInt index, const GlyphRequest& request, GlyphIm
 // undefined) when the glyph does not load or render, or its bitmap is not
 // readable, or (fields) it has no outline FreeType can decompose;
 // freetypeError as for loadGlyph. A bitmap with rows but no columns, or
-// columns but no rows, gives no pixels. Throws std::bad_alloc.
+// columns but no rows, gives no pixels. With a stroke asked for, the glyph
+// is loaded, stroked and then rendered; the face keeps one stroker for all
+// its glyphs (freed with the face, through its generic field when nothing
+// else holds that). False also when the stroke fails. Throws
+// std::bad_alloc.
 
 const char* freetypeErrorText(FT_Error error);
 // FreeType's own words for one of its errors ("raster overflow", "out of
