@@ -188,22 +188,26 @@ Colour colourOf(uint32_t rrggbbaa) {
     return Colour{rrggbbaa >> 24 & 255, rrggbbaa >> 16 & 255, rrggbbaa >> 8 & 255, rrggbbaa & 255};
 }
 
-// Source-over of colour c with alpha a onto the straight pixel d. On an
-// opaque pixel this is (c a + d (255 - a) + 127) / 255 per channel.
-inline void over(uint8_t* d, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+// Source-over of colour (r, g, b) with alpha a onto the straight pixel
+// (dr, dg, db, da). On an opaque pixel this is (c a + d (255 - a) + 127) / 255
+// per channel.
+inline void over(uint32_t& dr, uint32_t& dg, uint32_t& db, uint32_t& da, uint32_t r, uint32_t g, uint32_t b,
+                 uint32_t a) {
     if (a == 0) return;  // the pixel stays as it is
-    const uint32_t below = d[3];
-    if (a == 255 || below == 0) {
-        d[0] = static_cast<uint8_t>(r), d[1] = static_cast<uint8_t>(g), d[2] = static_cast<uint8_t>(b);
-        d[3] = static_cast<uint8_t>(a == 255 ? 255 : a);
+    if (a == 255 || da == 0) {
+        dr = r, dg = g, db = b, da = a;
         return;
     }
-    const uint32_t weight = below * (255 - a);  // the pixel below's share, times 255
-    const uint32_t total = a * 255 + weight;
-    if (total == 0) return;  // nothing covers it: it keeps its colour
-    const uint32_t src[3] = {r, g, b};
-    for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((src[c] * a * 255 + d[c] * weight + total / 2) / total);
-    d[3] = static_cast<uint8_t>(a + (below * (255 - a) + 127) / 255);
+    const uint32_t weight = da * (255 - a);  // the pixel below's share, times 255
+    const uint32_t mine = a * 255, total = mine + weight, half = total / 2;
+    // One division for the three: each sum is below 2^24 and total below
+    // 2^16, so multiplying by ceil(2^40 / total) and dropping 40 bits is
+    // the exact quotient.
+    const uint64_t inverse = ((uint64_t{1} << 40) + total - 1) / total;
+    dr = static_cast<uint32_t>((uint64_t{r * mine + dr * weight + half} * inverse) >> 40);
+    dg = static_cast<uint32_t>((uint64_t{g * mine + dg * weight + half} * inverse) >> 40);
+    db = static_cast<uint32_t>((uint64_t{b * mine + db * weight + half} * inverse) >> 40);
+    da = a + (weight + 127) / 255;
 }
 
 uint32_t scaleAlpha(uint32_t colourAlpha, uint32_t coverage) { return (colourAlpha * coverage + 127) / 255; }
@@ -239,6 +243,66 @@ struct GlyphLayer {
     const LookedGlyph* picture;  // colour glyphs, else null
 };
 
+// A layer's alpha for each coverage 0..255: its colour's alpha scaled by
+// the coverage; monochrome, all or nothing, the layer being there where
+// both its coverage and its colour's alpha are at least half.
+void alphaTable(uint32_t colourAlpha, bool mono, uint8_t table[256]) {
+    for (uint32_t c = 0; c < 256; ++c) {
+        table[c] = static_cast<uint8_t>(mono ? (c >= 128 && colourAlpha >= 128 ? 255 : 0) : scaleAlpha(colourAlpha, c));
+    }
+}
+
+// One row of the picture's layers, each laid into the picture's box.
+struct RowLayers {
+    const uint8_t* shadow;   // coverage
+    const uint8_t* outline;  // coverage
+    const uint8_t* glyph;    // coverage, or a colour glyph's straight RGBA
+    Colour sc, oc, fill;
+    const uint8_t *shadowAlpha, *outlineAlpha, *glyphAlpha;  // alphaTable of each
+    bool pictureBelow;       // a clear pixel takes the colour glyph's colour
+};
+
+// The layers of one row composed over clear, layer by layer; one loop for
+// each set of layers, so that the pixel loop tests none of them.
+template <bool Shadow, bool Outline, bool Picture>
+void composeRow(uint8_t* __restrict out, size_t width, const uint8_t clear[4], const RowLayers& l) {
+    // Everything in locals: the byte stores below could alias l.
+    const uint8_t* __restrict shadow = l.shadow;
+    const uint8_t* __restrict outline = l.outline;
+    const uint8_t* __restrict glyph = l.glyph;
+    const uint8_t* __restrict shadowAlpha = l.shadowAlpha;
+    const uint8_t* __restrict outlineAlpha = l.outlineAlpha;
+    const uint8_t* __restrict glyphAlpha = l.glyphAlpha;
+    const Colour sc = l.sc, oc = l.oc, fill = l.fill;
+    const bool pictureBelow = l.pictureBelow;
+    const uint32_t cr = clear[0], cg = clear[1], cb = clear[2], ca = clear[3];
+    for (size_t x = 0; x < width; ++x) {
+        uint32_t r = cr, g = cg, b = cb, a = ca;
+        if (Shadow) over(r, g, b, a, sc.r, sc.g, sc.b, shadowAlpha[shadow[x]]);
+        if (Outline) over(r, g, b, a, oc.r, oc.g, oc.b, outlineAlpha[outline[x]]);
+        if (Picture) {
+            const uint8_t* p = glyph + x * 4;
+            if (pictureBelow && a == 0) r = p[0], g = p[1], b = p[2];
+            over(r, g, b, a, p[0], p[1], p[2], glyphAlpha[p[3]]);
+        } else {
+            over(r, g, b, a, fill.r, fill.g, fill.b, glyphAlpha[glyph[x]]);
+        }
+        out[x * 4] = static_cast<uint8_t>(r), out[x * 4 + 1] = static_cast<uint8_t>(g);
+        out[x * 4 + 2] = static_cast<uint8_t>(b), out[x * 4 + 3] = static_cast<uint8_t>(a);
+    }
+}
+
+using RowComposer = void (*)(uint8_t*, size_t, const uint8_t[4], const RowLayers&);
+
+RowComposer composerFor(bool shadow, bool outline, bool picture) {
+    static constexpr RowComposer kComposers[8] = {
+        composeRow<false, false, false>, composeRow<false, false, true>, composeRow<false, true, false>,
+        composeRow<false, true, true>,   composeRow<true, false, false>, composeRow<true, false, true>,
+        composeRow<true, true, false>,   composeRow<true, true, true>,
+    };
+    return kComposers[(shadow ? 4 : 0) + (outline ? 2 : 0) + (picture ? 1 : 0)];
+}
+
 void composite(const GlyphLayer& glyph, const CoverageLayer* outline, const CoverageLayer* shadow,
                const GlyphLooks& looks, LookedGlyph& out) {
     const CoverageLayer& g = glyph.coverage;
@@ -259,7 +323,6 @@ void composite(const GlyphLayer& glyph, const CoverageLayer* outline, const Cove
     out.rows = y1 - y0;
     out.rgba.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.rows) * 4, 0);
     if (out.width <= 0 || out.rows <= 0) return;
-    const Colour oc = colourOf(looks.outlineColour), sc = colourOf(looks.shadowColour);
     const uint32_t bg = looks.background;
     const size_t w = static_cast<size_t>(out.width);
     // Each layer laid into the picture's box, so that the loop below reads
@@ -278,8 +341,23 @@ void composite(const GlyphLayer& glyph, const CoverageLayer* outline, const Cove
                         static_cast<size_t>(p.width) * 4);
         }
     }
+    RowLayers layers{};
+    layers.sc = colourOf(looks.shadowColour);
+    layers.oc = colourOf(looks.outlineColour);
+    uint8_t shadowAlpha[256], outlineAlpha[256], glyphAlpha[256];
+    alphaTable(layers.sc.a, looks.mono, shadowAlpha);
+    alphaTable(layers.oc.a, looks.mono, outlineAlpha);
+    layers.shadowAlpha = shadowAlpha;
+    layers.outlineAlpha = outlineAlpha;
+    layers.glyphAlpha = glyphAlpha;
+    layers.pictureBelow = glyph.picture != nullptr && !looks.opaque && outline == nullptr;
+    const RowComposer compose = composerFor(shadow != nullptr, outline != nullptr, glyph.picture != nullptr);
+    uint32_t glyphTable = 256;  // the colour alpha glyphAlpha holds, none yet
     for (int32_t y = y0; y < y1; ++y) {
         const Colour fill = fillAt(looks, looks.base + y);
+        // A colour glyph brings its own alpha; a gradient's changes by row.
+        const uint32_t glyphColourAlpha = glyph.picture != nullptr ? 255 : fill.a;
+        if (glyphColourAlpha != glyphTable) alphaTable(glyphTable = glyphColourAlpha, looks.mono, glyphAlpha);
         // What lies below every layer: the background, or a clear pixel of
         // the nearest layer's colour.
         uint8_t clear[4] = {static_cast<uint8_t>(fill.r), static_cast<uint8_t>(fill.g), static_cast<uint8_t>(fill.b), 0};
@@ -287,22 +365,15 @@ void composite(const GlyphLayer& glyph, const CoverageLayer* outline, const Cove
             clear[0] = static_cast<uint8_t>(bg >> 16), clear[1] = static_cast<uint8_t>(bg >> 8), clear[2] = static_cast<uint8_t>(bg);
             clear[3] = 255;
         } else if (outline != nullptr) {
-            clear[0] = static_cast<uint8_t>(oc.r), clear[1] = static_cast<uint8_t>(oc.g), clear[2] = static_cast<uint8_t>(oc.b);
+            clear[0] = static_cast<uint8_t>(layers.oc.r), clear[1] = static_cast<uint8_t>(layers.oc.g);
+            clear[2] = static_cast<uint8_t>(layers.oc.b);
         }
-        const size_t rowStart = static_cast<size_t>(y - y0) * w;
-        for (size_t i = rowStart; i < rowStart + w; ++i) {
-            uint8_t* d = out.rgba.data() + i * 4;
-            std::memcpy(d, clear, 4);
-            if (glyph.picture != nullptr && !looks.opaque && outline == nullptr) std::memcpy(d, pRgba.data() + i * 4, 3);
-            if (shadow != nullptr) over(d, sc.r, sc.g, sc.b, scaleAlpha(sc.a, sA[i]));
-            if (outline != nullptr) over(d, oc.r, oc.g, oc.b, scaleAlpha(oc.a, oA[i]));
-            if (glyph.picture != nullptr) {
-                const uint8_t* p = pRgba.data() + i * 4;
-                over(d, p[0], p[1], p[2], p[3]);
-            } else {
-                over(d, fill.r, fill.g, fill.b, scaleAlpha(fill.a, gA[i]));
-            }
-        }
+        const size_t row = static_cast<size_t>(y - y0) * w;
+        layers.fill = fill;
+        layers.shadow = sA.empty() ? nullptr : sA.data() + row;
+        layers.outline = oA.empty() ? nullptr : oA.data() + row;
+        layers.glyph = glyph.picture != nullptr ? pRgba.data() + row * 4 : gA.data() + row;
+        compose(out.rgba.data() + row * 4, w, clear, layers);
     }
 }
 

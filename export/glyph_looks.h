@@ -26,7 +26,7 @@ struct GlyphLooks {
     // The line in pixels from its top, as yoffset counts: the baseline, and
     // the line's bottom (baseline plus descent), where the gradient ends.
     int32_t base = 0, lineBottom = 0;
-    bool mono = false;                   // the glyph and its outline rendered monochrome
+    bool mono = false;                   // monochrome glyphs and outlines, every layer opaque or absent
 
     bool effects() const { return outline > 0 || shadow || gradient; }
 };
@@ -48,7 +48,9 @@ struct LookedGlyph {
 // filter, metrics with it. Layers composite shadow, outline, glyph, each by
 // source-over on straight colour; a pixel nothing covers keeps the colour of
 // the layer nearest the glyph (the outline's, else the fill's), so that
-// filtering shows no dark fringe. False with error for a glyph FreeType
+// filtering shows no dark fringe. With mono every layer is there or not:
+// where its coverage and its colour's alpha are both at least half it is
+// opaque, else absent, so that every pixel's alpha is 0 or 255. False with error for a glyph FreeType
 // cannot load or render, or one whose colour table it refuses.
 bool renderLookedGlyph(FT_Face face, FT_UInt index, bool colour, double strikeScale, const GlyphLooks& looks,
                        LookedGlyph& out, std::string& error);

@@ -70,7 +70,17 @@ void over(double d[4], const double c[3], double a) {
 struct Picture {
     int left = 0, top = 0, width = 0, rows = 0, advance = 0;
     std::vector<double> rgba;
+    // Monochrome: pixels whose blurred shadow lies so near half coverage
+    // that a rounding of the blur decides whether the shadow is there.
+    std::vector<bool> onTheEdge;
 };
+
+// A layer's alpha: its colour's scaled by its coverage; monochrome, there
+// (255) where both are at least half, else not.
+double layerAlpha(const Looks& l, double colourAlpha, double coverage) {
+    if (l.mono) return coverage >= 128 && colourAlpha >= 128 ? 255 : 0;
+    return std::nearbyint(colourAlpha * coverage / 255);
+}
 
 Picture compose(FT_Face face, uint32_t code, const Looks& l, int base, int lineBottom) {
     EXPECT_EQ(FT_Load_Char(face, code, l.mono ? FT_LOAD_TARGET_MONO : FT_LOAD_DEFAULT), 0);
@@ -97,6 +107,7 @@ Picture compose(FT_Face face, uint32_t code, const Looks& l, int base, int lineB
     // The shadow: glyph and outline together, offset, then a Gaussian of
     // sigma blur / 3 over taps -blur..blur.
     Plane shadow;
+    std::vector<double> exactShadow;  // before rounding
     if (l.shadow && !glyph.a.empty()) {  // an empty glyph casts none
         const Plane& src = l.outline > 0 ? outline : glyph;
         shadow = Plane{src.left + l.dx - l.blur, src.top - l.dy + l.blur, src.width + 2 * l.blur,
@@ -120,6 +131,7 @@ Picture compose(FT_Face face, uint32_t code, const Looks& l, int base, int lineB
                         v += gv * g[static_cast<size_t>(i + l.blur)] * g[static_cast<size_t>(j + l.blur)];
                     }
                 }
+                exactShadow.push_back(v / (sum * sum));
                 shadow.a.push_back(std::nearbyint(v / (sum * sum)));
             }
         }
@@ -155,14 +167,20 @@ Picture compose(FT_Face face, uint32_t code, const Looks& l, int base, int lineB
             d[3] = l.opaque ? 255 : 0;
             if (l.shadow) {
                 const double c[3] = {channel(l.shadowColour, 0), channel(l.shadowColour, 1), channel(l.shadowColour, 2)};
-                over(d, c, std::nearbyint(channel(l.shadowColour, 3) * shadow.at(x, y) / 255));
+                over(d, c, layerAlpha(l, channel(l.shadowColour, 3), shadow.at(x, y)));
+                const int sx = x - shadow.left, sy = y + shadow.top;
+                const bool inside = sx >= 0 && sy >= 0 && sx < shadow.width && sy < shadow.rows;
+                p.onTheEdge.push_back(l.mono && l.blur > 0 && inside &&
+                                      std::abs(exactShadow[static_cast<size_t>(sy * shadow.width + sx)] - 127.5) < 1.5);
+            } else {
+                p.onTheEdge.push_back(false);
             }
             if (l.outline > 0) {
                 const double c[3] = {channel(l.outlineColour, 0), channel(l.outlineColour, 1),
                                      channel(l.outlineColour, 2)};
-                over(d, c, std::nearbyint(channel(l.outlineColour, 3) * outline.at(x, y) / 255));
+                over(d, c, layerAlpha(l, channel(l.outlineColour, 3), outline.at(x, y)));
             }
-            over(d, fill, std::nearbyint(fill[3] * glyph.at(x, y) / 255));
+            over(d, fill, layerAlpha(l, fill[3], glyph.at(x, y)));
             p.rgba.insert(p.rgba.end(), d, d + 4);
         }
     }
@@ -192,6 +210,11 @@ TEST_F(GlyphLooksTest, EveryPagePixelIsTheLayersComposedOverEachOther) {
         {"outline on a background", {"--outline", "2:FF0000", "--background", "204060", "--colour", "FFFF00"},
          Looks{.outline = 2, .outlineColour = 0xFF0000FF, .fill = 0xFFFF00FF, .opaque = true, .background = 0x204060}},
         {"mono outline", {"--outline", "2", "--mono"}, Looks{.outline = 2, .mono = true}},
+        // The blurred shadow is there or not at half coverage, as the glyph
+        // and outline are; half its colour's alpha is enough.
+        {"mono outline over a blurred shadow", {"--outline", "1:FF0000", "--shadow", "2,2,3:0000FF80", "--mono"},
+         Looks{.outline = 1, .outlineColour = 0xFF0000FF, .shadow = true, .dx = 2, .dy = 2, .blur = 3,
+               .shadowColour = 0x0000FF80, .mono = true}},
         {"outline on two pages", {"--outline", "3", "--page", "128x128"}, Looks{.outline = 3}},
         {"shadow on pages, the last smaller", {"--shadow", "1,1,1", "--page-shape", "tight", "--max-page", "128x128"},
          Looks{.shadow = true, .dx = 1, .dy = 1, .blur = 1}, 1},
@@ -247,6 +270,7 @@ TEST_F(GlyphLooksTest, EveryPagePixelIsTheLayersComposedOverEachOther) {
                     inRect[static_cast<size_t>(t.num("page"))][static_cast<size_t>(py * img.width + px)] = true;
                     const uint8_t* got = img.at(px, py);
                     const double* want = &e.rgba[static_cast<size_t>((y * e.width + x) * 4)];
+                    if (e.onTheEdge[static_cast<size_t>(y * e.width + x)]) continue;
                     ASSERT_LE(std::abs(got[3] - want[3]), c.alphaSlack) << "U+" << code << " at " << x << "," << y;
                     if (got[3] == 0 && want[3] > 1) continue;
                     for (int k = 0; k < 3; ++k) {
@@ -257,6 +281,15 @@ TEST_F(GlyphLooksTest, EveryPagePixelIsTheLayersComposedOverEachOther) {
                         const double slack = 1 + c.alphaSlack * 2 * 255.0 / std::max(1.0, want[3]);
                         ASSERT_LE(diff, slack)
                             << "U+" << code << " at " << x << "," << y << " channel " << k;
+                    }
+                }
+            }
+        }
+        if (c.looks.mono) {
+            for (const Rgba& img : images) {
+                for (int y = 0; y < img.height; ++y) {
+                    for (int x = 0; x < img.width; ++x) {
+                        ASSERT_TRUE(img.at(x, y)[3] == 0 || img.at(x, y)[3] == 255) << x << "," << y;
                     }
                 }
             }
