@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "raster/glyph_reader.h"
@@ -452,8 +453,13 @@ bool renderLookedGlyph(FT_Face face, FT_UInt index, bool colour, double strikeSc
     request.colour = colour;
     request.stroke = colour ? 0 : looks.outline;
     GlyphImage image;
-    if (!readGlyph(face, index, request, image)) {
-        error = colour ? "its colour glyph is refused by FreeType" : "FreeType cannot load, stroke or render it";
+    FT_Error refusal = 0;
+    if (!readGlyph(face, index, request, image, &refusal)) {
+        // Running out of memory is no fault of the glyph.
+        if (refusal == FT_Err_Out_Of_Memory) throw std::bad_alloc();
+        error = colour            ? "its colour glyph is refused by FreeType"
+                : refusal != 0    ? std::string("FreeType cannot render it: ") + freetypeErrorText(refusal)
+                                  : "FreeType gives it as a bitmap the export cannot read";
         return false;
     }
     GlyphLayer glyph{CoverageLayer(), nullptr};

@@ -50,8 +50,10 @@ struct LookedGlyph {
 // the layer nearest the glyph (the outline's, else the fill's), so that
 // filtering shows no dark fringe. With mono every layer is there or not:
 // where its coverage and its colour's alpha are both at least half it is
-// opaque, else absent, so that every pixel's alpha is 0 or 255. False with error for a glyph FreeType
-// cannot load or render, or one whose colour table it refuses.
+// opaque, else absent, so that every pixel's alpha is 0 or 255. False
+// with error (FreeType's words where it fails) for a glyph FreeType cannot
+// load, stroke or render, or one whose colour table it refuses. Throws
+// std::bad_alloc when memory (FreeType's too) runs out.
 bool renderLookedGlyph(FT_Face face, FT_UInt index, bool colour, double strikeScale, const GlyphLooks& looks,
                        LookedGlyph& out, std::string& error);
 
