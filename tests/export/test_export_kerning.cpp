@@ -1,12 +1,15 @@
 // Kerning in whole exports: the pairs are the font's own at the em FreeType
 // renders at, HarfBuzz's shaping for the pairs engines care about most, only
-// between characters of one font, none for a font without kerning, and a
-// warning instead of pairs for damaged kerning tables.
+// between characters of one font, a variable font's instance's own pairs,
+// none for a font without kerning, and a warning instead of pairs for
+// damaged kerning tables.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <hb.h>
+#include <hb-ot.h>
 
 #include <cmath>
+#include <map>
 
 #include "export/export_run.h"
 #include "export/kerning.h"
@@ -229,6 +232,111 @@ TEST_F(ExportKerning, DamagedKerningTablesWarnAndTheExportGoesOnWithoutPairs) {
     const std::string d = readBytes(path("out/f.fnt"));
     EXPECT_NE(d.find("chars count=95\n"), std::string::npos);
     EXPECT_EQ(d.find("kerning"), std::string::npos);
+}
+
+// One instance of a variable font in HarfBuzz at scale: a named instance
+// found by its subfamily name, or axis values.
+class HarfBuzzInstance {
+public:
+    HarfBuzzInstance(const std::string& path, int32_t scale, const std::string& instance, const char* variations)
+        : blob_(hb_blob_create_from_file(path.c_str())), face_(hb_face_create(blob_, 0)), font_(hb_font_create(face_)) {
+        hb_font_set_scale(font_, scale, scale);
+        for (unsigned i = 0; i < hb_ot_var_get_named_instance_count(face_); ++i) {
+            char name[64];
+            unsigned length = sizeof name;
+            hb_ot_name_get_utf8(face_, hb_ot_var_named_instance_get_subfamily_name_id(face_, i), HB_LANGUAGE_INVALID,
+                                &length, name);
+            if (instance == name) hb_font_set_var_named_instance(font_, i), found_ = true;
+        }
+        if (variations != nullptr) {
+            hb_variation_t v;
+            EXPECT_TRUE(hb_variation_from_string(variations, -1, &v));
+            hb_font_set_variations(font_, &v, 1);
+            found_ = true;
+        }
+        const char* names[] = {"-liga", "-clig", "-dlig", "-calt", "-rlig"};
+        for (int i = 0; i < 5; ++i) hb_feature_from_string(names[i], -1, &features_[i]);
+    }
+    ~HarfBuzzInstance() {
+        hb_font_destroy(font_);
+        hb_face_destroy(face_);
+        hb_blob_destroy(blob_);
+    }
+    bool found() const { return found_; }
+
+    // The sum of the x advances of text shaped as one run, and how many
+    // glyphs it shaped to.
+    int32_t advances(const std::vector<uint32_t>& text, unsigned& glyphs) const {
+        hb_buffer_t* buf = hb_buffer_create();
+        hb_buffer_add_utf32(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+        hb_buffer_guess_segment_properties(buf);
+        hb_shape(font_, buf, features_, 5);
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &glyphs);
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, nullptr);
+        int32_t sum = 0;
+        for (unsigned i = 0; i < glyphs; ++i) sum += info[i].codepoint == 0 ? INT32_MIN / 4 : pos[i].x_advance;
+        hb_buffer_destroy(buf);
+        return sum;
+    }
+
+    // Every pair's amount in whole pixels where it is not 0: the pair
+    // shaped together against each alone, for pairs that stay two glyphs.
+    std::map<std::pair<uint32_t, uint32_t>, int32_t> pairs(const std::vector<uint32_t>& codes) const {
+        std::map<std::pair<uint32_t, uint32_t>, int32_t> out;
+        for (uint32_t a : codes) {
+            for (uint32_t b : codes) {
+                unsigned na = 0, nb = 0, nab = 0;
+                const int32_t alone = advances({a}, na) + advances({b}, nb), together = advances({a, b}, nab);
+                if (na != 1 || nb != 1 || nab != 2 || alone < 0) continue;
+                const int32_t amount = static_cast<int32_t>(std::nearbyint((together - alone) / 64.0));
+                if (amount != 0) out[{a, b}] = amount;
+            }
+        }
+        return out;
+    }
+
+private:
+    hb_blob_t* blob_;
+    hb_face_t* face_;
+    hb_font_t* font_;
+    hb_feature_t features_[5];
+    bool found_ = false;
+};
+
+TEST_F(ExportKerning, PairsOfAVariableInstanceAreThatInstancesOwn) {
+    const std::string inter = "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf";
+    struct Row {
+        std::vector<std::string> choice;
+        const char* instance;
+        const char* variations;
+    };
+    const std::vector<Row> rows = {
+        {{"--axis", "wght=900"}, "", "wght=900"},
+        {{"--instance", "Bold"}, "Bold", nullptr},
+    };
+    const std::vector<uint32_t> codes = range(32, 126);
+    const auto regular = HarfBuzzInstance(inter, 32 * 64, "", nullptr).pairs(codes);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.choice[1]);
+        std::vector<std::string> args = {"--font", inter};
+        args.insert(args.end(), row.choice.begin(), row.choice.end());
+        args.insert(args.end(), {"--size", "32", "--chars", "32-126", "--kerning", "--output", path("v"), "--quiet"});
+        const RunResult r = runProgram(args, dir_.string());
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::map<std::pair<uint32_t, uint32_t>, int32_t> written;
+        for (const KerningPair& p : textPairs(readBytes(path("v.fnt")))) written[{p.first, p.second}] = p.amount;
+
+        const HarfBuzzInstance reference(inter, 32 * 64, row.instance, row.variations);
+        ASSERT_TRUE(reference.found());
+        const auto want = reference.pairs(codes);
+        ASSERT_GT(want.size(), 100u);
+        EXPECT_EQ(written, want) << written.size() << " pairs written, " << want.size() << " wanted";
+        // The instance kerns otherwise than the default, so the rows tell
+        // the two apart.
+        int differ = 0;
+        for (const auto& [pair, amount] : want) differ += regular.count(pair) == 0 || regular.at(pair) != amount;
+        EXPECT_GT(differ, 10);
+    }
 }
 
 }  // namespace
