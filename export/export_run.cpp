@@ -127,7 +127,8 @@ bool stagePreview(const ExportOptions& options, const BmFont& font, const PageLa
         const size_t pixels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
         for (size_t p = 0; p < pixels; ++p) {
             uint8_t* px = image.rgba.get() + p * 4;
-            const uint8_t ink = fieldCoverage(px, 4, options.distanceRange);
+            const uint8_t ink = options.field == DistanceField::Sdf ? fieldCoverage(px + 3, 1, options.distanceRange)
+                                                                    : fieldCoverage(px, 4, options.distanceRange);
             px[0] = px[1] = px[2] = 255;
             px[3] = ink;
         }
@@ -229,8 +230,13 @@ PageStyle pageStyleOf(const ExportOptions& options) {
     const uint32_t colour = options.looks.outline > 0 ? options.looks.outlineColour >> 8
                             : options.looks.gradient ? options.looks.gradientTop >> 8
                                                      : options.colour;
-    // Distance fields are their bytes, whatever the colours.
-    if (options.field != DistanceField::None) return PageStyle{0xFFFFFF, false, 0, true};
+    // Distance fields are their bytes, whatever the colours: sdf in alpha
+    // over white, so that engines that premultiply on upload (Pixi) still
+    // see the field in every channel; between multi-channel glyphs 0, far
+    // outside in every channel.
+    if (options.field != DistanceField::None) {
+        return PageStyle{options.field == DistanceField::Sdf ? 0xFFFFFFu : 0u, false, 0, true};
+    }
     return PageStyle{colour, options.opaque, options.background};
 }
 
@@ -315,14 +321,15 @@ const char* fieldTypeName(DistanceField field) {
 
 // What the descriptor says about the rendering mode: monochrome glyphs are
 // not smoothed; a distance field is declared with its type and range, and
-// its channels say where the field is (sdf and mtsdf: all four, msdf: the
-// colours, alpha one).
+// its channels say where the field is (sdf: alpha, colours one; msdf: the
+// colours, alpha one; mtsdf: all four).
 void setModeFields(const ExportOptions& options, BmFont& font) {
     if (options.mono && options.field == DistanceField::None) font.info.smooth = 0;
     if (options.field == DistanceField::None) return;
     font.distanceField.fieldType = fieldTypeName(options.field);
     font.distanceField.distanceRange = options.distanceRange;
-    font.common.redChnl = font.common.greenChnl = font.common.blueChnl = 0;
+    const bool colours = options.field != DistanceField::Sdf;
+    font.common.redChnl = font.common.greenChnl = font.common.blueChnl = colours ? 0 : 4;
     font.common.alphaChnl = options.field == DistanceField::Msdf ? 4 : 0;
 }
 

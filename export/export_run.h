@@ -14,7 +14,7 @@
 enum class ExportFormat { Text, Xml, Binary, Json, C, Lvgl, Adafruit };
 
 // Distance field glyphs from the unhinted outline: the true signed
-// distance in all four channels (sdf), three channel distances whose
+// distance in alpha over white (sdf), three channel distances whose
 // median is the outline in R, G, B with alpha 255 (msdf), or those and the
 // true distance in alpha (mtsdf).
 enum class DistanceField { None, Sdf, Msdf, Mtsdf };

@@ -25,9 +25,7 @@ PagePalette pagePalette(const PageStyle& style) {
     PagePalette palette{};
     for (uint32_t a = 0; a < 256; ++a) {
         uint8_t* e = palette.rgba[a];
-        if (style.field) {
-            e[0] = e[1] = e[2] = e[3] = static_cast<uint8_t>(a);
-        } else if (style.opaque) {
+        if (style.opaque) {
             e[0] = blend(cr, br, a);
             e[1] = blend(cg, bg, a);
             e[2] = blend(cb, bb, a);

@@ -22,9 +22,9 @@
 // alpha = coverage inside a rectangle and 0 elsewhere, so filtering never
 // pulls in a dark fringe. Opaque pages: alpha 255 everywhere and each
 // channel (colour * a + background * (255 - a) + 127) / 255, a the coverage.
-// Distance fields ignore the colours: with field set, a one-byte field
-// goes into R, G, B and A alike (multi-channel fields are RGBA glyphs,
-// painted as they are).
+// Distance field pages are transparent pages whose colour the field's type
+// chooses; field marks them as fields for the preview (multi-channel
+// fields are RGBA glyphs, painted as they are).
 struct PageStyle {
     uint32_t colour = 0xFFFFFF;
     bool opaque = false;

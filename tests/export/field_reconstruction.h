@@ -1,8 +1,8 @@
 // An engine's drawing of a distance field font, written apart from the
 // exporter so that it can judge it: text set from the text descriptor,
 // every output pixel sampled bilinearly from the page (texel centres at
-// half pixels, as GPUs sample), the median of red, green and blue taken as
-// the distance and turned into coverage by a smoothstep over -0.5..+0.5
+// half pixels, as GPUs sample), alpha (sdf) or the median of red, green and
+// blue (msdf, mtsdf) taken as the distance and turned into coverage by a smoothstep over -0.5..+0.5
 // output pixels. Compared with FreeType's own unhinted rendering of the
 // same text at the magnified size. Used by the tests and the benchmark.
 #pragma once
@@ -134,15 +134,17 @@ inline double drawnAt(const Font& font, const std::vector<Placed>& placed, doubl
         const double tx = g.x + u - 0.5, ty = g.y + v - 0.5;
         const int x0 = static_cast<int>(std::floor(tx)), y0 = static_cast<int>(std::floor(ty));
         const double fx = tx - x0, fy = ty - y0;
-        double c[3] = {0, 0, 0};
+        double c[4] = {0, 0, 0, 0};
         for (int k = 0; k < 4; ++k) {
             const int sx = std::clamp(x0 + (k & 1), 0, font.pageWidth - 1);
             const int sy = std::clamp(y0 + (k >> 1), 0, font.pageHeight - 1);
             const double w = ((k & 1) ? fx : 1 - fx) * ((k >> 1) ? fy : 1 - fy);
             const uint8_t* t = font.page.data() + (static_cast<size_t>(sy) * font.pageWidth + sx) * 4;
-            for (int ch = 0; ch < 3; ++ch) c[ch] += w * t[ch] / 255.0;
+            for (int ch = 0; ch < 4; ++ch) c[ch] += w * t[ch] / 255.0;
         }
-        const double median = std::max(std::min(c[0], c[1]), std::min(std::max(c[0], c[1]), c[2]));
+        const double median = font.fieldType == "sdf"
+                                  ? c[3]
+                                  : std::max(std::min(c[0], c[1]), std::min(std::max(c[0], c[1]), c[2]));
         const double distance = (median - 0.5) * font.range * scale;
         ink = std::max(ink, smoothstep(-0.5, 0.5, distance));
     }

@@ -108,11 +108,11 @@ TEST_F(DistanceFields, DescriptorsDeclareTheFieldAndPagesHoldItWhereShadersReadI
         DistanceField field;
         int range;
         const char* type;
-        int alphaChnl;
+        int alphaChnl, colourChnl;  // 0 the field, 4 one
     };
-    const std::vector<Row> rows = {{DistanceField::Sdf, 8, "sdf", 0},
-                                   {DistanceField::Msdf, 5, "msdf", 4},
-                                   {DistanceField::Mtsdf, 12, "mtsdf", 0}};
+    const std::vector<Row> rows = {{DistanceField::Sdf, 8, "sdf", 0, 4},
+                                   {DistanceField::Msdf, 5, "msdf", 4, 0},
+                                   {DistanceField::Mtsdf, 12, "mtsdf", 0, 0}};
     FT_Library lib;
     FT_Init_FreeType(&lib);
     FT_Face face;
@@ -148,7 +148,7 @@ TEST_F(DistanceFields, DescriptorsDeclareTheFieldAndPagesHoldItWhereShadersReadI
                 EXPECT_EQ(tags[2].num("distanceRange"), row.range);
                 const Tag& common = tags[1];
                 EXPECT_EQ(common.num("alphaChnl"), row.alphaChnl);
-                for (const char* k : {"redChnl", "greenChnl", "blueChnl"}) EXPECT_EQ(common.num(k), 0) << k;
+                for (const char* k : {"redChnl", "greenChnl", "blueChnl"}) EXPECT_EQ(common.num(k), row.colourChnl) << k;
                 Rgba page;
                 ASSERT_TRUE(decodePng(readBytes(path(sub) + "/" + tags[3].values.at("file")), page));
                 const int margin = (row.range + 1) / 2, base = common.num("base");
@@ -166,18 +166,18 @@ TEST_F(DistanceFields, DescriptorsDeclareTheFieldAndPagesHoldItWhereShadersReadI
                     EXPECT_EQ(t.num("width"), static_cast<int>(std::ceil(u.x1) - std::floor(u.x0)) + 2 * margin);
                     EXPECT_EQ(t.num("height"), static_cast<int>(std::ceil(u.y1) - std::floor(u.y0)) + 2 * margin);
                     // The rectangle's corner pixels are farther out than
-                    // the range: 0; for sdf the same byte in all four.
+                    // the range: 0; sdf is white with the field in alpha.
                     for (int y = 0; y < t.num("height"); ++y) {
                         for (int x = 0; x < t.num("width"); ++x) {
                             const uint8_t* p = page.at(t.num("x") + x, t.num("y") + y);
                             if (row.field == DistanceField::Sdf) {
-                                ASSERT_TRUE(p[0] == p[1] && p[1] == p[2] && p[2] == p[3]) << x << "," << y;
+                                ASSERT_TRUE(p[0] == 255 && p[1] == 255 && p[2] == 255) << x << "," << y;
                             } else if (row.field == DistanceField::Msdf) {
                                 ASSERT_EQ(p[3], 255) << x << "," << y;
                             }
                         }
                     }
-                    EXPECT_EQ(page.at(t.num("x"), t.num("y"))[0], 0);
+                    EXPECT_EQ(page.at(t.num("x"), t.num("y"))[row.field == DistanceField::Sdf ? 3 : 0], 0);
                 }
                 pages[row.type] = page;
             }
