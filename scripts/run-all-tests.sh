@@ -5,6 +5,7 @@
 # and each fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh --tests
 bash scripts/prepare-build.sh
 jobs=$(nproc)
 

@@ -10,6 +10,9 @@ src=$1 prefix=$2
 mkdir -p "$prefix" && rm -f "$prefix/unreachable"
 cp "$src/package.json" "$src/package-lock.json" "$prefix/" || exit 1
 cd "$prefix" || exit 1
+# puppeteer-core drives Debian's Chromium and downloads no browser; say so
+# to any package of the lock file that would.
+export PUPPETEER_SKIP_DOWNLOAD=1
 if npm ci --no-audit --no-fund --prefer-offline --loglevel=error >npm.log 2>&1; then
   exit 0
 fi
