@@ -15,7 +15,7 @@ namespace {
 constexpr int64_t kMaxImageBytes = int64_t{1} << 30;
 }  // namespace
 
-Image* createImage(int32_t width, int32_t height, uint32_t fill) {
+Image* createUnfilledImage(int32_t width, int32_t height) {
     if (width < 1 || height < 1) return nullptr;
     const int64_t pitch = static_cast<int64_t>(width) * 4;
     if (pitch > kMaxImageBytes) return nullptr;
@@ -34,8 +34,12 @@ Image* createImage(int32_t width, int32_t height, uint32_t fill) {
     image->height = height;
     image->pitch = static_cast<int32_t>(pitch);
     image->capacity = static_cast<int64_t>(allocated);
-    const int64_t count = size / 4;
-    fillPixels(reinterpret_cast<uint32_t*>(image->pixels), count, fill);
+    return image;
+}
+
+Image* createImage(int32_t width, int32_t height, uint32_t fill) {
+    Image* image = createUnfilledImage(width, height);
+    if (image != nullptr) fillPixels(reinterpret_cast<uint32_t*>(image->pixels), int64_t{width} * height, fill);
     return image;
 }
 

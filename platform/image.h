@@ -23,6 +23,11 @@ struct Image {
 // the system is asked to back with huge pages.
 Image* createImage(int32_t width, int32_t height, uint32_t fill = kMaskColour);
 
+// The same without setting the pixels, for a caller that writes every one
+// before anything reads them: a fresh buffer is then written once, not
+// filled first.
+Image* createUnfilledImage(int32_t width, int32_t height);
+
 // Gives image the geometry of a new width x height image (pitch width * 4)
 // within the buffer it already has, when that buffer holds that many bytes;
 // the pixels are left as they were and imageInfo reports the new geometry.

@@ -1,14 +1,40 @@
 #include "platform/page_memory.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace {
 constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kLineBytes = 64;
+
+uintptr_t pageSize() {
+#ifdef __linux__
+    static const long size = sysconf(_SC_PAGESIZE);
+    if (size > 0) return static_cast<uintptr_t>(size);
+#endif
+    return 4096;
+}
+
+// Makes [start, start + size) present as if written, leaving what it holds;
+// false where the system has no such call.
+bool populate(uint8_t* start, size_t size) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    return madvise(start, size, MADV_POPULATE_WRITE) == 0;
+#else
+    (void)start;
+    (void)size;
+    return false;
+#endif
+}
 }  // namespace
 
 uint8_t* allocatePages(size_t size, size_t* allocated) {
@@ -25,3 +51,83 @@ uint8_t* allocatePages(size_t size, size_t* allocated) {
 }
 
 void freePages(uint8_t* buffer) { std::free(buffer); }
+
+namespace {
+
+// The process's one populating thread and the buffer it works on. Pieces
+// are taken under the lock, so once finish has cleared the buffer no piece
+// of it is in progress or will be started.
+class Populating {
+public:
+    // False when the helper cannot start or holds another buffer.
+    bool begin(uintptr_t first, uintptr_t end) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (busy_ || !startThread()) return false;
+        first_ = first;
+        top_ = end;
+        busy_ = true;
+        wake_.notify_one();
+        return true;
+    }
+    void end() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        top_ = first_;  // no further piece
+        pieceDone_.wait(lock, [this] { return !inPiece_; });
+        busy_ = false;
+    }
+
+private:
+    bool startThread() {
+        if (started_) return true;
+        try {
+            std::thread([this] { serve(); }).detach();  // lives as long as the process
+            started_ = true;
+        } catch (const std::exception&) {  // std::system_error, std::bad_alloc
+        }
+        return started_;
+    }
+    void serve() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return busy_ && top_ > first_; });
+            // One huge page at a time from the end, so that the caller,
+            // writing from the start, meets the pages done here as late as
+            // possible and a stop waits for little.
+            const uintptr_t top = top_;
+            const uintptr_t from = std::max((top - 1) & ~uintptr_t{kHugePage - 1}, first_);
+            inPiece_ = true;
+            lock.unlock();
+            const bool ok = populate(reinterpret_cast<uint8_t*>(from), top - from);
+            lock.lock();
+            inPiece_ = false;
+            top_ = ok ? std::min(top_, from) : first_;
+            pieceDone_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, pieceDone_;
+    bool started_ = false, busy_ = false, inPiece_ = false;
+    uintptr_t first_ = 0, top_ = 0;  // what is left to do: [first_, top_)
+};
+
+Populating& populating() {
+    static Populating* const helper = new Populating;  // never destroyed: its thread may still wait on it
+    return *helper;
+}
+
+}  // namespace
+
+void PagePopulator::start(uint8_t* buffer, size_t size) {
+    finish();
+    if (buffer == nullptr || size == 0) return;
+    const uintptr_t page = pageSize();
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(buffer) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + size) & ~(page - 1);
+    if (end > first) started_ = populating().begin(first, end);
+}
+
+void PagePopulator::finish() {
+    if (started_) populating().end();
+    started_ = false;
+}

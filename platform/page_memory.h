@@ -18,3 +18,31 @@ struct PageFree {
     void operator()(uint8_t* buffer) const { freePages(buffer); }
 };
 using PageBuffer = std::unique_ptr<uint8_t[], PageFree>;
+
+// Faults in the pages of a fresh buffer on a helper thread while the caller
+// does other work, so that the kernel's clearing of new pages (about a
+// millisecond for each dozen megabytes) is not spent on the caller's time
+// when it comes to write the buffer. One helper serves the whole process,
+// started on first use and asleep between buffers.
+class PagePopulator {
+public:
+    PagePopulator() = default;
+    PagePopulator(const PagePopulator&) = delete;
+    PagePopulator& operator=(const PagePopulator&) = delete;
+    ~PagePopulator() { finish(); }
+
+    void start(uint8_t* buffer, size_t size);
+    // Makes the whole pages of buffer[0, size) present, from its end
+    // towards its start, without changing a byte of it: the caller may read
+    // and write the buffer meanwhile, best from its start. Nothing happens
+    // where the system cannot populate pages, no helper thread can be
+    // started, or the helper is busy with another buffer (the caller's own
+    // writes then fault the pages in, as they would anyway).
+    void finish();
+    // Stops the work on this buffer and waits, at most for the piece in
+    // progress (up to 2 MiB); afterwards the buffer may be freed. Also when
+    // nothing was started.
+
+private:
+    bool started_ = false;
+};
