@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "raster/sheet_colours.h"
 
@@ -14,6 +15,7 @@ uint8_t* CoverageArena::append(size_t count) {
     if (count > left_) {
         const size_t size = std::max(count, nextBlock_);
         blocks_.emplace_back(new uint8_t[size]);
+        held_ += size;
         nextBlock_ = std::min(nextBlock_ * 2, kMaxBlock);
         left_ = size;
     }
@@ -24,7 +26,22 @@ uint8_t* CoverageArena::append(size_t count) {
 
 void CoverageArena::release() {
     blocks_.clear();
+    held_ = 0;
     left_ = 0;
+}
+
+void CoverageArena::recycle(size_t keepAtMost) {
+    const size_t held = held_;
+    if (blocks_.size() == 1 && held <= keepAtMost) {
+        left_ = held;
+        return;
+    }
+    release();
+    if (held == 0 || held > keepAtMost) return;
+    uint8_t* const block = new (std::nothrow) uint8_t[held];
+    if (block == nullptr) return;
+    blocks_.emplace_back(block);  // no growth: release kept the vector's room
+    held_ = left_ = held;
 }
 
 namespace {

@@ -15,9 +15,15 @@ public:
     // Throws std::bad_alloc.
     void release();
     // Frees every block.
+    void recycle(size_t keepAtMost);
+    // Makes room for the next appends and invalidates what was handed out.
+    // The blocks of up to keepAtMost bytes in all stay, merged into one, so
+    // that the next round of the same size neither allocates nor faults in
+    // fresh pages; more is freed. Never throws.
 
 private:
     std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    size_t held_ = 0;                // bytes in all blocks
     size_t nextBlock_ = 256 * 1024;  // bytes of the next block; doubles up to kMaxBlock
     size_t left_ = 0;                // free bytes at the end of the last block
 };

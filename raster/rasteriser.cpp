@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include FT_BITMAP_H
@@ -21,6 +22,7 @@
 #include "raster/glyph_coverage.h"
 #include "raster/glyph_reader.h"
 #include "platform/draw.h"
+#include "platform/page_memory.h"
 
 // FT_Load_Char presets the size of the bitmap its renderer would make from
 // FreeType 2.9.1 on; the measuring relies on it.
@@ -33,6 +35,9 @@ namespace {
 
 // Sheets of this many pixels and more are written around the caches.
 constexpr int64_t kLargeSheetPixels = int64_t{1} << 20;
+
+// The coverage arena keeps this many bytes from one render to the next.
+constexpr size_t kKeptCoverageBytes = size_t{32} << 20;
 
 // A previous sheet's buffer is kept for the next one when it is large enough
 // and wastes no more than the new sheet itself or this many bytes.
@@ -104,21 +109,12 @@ const uint8_t* keepCoverage(CoverageArena& arena, const FT_Bitmap& bitmap, int64
     return kept;
 }
 
-// Renders the outline in the slot straight into the arena, as FreeType's
-// smooth renderer does in the normal mode (FT_Render_Glyph): the bitmap box
-// FT_Load_Char preset, the outline shifted so that the box's bottom-left
-// corner is the origin, drawn with anti-aliasing into zeroed rows of the
-// box's width. No copy of a bitmap of FreeType's own, no allocation for it.
-// Outlines marked as overlapping are drawn by that renderer with extra
-// samples, so these are left to FT_Render_Glyph (false, nothing changed), as
-// is any outline FreeType does not render this way. The slot's outline is
-// left shifted.
-bool renderIntoArena(FT_GlyphSlot slot, CoverageArena& arena, Layout& m) {
-    if ((slot->outline.flags & FT_OUTLINE_OVERLAP) != 0) return false;
-    const uint32_t width = slot->bitmap.width, rows = slot->bitmap.rows;
-    m.stride = width;
-    m.coverage = nullptr;
-    if (width == 0 || rows == 0) return true;
+// Draws an outline that is already shifted so that its bitmap box's
+// bottom-left corner is the origin into zeroed coverage of width x rows in
+// the arena, with anti-aliasing, as FreeType's smooth renderer does in the
+// normal mode. Null when FreeType refuses the outline.
+const uint8_t* drawOutline(FT_Library library, FT_Outline* outline, uint32_t width, uint32_t rows,
+                           CoverageArena& arena) {
     uint8_t* const coverage = arena.append(static_cast<size_t>(width) * rows);
     std::memset(coverage, 0, static_cast<size_t>(width) * rows);
     FT_Bitmap target;
@@ -129,20 +125,92 @@ bool renderIntoArena(FT_GlyphSlot slot, CoverageArena& arena, Layout& m) {
     target.buffer = coverage;
     target.pixel_mode = FT_PIXEL_MODE_GRAY;
     target.num_grays = 256;
-    const FT_Pos dx = -64 * static_cast<FT_Pos>(slot->bitmap_left);
-    const FT_Pos dy = 64 * (static_cast<FT_Pos>(rows) - slot->bitmap_top);
-    FT_Outline_Translate(&slot->outline, dx, dy);
     FT_Raster_Params params{};
     params.target = &target;
-    params.source = &slot->outline;
+    params.source = outline;
     params.flags = FT_RASTER_FLAG_AA;
-    if (FT_Outline_Render(slot->library, &slot->outline, &params) != 0) {
-        FT_Outline_Translate(&slot->outline, -dx, -dy);
-        return false;
-    }
-    m.coverage = coverage;
-    return true;
+    return FT_Outline_Render(library, outline, &params) == 0 ? coverage : nullptr;
 }
+
+// The shift that puts the bitmap box FT_Load_Char preset for the slot's
+// outline with its bottom-left corner on the origin.
+FT_Vector boxShift(const FT_GlyphSlot slot) {
+    return {-64 * static_cast<FT_Pos>(slot->bitmap_left),
+            64 * (static_cast<FT_Pos>(slot->bitmap.rows) - slot->bitmap_top)};
+}
+
+// Renders the outline in the slot straight into the arena, as FreeType's
+// smooth renderer does in the normal mode (FT_Render_Glyph): the bitmap box
+// FT_Load_Char preset, drawn into rows of the box's width. No copy of a
+// bitmap of FreeType's own, no allocation for it. Outlines marked as
+// overlapping are drawn by that renderer with extra samples, so these are
+// left to FT_Render_Glyph (false, nothing changed), as is any outline
+// FreeType does not render this way. The slot's outline is left shifted.
+bool renderIntoArena(FT_GlyphSlot slot, CoverageArena& arena, Layout& m) {
+    if ((slot->outline.flags & FT_OUTLINE_OVERLAP) != 0) return false;
+    const uint32_t width = slot->bitmap.width, rows = slot->bitmap.rows;
+    m.stride = width;
+    m.coverage = nullptr;
+    if (width == 0 || rows == 0) return true;
+    const FT_Vector shift = boxShift(slot);
+    FT_Outline_Translate(&slot->outline, shift.x, shift.y);
+    m.coverage = drawOutline(slot->library, &slot->outline, width, rows, arena);
+    if (m.coverage == nullptr) FT_Outline_Translate(&slot->outline, -shift.x, -shift.y);
+    return m.coverage != nullptr;
+}
+
+// Copies of the outlines whose drawing waits until every glyph is measured,
+// so that a sheet that needs fresh memory can be asked for first and its
+// pages faulted in while the outlines are drawn. Each copy is already
+// shifted onto its bitmap box.
+class OutlineCopies {
+public:
+    using Tag = std::remove_pointer_t<decltype(FT_Outline::tags)>;
+    using Contour = std::remove_pointer_t<decltype(FT_Outline::contours)>;
+    struct Copy {
+        int32_t code;
+        uint32_t width, rows;
+        size_t point, contour;  // where its points and contour ends start
+        FT_Outline outline;     // counts and flags; its arrays are set by outline()
+    };
+
+    // Keeps the slot's outline for code, to be drawn into its preset box of
+    // width x rows (both at least 1). Throws std::bad_alloc.
+    void keep(int32_t code, const FT_GlyphSlot slot) {
+        const FT_Outline& o = slot->outline;
+        Copy copy{code, slot->bitmap.width, slot->bitmap.rows, points_.size(), contours_.size(), o};
+        const size_t nPoints = o.n_points > 0 ? static_cast<size_t>(o.n_points) : 0;
+        const size_t nContours = o.n_contours > 0 ? static_cast<size_t>(o.n_contours) : 0;
+        points_.insert(points_.end(), o.points, o.points + nPoints);
+        tags_.insert(tags_.end(), o.tags, o.tags + nPoints);
+        contours_.insert(contours_.end(), o.contours, o.contours + nContours);
+        copies_.push_back(copy);
+        FT_Outline placed = outline(copies_.back());
+        const FT_Vector shift = boxShift(slot);
+        FT_Outline_Translate(&placed, shift.x, shift.y);
+    }
+    const std::vector<Copy>& copies() const { return copies_; }
+    // The copy's outline over the kept arrays, valid until the next keep.
+    FT_Outline outline(const Copy& copy) {
+        FT_Outline o = copy.outline;
+        o.points = points_.data() + copy.point;
+        o.tags = tags_.data() + copy.point;
+        o.contours = contours_.data() + copy.contour;
+        return o;
+    }
+    void clear() {
+        copies_.clear();
+        points_.clear();
+        tags_.clear();
+        contours_.clear();
+    }
+
+private:
+    std::vector<Copy> copies_;
+    std::vector<FT_Vector> points_;
+    std::vector<Tag> tags_;
+    std::vector<Contour> contours_;
+};
 
 // Cell layout of one loaded glyph from the slot: what it adds to the sheet
 // width, with offsetY still the raw bitmap top.
@@ -181,23 +249,36 @@ struct RunningSize {
     int64_t height() const { return below == std::numeric_limits<int64_t>::min() ? 0 : baseline + below; }
 };
 
-// The sheet of a measured font: its buffer (the previous sheet's when that
-// fits), then every pixel from the kept coverage.
-void drawSheet(BitmapFont& font, std::unique_ptr<Image, void (*)(Image*)>& previous, const Layout* layout,
-               int32_t first, int32_t last, int32_t style) {
+// The buffer of a measured font's sheet: the previous sheet's when that
+// fits, else a new one, its pixels not set (drawSheet writes every one).
+// False when memory runs out: no sheet, and the computed size is left alone.
+// *fresh says whether the buffer is new.
+bool prepareSheet(BitmapFont& font, std::unique_ptr<Image, void (*)(Image*)>& previous, bool* fresh) {
     const int32_t w = font.sheetWidth, h = font.sheetHeight;
     const int64_t need = static_cast<int64_t>(w) * h * 4;
+    *fresh = false;
     if (previous && previous->capacity >= need && previous->capacity - need <= std::max(need, kKeptSlackBytes) &&
         reshapeImage(previous.get(), w, h)) {
-        font.sheet = previous.release();  // every pixel is written below
+        font.sheet = previous.release();
     } else {
         previous.reset();
-        // Out of memory: no sheet; createSheet leaves the computed size alone.
-        if (!createSheet(font, w, h, font.backgroundColour)) return;
+        font.sheet = createUnfilledImage(w, h);
+        if (font.sheet == nullptr) return false;
+        *fresh = true;
     }
     int64_t size = 0;
     imageInfo(font.sheet, font.sheetWidth, font.sheetHeight, font.bytesPerPixel, font.sheetPitch,
               font.sheetPixels, size);
+    return true;
+}
+
+bool isLargeSheet(const BitmapFont& font) {
+    return static_cast<int64_t>(font.sheetWidth) * font.sheetHeight >= kLargeSheetPixels;
+}
+
+// Every pixel of the prepared sheet from the kept coverage.
+void drawSheet(BitmapFont& font, const Layout* layout, int32_t first, int32_t last, int32_t style) {
+    const int32_t w = font.sheetWidth, h = font.sheetHeight;
 
     // Background and pen are fixed for the whole sheet, so the blend depends
     // on the coverage alone; coverage 0 leaves the background.
@@ -221,8 +302,7 @@ void drawSheet(BitmapFont& font, std::unique_ptr<Image, void (*)(Image*)>& previ
         g.stride = m.stride;
         placed.push_back(g);
     }
-    const bool large = static_cast<int64_t>(w) * h >= kLargeSheetPixels;
-    drawGlyphSheet(font.sheetPixels, font.sheetPitch, w, h, placed, colourOf, large);
+    drawGlyphSheet(font.sheetPixels, font.sheetPitch, w, h, placed, colourOf, isLargeSheet(font));
 }
 
 void dropSheet(BitmapFont& font) {
@@ -233,10 +313,30 @@ void dropSheet(BitmapFont& font) {
     font.bytesPerPixel = 0;
 }
 
-bool render(FT_Face face, RenderSettings& settings, BitmapFont& font, const Progress* progress) {
+// Tells progress how many codes of a range are done, each count once and
+// never the whole until the sheet is drawn.
+struct CodesDone {
+    const Progress* progress;
+    int64_t count;
+    int64_t heard = -1;
+    void report(int64_t done) {
+        done = std::min(done, count - 1);
+        if (done <= heard) return;
+        heard = done;
+        reportProgress(progress, done, count);
+    }
+};
+
+// How a render ended: the size refused, done, or to be made again without
+// waiting outlines because FreeType refused to draw one of them (such a
+// glyph is left out, which moves every cell after it).
+enum class Rendered { Refused, Done, Again };
+
+Rendered render(FT_Face face, RenderSettings& settings, BitmapFont& font, const Progress* progress,
+                bool waitingOutlines) {
     // The previous sheet is kept aside through the reset: a new sheet that
     // fits in its buffer takes it over, since a fresh buffer of many
-    // megabytes costs as much again in page faults as filling it. Freed on
+    // megabytes costs as much again in page faults as writing it. Freed on
     // every other way out.
     std::unique_ptr<Image, void (*)(Image*)> previous(font.sheet, destroyImage);
     font.sheet = nullptr;
@@ -253,7 +353,7 @@ bool render(FT_Face face, RenderSettings& settings, BitmapFont& font, const Prog
     // itself (and be refused there), not wrapped into a small one.
     const FT_F26Dot6 height = static_cast<FT_F26Dot6>(settings.pointSize) * 64;
     const FT_UInt dpi = static_cast<FT_UInt>(settings.dpi);
-    if (FT_Set_Char_Size(face, 0, height, dpi, dpi) != 0) return false;
+    if (FT_Set_Char_Size(face, 0, height, dpi, dpi) != 0) return Rendered::Refused;
 
     const int32_t first = settings.firstChar, last = settings.lastChar;
     const int64_t count = last - first + 1;
@@ -261,16 +361,29 @@ bool render(FT_Face face, RenderSettings& settings, BitmapFont& font, const Prog
     const int32_t style = settings.style;
     Layout layout[256];
 
-    // Measure, rendering each glyph once and keeping its coverage for the
-    // sheet. The outline is loaded first and rendered only while the sheet
-    // can still exist: once the codes so far make it larger than the limit,
-    // the rest are measured from the bitmap size FreeType presets, which
-    // costs no rendering, so an impossible size is refused at once.
-    CoverageArena arena;
+    // Measure, keeping each glyph's coverage for the sheet. The outline is
+    // loaded first and kept only while the sheet can still exist: once the
+    // codes so far make it larger than the limit, the rest are measured from
+    // the bitmap size FreeType presets, which costs no rendering, so an
+    // impossible size is refused at once. Plain outlines are copied and
+    // drawn once the sheet's size is known (waitingOutlines), the others
+    // rendered at once. Progress counts the codes done, a waiting outline
+    // once it is drawn.
+    // One arena per thread, kept between renders: coverage blocks of a few
+    // megabytes given back after every render would be faulted in afresh by
+    // the next one.
+    thread_local CoverageArena renderArena;
+    CoverageArena& arena = renderArena;
+    struct Recycle {
+        CoverageArena& arena;
+        ~Recycle() { arena.recycle(kKeptCoverageBytes); }
+    } recycle{arena};
+    OutlineCopies waiting;
     bool rendering = true;
     RunningSize running;
+    CodesDone codesDone{progress, count};
     for (int32_t c = first; c <= last; ++c) {
-        reportProgress(progress, std::min<int64_t>(c - first, count - 1), count);
+        codesDone.report(c - first - static_cast<int64_t>(waiting.copies().size()));
         Layout& m = layout[c];
         if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_DEFAULT) != 0) {
             running.add(0, 0, 0);
@@ -290,10 +403,17 @@ bool render(FT_Face face, RenderSettings& settings, BitmapFont& font, const Prog
             }
             if (rendering && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
                 try {
-                    m.kept = renderIntoArena(slot, arena, m);
+                    if (waitingOutlines && (slot->outline.flags & FT_OUTLINE_OVERLAP) == 0 &&
+                        slot->bitmap.width > 0 && slot->bitmap.rows > 0) {
+                        waiting.keep(c, slot);
+                        m.kept = true;  // its coverage comes once the sheet is prepared
+                        m.stride = slot->bitmap.width;
+                    } else {
+                        m.kept = renderIntoArena(slot, arena, m);
+                    }
                 } catch (const std::bad_alloc&) {
                     rendering = false;  // no memory for the coverage: measure the rest, no sheet
-                    arena.release();
+                    m.kept = false;
                 }
             }
             if (rendering && !m.kept && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
@@ -319,9 +439,12 @@ bool render(FT_Face face, RenderSettings& settings, BitmapFont& font, const Prog
                 rendering = false;  // no memory for the coverage: measure the rest, no sheet
             }
         }
-        if (!rendering) arena.release();
+        if (!rendering) {
+            arena.release();
+            waiting.clear();
+        }
     }
-    const bool allKept = rendering;
+    bool allKept = rendering;
 
     // Align on the baseline; codes that did not load still count with their
     // zero height, so the sheet is at least baseline rows high.
@@ -351,10 +474,40 @@ bool render(FT_Face face, RenderSettings& settings, BitmapFont& font, const Prog
     font.sheetWidth = fits32(sheetWidth) ? static_cast<int32_t>(sheetWidth) : -1;
     font.sheetHeight = fits32(sheetHeight) ? static_cast<int32_t>(sheetHeight) : -1;
     const bool possible = sheetWidth >= 1 && sheetHeight >= 1 && !pastLimit(sheetWidth, sheetHeight);
-    if (possible && !allKept) {
+    bool fresh = false;
+    if (!possible || !prepareSheet(font, previous, &fresh)) {
+        reportProgress(progress, count, count);
+        return Rendered::Done;
+    }
+
+    // A new buffer of many megabytes costs the kernel's clearing of every
+    // page on first touch: that is done on another thread while the waiting
+    // outlines are drawn, from the buffer's end towards the start, where the
+    // drawing below begins.
+    PagePopulator populator;
+    if (fresh && isLargeSheet(font))
+        populator.start(font.sheetPixels, static_cast<size_t>(font.sheetPitch) * font.sheetHeight);
+    if (allKept) {
+        const FT_Library library = face->glyph->library;
+        int64_t done = count - static_cast<int64_t>(waiting.copies().size());
+        try {
+            for (const OutlineCopies::Copy& copy : waiting.copies()) {
+                FT_Outline outline = waiting.outline(copy);
+                Layout& m = layout[copy.code];
+                m.coverage = drawOutline(library, &outline, copy.width, copy.rows, arena);
+                if (m.coverage == nullptr) return Rendered::Again;
+                codesDone.report(++done);
+            }
+        } catch (const std::bad_alloc&) {
+            allKept = false;  // no memory for the coverage: render every glyph again below
+        }
+    }
+    waiting.clear();
+    if (!allKept) {
         // Cells narrower than nothing (negative advances) shrank the sheet
-        // back within the limit after the rendering had stopped: render
-        // every glyph again, as it was measured.
+        // back within the limit after the rendering had stopped, or the
+        // coverage found no memory: render every glyph again, as it was
+        // measured.
         arena.release();
         for (int32_t c = first; c <= last; ++c) {
             Layout& m = layout[c];
@@ -367,9 +520,10 @@ bool render(FT_Face face, RenderSettings& settings, BitmapFont& font, const Prog
             m.kept = true;
         }
     }
-    if (possible) drawSheet(font, previous, layout, first, last, style);
+    drawSheet(font, layout, first, last, style);
+    populator.finish();
     reportProgress(progress, count, count);
-    return true;
+    return Rendered::Done;
 }
 
 }  // namespace
@@ -384,7 +538,15 @@ void clampSettings(RenderSettings& settings) {
 
 bool renderBitmapFont(FT_Face face, RenderSettings& settings, BitmapFont& font, const Progress* progress) {
     try {
-        return render(face, settings, font, progress);
+        Rendered rendered = render(face, settings, font, progress, true);
+        if (rendered == Rendered::Again) {
+            // Heard so far: every code but the last. The render made again
+            // is not heard until it is done, so the count never goes back.
+            rendered = render(face, settings, font, nullptr, false);
+            const int64_t count = settings.lastChar - settings.firstChar + 1;
+            reportProgress(progress, count, count);
+        }
+        return rendered != Rendered::Refused;
     } catch (const std::bad_alloc&) {
         dropSheet(font);  // out of memory: no sheet rather than a half-drawn one
         return true;
