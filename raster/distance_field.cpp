@@ -3,7 +3,8 @@
 //   edges: corners, edge colours, curves flattened into coloured segments
 //   boundary: which segments bound the filled area (overlaps removed)
 //   distances: per pixel, the nearest segment of every channel
-//   fit: the true distance near the outline at finer points, for the fit
+//   fit: the true distance near the outline at finer points, which the
+//        texels are fitted to (field_fit.h) after the correction
 //   correction: texels whose median would draw a false contour
 //
 // Curves are flattened into segments within 1/1024 pixel of the curve, so
@@ -335,7 +336,7 @@ struct Scratch {
     std::vector<float> nearest2;       // squared distance to the boundary
     std::vector<Nearest> channel;      // 3 per pixel
     std::vector<uint8_t> filled;       // inside the outline
-    std::vector<float> value[5];       // normalised field per channel (3 = true distance), 4: fit scratch
+    std::vector<float> value[4];       // normalised field per channel (3 = true distance)
     std::vector<uint8_t> flagged;
     std::vector<std::pair<double, int>> crossings;
     std::vector<float> fine;           // signed distance at the fit's points, +inf outside its band
@@ -594,14 +595,23 @@ bool outlineField(const FT_Outline& outline, double scaleX, double scaleY, const
         }
     }
     if (channels) correct(width, rows, settings.range, s);
-    if (settings.type != FieldType::Msdf && n * kFitPoints * kFitPoints <= kMaxFitPoints) {
-        // The true distance's texels fitted to it near the outline.
+    if (n * kFitPoints * kFitPoints <= kMaxFitPoints) {
+        // The texels fitted to the true distance near the outline: the
+        // true distance's own, and the channels' so that their median is.
         fitDistances(segments, index, evenOdd, width, rows, s);
-        std::vector<float>& texels = s.value[4];
-        texels.resize(n);
-        for (size_t k = 0; k < n; ++k) texels[k] = (s.value[3][k] - 0.5f) * static_cast<float>(settings.range);
-        fitTexels(width, rows, kFitPoints, s.fine, static_cast<float>(kFitBand), texels);
-        for (size_t k = 0; k < n; ++k) s.value[3][k] = 0.5f + texels[k] * scale;
+        const float unscale = static_cast<float>(settings.range), band = static_cast<float>(kFitBand);
+        const int first = channels ? 0 : 3;  // in pixels while fitted
+        for (int c = first; c < 4; ++c) {
+            for (float& x : s.value[c]) x = (x - 0.5f) * unscale;
+        }
+        if (channels) {
+            std::vector<float>* rgb[3] = {&s.value[0], &s.value[1], &s.value[2]};
+            fitMedianTexels(width, rows, kFitPoints, s.fine, band, rgb);
+        }
+        if (settings.type != FieldType::Msdf) fitTexels(width, rows, kFitPoints, s.fine, band, s.value[3]);
+        for (int c = first; c < 4; ++c) {
+            for (float& x : s.value[c]) x = 0.5f + x * scale;
+        }
     }
 
     out.width = width;

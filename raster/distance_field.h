@@ -33,12 +33,13 @@ int32_t fieldMargin(const FieldSettings& settings);
 // distance). Pixel (x, y) holds the distance at its centre, the outline at
 // pixel (left + x + 0.5, top - y - 0.5) of FreeType's y-up coordinates;
 // byte = 127.5 + 255 * distance / range, rounded and clamped to 0..255.
-// The true distance (sdf, mtsdf's alpha) of pixels next to the outline is
-// fitted instead, so that the bilinear blend of the pixels around any
-// point within 1/4 pixel of the outline is its distance there as nearly
-// as least squares can make it (see field_fit.h); where the distance is
-// linear (along a straight edge) that is the distance at the centre.
-// Fields of more than 167,772 pixels (about 410 x 410) keep the centres' distances.
+// Pixels next to the outline are fitted instead, so that what an engine
+// draws at any point within 1/4 pixel of the outline is the true distance
+// there as nearly as least squares can make it (see field_fit.h): the
+// bilinear blend of the true distance (sdf, mtsdf's alpha), the median of
+// the channels' blends (msdf, mtsdf). Where the distance is linear (along
+// a straight edge) that is the distance at the centre. Fields of more
+// than 167,772 pixels (about 410 x 410) keep the centres' distances.
 struct FieldBitmap {
     int32_t width = 0, rows = 0, left = 0, top = 0;
     int32_t channels = 1;

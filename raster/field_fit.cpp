@@ -1,8 +1,11 @@
 // The least-squares fit of texel values: normal equations over each
 // texel's 3 x 3 neighbourhood (the texels one bilinear blend couples),
-// solved by Gauss-Seidel sweeps in a fixed order.
+// solved by Gauss-Seidel sweeps in a fixed order. The median's fit
+// assigns each point to the channels that are its median, solves, and
+// assigns again.
 #include "raster/field_fit.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -18,20 +21,27 @@ struct Equation {
 // against the weight of one point of the band.
 constexpr float kHold = 0.1f;
 constexpr int kSweeps = 12;
+// Rounds of assigning points to the median's channels and solving.
+constexpr int kMedianRounds = 2;
+// Channels within this of the median (pixels) at a point are its median.
+constexpr float kTie = 1e-4f;
 
-}  // namespace
+// A fit point inside the blended area: texel (i, j) at its top left, the
+// weights of texels (i, j), (i + 1, j), (i, j + 1), (i + 1, j + 1).
+struct Point {
+    size_t texel = 0;
+    float w[4] = {0, 0, 0, 0};
+    float distance = 0;
+};
 
-void fitTexels(int32_t width, int32_t rows, int32_t perTexel, const std::vector<float>& fine, float band,
-               std::vector<float>& texels) {
-    if (width < 2 || rows < 2 || perTexel < 1) return;
-    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(rows);
-    std::vector<Equation> eq(n);
-    std::vector<uint8_t> touched(n, 0);
+// Point p's x is (p + 0.5) / perTexel; its blend is of texels i and
+// i + 1 with i = floor(x - 0.5). The half texel at each border blends
+// with whatever lies beyond and is left out.
+std::vector<Point> fitPoints(int32_t width, int32_t rows, int32_t perTexel, const std::vector<float>& fine,
+                             float band) {
+    std::vector<Point> points;
     const int32_t fineWidth = width * perTexel;
     const float step = 1.0f / static_cast<float>(perTexel);
-    // Point p's x is (p + 0.5) / perTexel; its blend is of texels i and
-    // i + 1 with i = floor(x - 0.5), the half texel at each border blends
-    // with whatever lies beyond and is left out.
     for (int32_t q = 0; q < rows * perTexel; ++q) {
         const float y = (static_cast<float>(q) + 0.5f) * step - 0.5f;
         const int32_t j = static_cast<int32_t>(std::floor(y));
@@ -44,40 +54,96 @@ void fitTexels(int32_t width, int32_t rows, int32_t perTexel, const std::vector<
             const int32_t i = static_cast<int32_t>(std::floor(x));
             if (i < 0 || i + 1 >= width) continue;
             const float fx = x - static_cast<float>(i);
-            const float w[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
-            const int32_t ox[4] = {0, 1, 0, 1}, oy[4] = {0, 0, 1, 1};
-            for (int s = 0; s < 4; ++s) {
-                const size_t k = static_cast<size_t>(j + oy[s]) * width + static_cast<size_t>(i + ox[s]);
-                Equation& e = eq[k];
-                touched[k] = 1;
-                e.b += w[s] * d;
-                for (int t = 0; t < 4; ++t) e.a[(oy[t] - oy[s] + 1) * 3 + (ox[t] - ox[s] + 1)] += w[s] * w[t];
-            }
+            Point pt;
+            pt.texel = static_cast<size_t>(j) * width + static_cast<size_t>(i);
+            pt.w[0] = (1 - fx) * (1 - fy);
+            pt.w[1] = fx * (1 - fy);
+            pt.w[2] = (1 - fx) * fy;
+            pt.w[3] = fx * fy;
+            pt.distance = d;
+            points.push_back(pt);
         }
     }
-    const std::vector<float> held = texels;
-    for (size_t k = 0; k < n; ++k) {
-        if (!touched[k]) continue;
-        eq[k].a[4] += kHold;
-        eq[k].b += kHold * held[k];
+    return points;
+}
+
+class Solver {
+public:
+    Solver(int32_t width, int32_t rows) : width_(width), rows_(rows), eq_(static_cast<size_t>(width) * rows) {}
+    void add(const Point& p) {
+        const size_t offset[4] = {0, 1, static_cast<size_t>(width_), static_cast<size_t>(width_) + 1};
+        const int ox[4] = {0, 1, 0, 1}, oy[4] = {0, 0, 1, 1};
+        for (int s = 0; s < 4; ++s) {
+            Equation& e = eq_[p.texel + offset[s]];
+            e.b += p.w[s] * p.distance;
+            for (int t = 0; t < 4; ++t) e.a[(oy[t] - oy[s] + 1) * 3 + (ox[t] - ox[s] + 1)] += p.w[s] * p.w[t];
+        }
     }
-    for (int sweep = 0; sweep < kSweeps; ++sweep) {
-        for (int32_t y = 0; y < rows; ++y) {
-            for (int32_t x = 0; x < width; ++x) {
-                const size_t k = static_cast<size_t>(y) * width + x;
-                if (!touched[k]) continue;
-                const Equation& e = eq[k];
-                float sum = e.b;
-                for (int dy = -1; dy <= 1; ++dy) {
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        if (dx == 0 && dy == 0) continue;
-                        const float c = e.a[(dy + 1) * 3 + dx + 1];
-                        if (c == 0) continue;
-                        sum -= c * texels[static_cast<size_t>(y + dy) * width + static_cast<size_t>(x + dx)];
+    // Solves for the texels the points reach, each held towards `held`.
+    void solve(const std::vector<float>& held, std::vector<float>& texels) {
+        const size_t n = eq_.size();
+        std::vector<uint8_t> touched(n, 0);
+        for (size_t k = 0; k < n; ++k) {
+            if (eq_[k].a[4] == 0) continue;
+            touched[k] = 1;
+            eq_[k].a[4] += kHold;
+            eq_[k].b += kHold * held[k];
+        }
+        for (int sweep = 0; sweep < kSweeps; ++sweep) {
+            for (int32_t y = 0; y < rows_; ++y) {
+                for (int32_t x = 0; x < width_; ++x) {
+                    const size_t k = static_cast<size_t>(y) * width_ + x;
+                    if (!touched[k]) continue;
+                    const Equation& e = eq_[k];
+                    float sum = e.b;
+                    for (int dy = -1; dy <= 1; ++dy) {
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const float c = e.a[(dy + 1) * 3 + dx + 1];
+                            if (c == 0 || (dx == 0 && dy == 0)) continue;
+                            sum -= c * texels[static_cast<size_t>(y + dy) * width_ + static_cast<size_t>(x + dx)];
+                        }
                     }
+                    texels[k] = sum / e.a[4];
                 }
-                texels[k] = sum / e.a[4];
             }
         }
+    }
+
+private:
+    int32_t width_, rows_;
+    std::vector<Equation> eq_;
+};
+
+float blend(const std::vector<float>& v, const Point& p, size_t width) {
+    return p.w[0] * v[p.texel] + p.w[1] * v[p.texel + 1] + p.w[2] * v[p.texel + width] + p.w[3] * v[p.texel + width + 1];
+}
+
+}  // namespace
+
+void fitTexels(int32_t width, int32_t rows, int32_t perTexel, const std::vector<float>& fine, float band,
+               std::vector<float>& texels) {
+    if (width < 2 || rows < 2 || perTexel < 1) return;
+    Solver solver(width, rows);
+    for (const Point& p : fitPoints(width, rows, perTexel, fine, band)) solver.add(p);
+    const std::vector<float> held = texels;
+    solver.solve(held, texels);
+}
+
+void fitMedianTexels(int32_t width, int32_t rows, int32_t perTexel, const std::vector<float>& fine, float band,
+                     std::vector<float>* channels[3]) {
+    if (width < 2 || rows < 2 || perTexel < 1) return;
+    const std::vector<Point> points = fitPoints(width, rows, perTexel, fine, band);
+    const std::vector<float> held[3] = {*channels[0], *channels[1], *channels[2]};
+    const size_t w = static_cast<size_t>(width);
+    for (int round = 0; round < kMedianRounds; ++round) {
+        Solver solvers[3] = {Solver(width, rows), Solver(width, rows), Solver(width, rows)};
+        for (const Point& p : points) {
+            const float b[3] = {blend(*channels[0], p, w), blend(*channels[1], p, w), blend(*channels[2], p, w)};
+            const float m = std::max(std::min(b[0], b[1]), std::min(std::max(b[0], b[1]), b[2]));
+            for (int c = 0; c < 3; ++c) {
+                if (std::fabs(b[c] - m) <= kTie) solvers[c].add(p);
+            }
+        }
+        for (int c = 0; c < 3; ++c) solvers[c].solve(held[c], *channels[c]);
     }
 }

@@ -19,3 +19,10 @@
 // input gives the same output bits.
 void fitTexels(int32_t width, int32_t rows, int32_t perTexel, const std::vector<float>& fine, float band,
                std::vector<float>& texels);
+
+// The same for the three channels of a multi-channel field, whose drawn
+// distance is the median of their blends: each point counts for the
+// channels whose blend is the median there (all of them where they tie),
+// and is assigned again after each solution.
+void fitMedianTexels(int32_t width, int32_t rows, int32_t perTexel, const std::vector<float>& fine, float band,
+                     std::vector<float>* channels[3]);
