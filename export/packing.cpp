@@ -5,7 +5,8 @@
 //             boxes by height, area or perimeter)
 //   A page    every method in turn until one holds the boxes, or the one
 //             that places the largest area
-//   Sizes     the candidate pages of a shape, the smallest that holds a set
+//   Sizes     the candidate pages of a shape, the smallest that holds a set;
+//             for several pages, the one size whose pages cover the least
 #include "export/packing.h"
 
 #include <stb/stb_rect_pack.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+
 
 namespace {
 
@@ -424,6 +426,140 @@ std::vector<size_t> record(const Set& s, const Placement& p, int32_t page, PageL
     return rest;
 }
 
+// Fills pages of size in turn, each as full as the packer gets it, until
+// every box of left is placed: the layout's pages and spots. False when a
+// page takes nothing (a box larger than the page). With skylineLarge, a
+// large set tries only the skyline for holding all its boxes at once.
+bool fillInTurn(const std::vector<PackBox>& boxes, std::vector<size_t> left, Size size, int32_t gapX, int32_t gapY,
+                bool skylineLarge, PageLayout& layout) {
+    layout.spots.assign(boxes.size(), PackSpot{});
+    layout.pageWidth = layout.lastWidth = size.w;
+    layout.pageHeight = layout.lastHeight = size.h;
+    layout.pages = 0;
+    // A large set is offered to each page tallest first, only as many boxes
+    // as could cover a tenth more than the page: the skyline tries every box
+    // it is given, long after the page is full.
+    const bool cut = skylineLarge && left.size() >= kLargeSet;
+    if (cut) {
+        std::stable_sort(left.begin(), left.end(), [&](size_t a, size_t b) {
+            return boxes[a].height != boxes[b].height ? boxes[a].height > boxes[b].height : boxes[a].width > boxes[b].width;
+        });
+    }
+    const int64_t pageArea = int64_t{size.w + gapX} * (size.h + gapY);
+    for (int32_t page = 0; !left.empty(); ++page) {
+        size_t offered = left.size();
+        if (cut) {
+            int64_t area = 0;
+            for (offered = 0; offered < left.size() && area * 10 <= pageArea * 11; ++offered)
+                area += int64_t{boxes[left[offered]].width + gapX} * (boxes[left[offered]].height + gapY);
+        }
+        const std::vector<size_t> beyond(left.begin() + static_cast<std::ptrdiff_t>(offered), left.end());
+        left.resize(offered);
+        const Set s = makeSet(boxes, left, gapX, gapY);
+        Placement p;
+        const bool skylineOnly = skylineLarge && s.grown.size() >= kLargeSet;
+        if (!holdsAll(s, size.w, size.h, gapX, gapY, p, skylineOnly)) fillPage(s, size.w, size.h, gapX, gapY, p);
+        if (p.count == 0) return false;
+        left = record(s, p, page, layout);
+        left.insert(left.end(), beyond.begin(), beyond.end());
+        layout.pages = page + 1;
+    }
+    return true;
+}
+
+// The page sizes of the shape that several pages of one size may take: for
+// powers of two every size down to a quarter of the largest page's area;
+// for the others the largest page, and pages just large enough to hold the
+// set's area in as many pages as the largest need, or one or two more
+// (tight pages keep the largest width and shrink in height).
+std::vector<Size> evenPageSizes(const PageRule& rule, const Set& s, int32_t maxW, int32_t maxH) {
+    const int32_t gx = rule.gapX, gy = rule.gapY;
+    std::vector<Size> sizes;
+    auto add = [&](int32_t w, int32_t h) {
+        if (w + gx < s.widest || h + gy < s.tallest || w > maxW || h > maxH || w < 1 || h < 1) return;
+        for (const Size& z : sizes)
+            if (z.w == w && z.h == h) return;
+        sizes.push_back(Size{w, h});
+    };
+    if (isPot(rule.shape)) {
+        for (int32_t w = maxW; w >= 1; w /= 2) {
+            for (int32_t h = maxH; h >= 1; h /= 2) {
+                if (rule.shape == PageShape::SquarePot && w != h) continue;
+                if (int64_t{w} * h * 4 >= int64_t{maxW} * maxH) add(w, h);
+            }
+        }
+        return sizes;
+    }
+    add(maxW, maxH);
+    const int64_t most = int64_t{maxW + gx} * (maxH + gy);
+    const int64_t fewest = std::max<int64_t>(1, (s.area + most - 1) / most);
+    for (int64_t n = fewest; n <= fewest + 2; ++n) {
+        for (double slack : {1.01, 1.03, 1.06}) {
+            const double each = static_cast<double>(s.area) / static_cast<double>(n) * slack;
+            if (rule.shape == PageShape::Square) {
+                const int32_t side = roundUp4(static_cast<int64_t>(std::ceil(std::sqrt(each))) - std::min(gx, gy));
+                add(side, side);
+            } else {
+                add(maxW, roundUp4(static_cast<int64_t>(std::ceil(each / (maxW + gx))) - gy));
+            }
+        }
+    }
+    return sizes;
+}
+
+// Several pages, all of one size: a descriptor has one page size (scaleW,
+// scaleH) and readers map every page's coordinates by it, so a smaller last
+// page would put its glyphs in the wrong place. Of the sizes the shape
+// allows, the one whose pages cover the least area wins; within a
+// hundredth of it, fewer pages (fewer textures to switch between), then
+// the squarer page, then the larger. Sizes are tried from the least area
+// they could cover; one that could not beat the best so far even with its
+// fewest pages is not tried.
+bool layoutEvenPages(const std::vector<PackBox>& boxes, const std::vector<size_t>& left, const PageRule& rule,
+                     int32_t maxW, int32_t maxH, PageLayout& layout) {
+    const Set all = makeSet(boxes, left, rule.gapX, rule.gapY);
+    struct Candidate {
+        Size size;
+        int64_t bound;  // the least area its pages could cover
+        int32_t pages;  // the fewest pages it could take
+    };
+    std::vector<Candidate> candidates;
+    for (const Size& z : evenPageSizes(rule, all, maxW, maxH)) {
+        const int64_t grown = int64_t{z.w + rule.gapX} * (z.h + rule.gapY);
+        const int64_t pages = (all.area + grown - 1) / grown;
+        candidates.push_back(Candidate{z, pages * z.w * z.h, static_cast<int32_t>(pages)});
+    }
+    auto ratio = [](const Size& z) { return std::max(z.w, z.h) / std::min(z.w, z.h); };
+    // Whether a, of `pages` pages covering area, is better than b.
+    auto better = [&](const Size& a, int32_t pagesA, int64_t areaA, const Size& b, int32_t pagesB, int64_t areaB) {
+        if (areaA * 100 > areaB * 101) return false;
+        if (areaB * 100 > areaA * 101) return true;
+        if (pagesA != pagesB) return pagesA < pagesB;
+        if (ratio(a) != ratio(b)) return ratio(a) < ratio(b);
+        const int64_t pa = int64_t{a.w} * a.h, pb = int64_t{b.w} * b.h;
+        return pa != pb ? pa > pb : areaA < areaB;
+    };
+    std::stable_sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
+        return better(a.size, a.pages, a.bound, b.size, b.pages, b.bound) &&
+               !better(b.size, b.pages, b.bound, a.size, a.pages, a.bound);
+    });
+    bool found = false;
+    Size bestSize;
+    PageLayout tried;
+    for (const Candidate& c : candidates) {
+        // Its pages cover no less than its bound, and are no fewer.
+        if (found && !better(c.size, c.pages, c.bound, bestSize, layout.pages, layoutArea(layout))) continue;
+        if (!fillInTurn(boxes, left, c.size, rule.gapX, rule.gapY, true, tried)) continue;
+        const int64_t area = layoutArea(tried);
+        if (!found || better(c.size, tried.pages, area, bestSize, layout.pages, layoutArea(layout))) {
+            found = true;
+            bestSize = c.size;
+            layout = tried;
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 void pageSize(const PageLayout& layout, int32_t page, int32_t& width, int32_t& height) {
@@ -503,24 +639,26 @@ bool layoutPages(const std::vector<PackBox>& boxes, const PageRule& rule, PageLa
         if (!fixed && isSquare(rule.shape)) layout.pageWidth = layout.lastWidth = layout.pageHeight;
         return true;
     }
-    for (int32_t page = 0; !left.empty(); ++page) {
-        const Set s = makeSet(boxes, left, gx, gy);
-        Placement p;
-        Size size{maxW, maxH};
-        bool last = fixed ? holdsAll(s, maxW, maxH, gx, gy, p) : smallestHolding(rule, s, maxW, maxH, size, p);
-        if (!last) fillPage(s, maxW, maxH, gx, gy, p);
-        if (p.count == 0) {  // cannot happen for boxes no larger than the page; kept as a guard
-            tooLarge = left[0];
+    if (fixed) {
+        if (!fillInTurn(boxes, left, Size{maxW, maxH}, gx, gy, false, layout)) {
+            tooLarge = left[0];  // cannot happen for boxes no larger than the page; kept as a guard
             return false;
         }
-        left = record(s, p, page, layout);
-        if (page == 0) {
-            layout.pageWidth = size.w;
-            layout.pageHeight = size.h;
-        }
-        layout.pages = page + 1;
-        layout.lastWidth = size.w;
-        layout.lastHeight = size.h;
+        return true;
+    }
+    const Set s = makeSet(boxes, left, gx, gy);
+    Placement p;
+    Size size{maxW, maxH};
+    if (smallestHolding(rule, s, maxW, maxH, size, p)) {
+        record(s, p, 0, layout);
+        layout.pages = 1;
+        layout.pageWidth = layout.lastWidth = size.w;
+        layout.pageHeight = layout.lastHeight = size.h;
+        return true;
+    }
+    if (!layoutEvenPages(boxes, left, rule, maxW, maxH, layout)) {
+        tooLarge = left[0];  // as above
+        return false;
     }
     return true;
 }

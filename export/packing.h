@@ -35,9 +35,13 @@ enum class PageShape : uint8_t { Pot, SquarePot, Tight, Square };
 
 // How pages are chosen: a fixed size (width, height > 0), every page that
 // size; or automatic: the smallest page of the shape that holds every box;
-// when no page up to the largest of the shape does, pages of that largest
-// size, each filled as full as the packer gets it, and last the smallest
-// page of the shape that holds the boxes still left.
+// when no page up to the largest of the shape does, several pages of one
+// size (a descriptor has one page size, scaleW and scaleH, that readers
+// map every page by): of the sizes of the shape (powers of two down to a
+// quarter of the largest page's area; for tight and square pages the
+// largest and those just large enough for the boxes' area in a few pages),
+// the one whose pages, each filled in turn as full as the packer gets it,
+// cover the least area.
 struct PageRule {
     int32_t width = 0, height = 0;  // 0, 0: automatic
     PageShape shape = PageShape::Pot;
@@ -45,8 +49,8 @@ struct PageRule {
     int32_t gapX = 1, gapY = 1;
 };
 
-// pageWidth x pageHeight is the size of every page but the last, which is
-// lastWidth x lastHeight (0, 0: the same size).
+// Every page is pageWidth x pageHeight; lastWidth x lastHeight, the last
+// page's size, is always the same.
 struct PageLayout {
     int32_t pageWidth = 0, pageHeight = 0, pages = 0;
     int32_t lastWidth = 0, lastHeight = 0;

@@ -16,7 +16,7 @@ bool anyRgbaGlyph(const std::vector<GlyphBitmap>& glyphs) {
 bool paintRgbaPage(const PageLayout& layout, int32_t page, const std::vector<GlyphBitmap>& glyphs,
                    const int32_t padding[4], const PagePalette& palette, int32_t workers, PageImage& image) {
     int32_t pageWidth = 0, pageHeight = 0;
-    pageSize(layout, page, pageWidth, pageHeight);  // the last page may be smaller
+    pageSize(layout, page, pageWidth, pageHeight);
     const size_t w = static_cast<size_t>(pageWidth), h = static_cast<size_t>(pageHeight);
     if (image.rgba == nullptr || image.width != pageWidth || image.height != pageHeight) {
         image.rgba.reset(new (std::nothrow) uint8_t[w * h * 4]);

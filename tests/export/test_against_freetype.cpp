@@ -100,10 +100,6 @@ void checkExport(const ExportOptions& o, const std::string& dir, const std::vect
         EXPECT_EQ(H, o.pageHeight);
     } else {
         EXPECT_TRUE(powerOfTwo(W) && powerOfTwo(H) && W <= 4096 && H <= 4096) << W << "x" << H;
-        if (pages > 1) {
-            EXPECT_EQ(W, 4096);
-            EXPECT_EQ(H, 4096);
-        }
     }
 
     // Pages: exactly NAME_0.png .. NAME_{pages-1}.png beside the descriptor.
@@ -123,14 +119,10 @@ void checkExport(const ExportOptions& o, const std::string& dir, const std::vect
         if (o.opaque && grey(o.colour) && grey(o.background)) EXPECT_EQ(type, 0);
         else if (!o.opaque && grey(o.colour)) EXPECT_TRUE(type == 3 || type == 4) << type;
         else EXPECT_EQ(type, 3);
-        // scaleW x scaleH is every page's size but the last's, which may be smaller.
-        const bool last = p + 1 == pages;
-        EXPECT_EQ(images[static_cast<size_t>(p)].width, last ? result.lastWidth : W);
-        EXPECT_EQ(images[static_cast<size_t>(p)].height, last ? result.lastHeight : H);
-        if (last && o.pageWidth == 0) {
-            EXPECT_TRUE(powerOfTwo(result.lastWidth) && powerOfTwo(result.lastHeight));
-            EXPECT_LE(int64_t{result.lastWidth} * result.lastHeight, int64_t{W} * H);
-        }
+        // scaleW x scaleH is every page's size, the last's too: readers map
+        // every page's coordinates by it.
+        EXPECT_EQ(images[static_cast<size_t>(p)].width, W);
+        EXPECT_EQ(images[static_cast<size_t>(p)].height, H);
     }
     std::set<std::string> actualFiles;
     for (const auto& e : std::filesystem::directory_iterator(dir)) actualFiles.insert(e.path().filename());
@@ -295,9 +287,9 @@ TEST_F(AgainstFreeType, EveryMetricAndPixelOfEachCase) {
     }
 }
 
-// Characters that fill more than one 4096x4096 page: every page is 4096
-// square but the last, the smallest power of two for what is left.
-TEST_F(AgainstFreeType, SetsPastOnePageGoOnToMorePagesOfTheLargestSize) {
+// Characters that fill more than one 4096x4096 page: several pages of one
+// power-of-two size, covering no more than pages of the largest size do.
+TEST_F(AgainstFreeType, SetsPastOnePageGoOnToSeveralPagesOfOneSize) {
     ExportOptions o;
     o.fonts = {kCjk};
     o.pixels = 96;
@@ -306,9 +298,15 @@ TEST_F(AgainstFreeType, SetsPastOnePageGoOnToMorePagesOfTheLargestSize) {
     const ExportResult r = runExport(o);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_GE(r.pages, 2);
-    EXPECT_EQ(r.pageWidth, 4096);
-    EXPECT_EQ(r.pageHeight, 4096);
+    EXPECT_EQ(r.lastWidth, r.pageWidth);
+    EXPECT_EQ(r.lastHeight, r.pageHeight);
     checkExport(o, dir_.string(), {}, 2, r);
+    ExportOptions largest = o;
+    largest.pageWidth = largest.pageHeight = 4096;
+    largest.output = path("largest");
+    const ExportResult l = runExport(largest);
+    ASSERT_TRUE(l.ok) << l.error;
+    EXPECT_LE(int64_t{r.pageWidth} * r.pageHeight * r.pages, int64_t{4096} * 4096 * l.pages);
 }
 
 // Byte for byte the same files, whatever the number of render threads, for

@@ -216,7 +216,7 @@ TEST_F(GlyphLooksTest, EveryPagePixelIsTheLayersComposedOverEachOther) {
          Looks{.outline = 1, .outlineColour = 0xFF0000FF, .shadow = true, .dx = 2, .dy = 2, .blur = 3,
                .shadowColour = 0x0000FF80, .mono = true}},
         {"outline on two pages", {"--outline", "3", "--page", "128x128"}, Looks{.outline = 3}},
-        {"shadow on pages, the last smaller", {"--shadow", "1,1,1", "--page-shape", "tight", "--max-page", "128x128"},
+        {"shadow on several tight pages", {"--shadow", "1,1,1", "--page-shape", "tight", "--max-page", "128x128"},
          Looks{.shadow = true, .dx = 1, .dy = 1, .blur = 1}, 1},
     };
     FT_Library lib;
@@ -244,9 +244,12 @@ TEST_F(GlyphLooksTest, EveryPagePixelIsTheLayersComposedOverEachOther) {
         for (int p = 0; p < pages; ++p) {
             ASSERT_TRUE(decodePng(readBytes(path("f_" + std::to_string(p) + ".png")), images[static_cast<size_t>(p)]));
         }
-        if (std::find(c.args.begin(), c.args.end(), "tight") != c.args.end()) {  // a smaller last page
+        if (std::find(c.args.begin(), c.args.end(), "tight") != c.args.end()) {  // pages of one size below the bound
             ASSERT_GE(pages, 2);
-            EXPECT_LT(images.back().width * images.back().height, images[0].width * images[0].height);
+            for (const Rgba& img : images) {
+                EXPECT_EQ(img.width, tags[1].num("scaleW"));
+                EXPECT_EQ(img.height, tags[1].num("scaleH"));
+            }
         }
         std::vector<std::vector<bool>> inRect(static_cast<size_t>(pages));
         for (int p = 0; p < pages; ++p) {

@@ -63,10 +63,12 @@ TEST(Packing, AutomaticPagesAreTheSmallestPowersOfTwoThatHoldTheBoxes) {
 bool isPowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
 // For every shape, set and gap: boxes inside their pages and apart, pages
-// of the shape within the bound, every page but the last of the largest
-// size, and the last the smallest that holds its boxes: one step smaller
-// (half a power of two, 4 pixels less on a side) holds them no more.
-TEST(Packing, EveryShapeFillsLargestPagesAndEndsOnTheSmallestThatHoldsTheRest) {
+// of the shape within the bound. One page is the smallest that holds the
+// boxes: one step smaller (half a power of two, 4 pixels less on a side)
+// holds them no more. Several pages all have one size, needed because the
+// largest page cannot hold every box, and cover no more than pages of the
+// largest size filled in turn.
+TEST(Packing, EveryShapeTakesTheSmallestPageOrSeveralPagesOfOneSize) {
     std::mt19937 rng(7);
     std::vector<PackBox> mixed;
     for (int i = 0; i < 600; ++i) mixed.push_back({static_cast<int32_t>(rng() % 20), static_cast<int32_t>(1 + rng() % 24)});
@@ -101,43 +103,47 @@ TEST(Packing, EveryShapeFillsLargestPagesAndEndsOnTheSmallestThatHoldsTheRest) {
                 size_t tooLarge = 0;
                 ASSERT_TRUE(layoutPages(boxes, rule, layout, tooLarge));
                 expectValid(boxes, layout, gap[0], gap[1]);
-                std::vector<PackBox> last;
-                for (size_t i = 0; i < boxes.size(); ++i) {
-                    if (layout.spots[i].page + 1 == layout.pages && boxes[i].width > 0 && boxes[i].height > 0)
-                        last.push_back(boxes[i]);
+                const int32_t w = layout.pageWidth, h = layout.pageHeight;
+                EXPECT_TRUE(w <= set.maxWidth && h <= set.maxHeight) << w << "x" << h;
+                if (shape == PageShape::Pot || shape == PageShape::SquarePot) {
+                    EXPECT_TRUE(isPowerOfTwo(w) && isPowerOfTwo(h)) << w << "x" << h;
+                } else {
+                    EXPECT_TRUE(w % 4 == 0 && h % 4 == 0) << w << "x" << h;
                 }
-                EXPECT_FALSE(last.empty());
+                if (shape == PageShape::SquarePot || shape == PageShape::Square) {
+                    EXPECT_EQ(w, h);
+                }
                 for (int32_t p = 0; p < layout.pages; ++p) {
-                    int32_t w = 0, h = 0;
-                    pageSize(layout, p, w, h);
-                    EXPECT_TRUE(w <= set.maxWidth && h <= set.maxHeight) << w << "x" << h;
-                    if (shape == PageShape::Pot || shape == PageShape::SquarePot) {
-                        EXPECT_TRUE(isPowerOfTwo(w) && isPowerOfTwo(h)) << w << "x" << h;
-                    } else {
-                        EXPECT_TRUE(w % 4 == 0 && h % 4 == 0) << w << "x" << h;
-                    }
-                    if (shape == PageShape::SquarePot || shape == PageShape::Square) {
-                        EXPECT_EQ(w, h);
-                    }
-                    if (p + 1 < layout.pages) {
-                        EXPECT_EQ(w, maxW);
-                        EXPECT_EQ(h, maxH);
-                        continue;
-                    }
-                    std::vector<std::pair<int32_t, int32_t>> smaller;
-                    switch (shape) {
-                        case PageShape::Pot: smaller = {{w / 2, h}, {w, h / 2}}; break;
-                        case PageShape::SquarePot: smaller = {{w / 2, h / 2}}; break;
-                        case PageShape::Tight: smaller = {{w - 4, h}, {w, h - 4}}; break;
-                        case PageShape::Square: smaller = {{w - 4, h - 4}}; break;
-                    }
-                    for (const auto& [sw, sh] : smaller) {
-                        if (sw < 1 || sh < 1) continue;
-                        std::vector<PackSpot> spots;
-                        std::vector<bool> placed;
-                        EXPECT_FALSE(packPage(sw, sh, gap[0], gap[1], last, spots, placed))
-                            << "the last page " << w << "x" << h << " could be " << sw << "x" << sh;
-                    }
+                    int32_t pw = 0, ph = 0;
+                    pageSize(layout, p, pw, ph);
+                    EXPECT_TRUE(pw == w && ph == h) << "page " << p << " is " << pw << "x" << ph;
+                }
+                std::vector<PackBox> withArea;
+                for (const PackBox& b : boxes)
+                    if (b.width > 0 && b.height > 0) withArea.push_back(b);
+                std::vector<PackSpot> spots;
+                std::vector<bool> placed;
+                if (layout.pages > 1) {
+                    EXPECT_FALSE(packPage(maxW, maxH, gap[0], gap[1], withArea, spots, placed));
+                    PageRule largest = rule;
+                    largest.width = maxW;
+                    largest.height = maxH;
+                    PageLayout fixed;
+                    ASSERT_TRUE(layoutPages(boxes, largest, fixed, tooLarge));
+                    EXPECT_LE(layoutArea(layout), layoutArea(fixed));
+                    continue;
+                }
+                std::vector<std::pair<int32_t, int32_t>> smaller;
+                switch (shape) {
+                    case PageShape::Pot: smaller = {{w / 2, h}, {w, h / 2}}; break;
+                    case PageShape::SquarePot: smaller = {{w / 2, h / 2}}; break;
+                    case PageShape::Tight: smaller = {{w - 4, h}, {w, h - 4}}; break;
+                    case PageShape::Square: smaller = {{w - 4, h - 4}}; break;
+                }
+                for (const auto& [sw, sh] : smaller) {
+                    if (sw < 1 || sh < 1) continue;
+                    EXPECT_FALSE(packPage(sw, sh, gap[0], gap[1], withArea, spots, placed))
+                        << "the page " << w << "x" << h << " could be " << sw << "x" << sh;
                 }
             }
         }
