@@ -90,14 +90,17 @@ template <class F> void kerningFields(const BmKerning& k, F&& f) {
     f("amount", k.amount);
 }
 
-// The text form: one tag per line, key=value pairs, "\n" line ends.
 std::string writeBmfontText(const BmFont& font);
-// The XML form, <font> root, attributes as in the text form.
+// The text form: one tag per line, key=value pairs, "\n" line ends.
+
 std::string writeBmfontXml(const BmFont& font);
-// The JSON object web loaders build from the text form.
+// The XML form, <font> root, attributes as in the text form.
+
 std::string writeBmfontJson(const BmFont& font);
+// The JSON object web loaders build from the text form.
+
+bool writeBmfontBinary(const BmFont& font, std::string& bytes, std::string& error);
 // The binary form, version 3, little-endian. Every page name must have the
 // same length and the values must fit their fields (page < 256, 16-bit
 // sizes); false with error set otherwise, and for a distance field font,
 // which the binary form has no block to declare.
-bool writeBmfontBinary(const BmFont& font, std::string& bytes, std::string& error);

@@ -21,20 +21,20 @@ struct CommandLine {
     std::string error;  // for UsageError: one line naming the option
 };
 
+CommandLine parseCommandLine(int argc, const char* const* argv);
 // Reads argv[1..argc-1]. Options take their value as the next argument or
 // after "=" (--size=24).
-CommandLine parseCommandLine(int argc, const char* const* argv);
 
-// Every option with its default, and the exit codes.
 std::string usageText();
+// Every option with its default, and the exit codes.
 
+std::string resultLine(const ExportResult& result);
 // What a finished export made, in one line: "2 pages 4096x4096, the last
 // 2048x2048, 94.8 % filled, 15820123 bytes written" (filled: the glyph
 // rectangles' share of the pages' pixels; bytes: of every file written).
-std::string resultLine(const ExportResult& result);
 
+int runExportProgram(int argc, const char* const* argv, bool stderrIsTerminal);
 // The whole program: parses, runs, writes messages to stderr (and help /
 // version, and the result line unless --quiet, to stdout) and returns the
 // exit code. The progress line is drawn
 // only when stderrIsTerminal and not --quiet, for runs past half a second.
-int runExportProgram(int argc, const char* const* argv, bool stderrIsTerminal);

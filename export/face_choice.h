@@ -23,10 +23,10 @@ struct FaceChoice {
     std::vector<AxisSetting> axes;   // applied after the instance, in order
 };
 
+bool parseAxisSetting(const std::string& text, AxisSetting& setting);
 // "wght=700" into setting; false for a tag that is not four printable ASCII
 // characters or a value that is not a decimal number (a leading minus and
 // one dot allowed).
-bool parseAxisSetting(const std::string& text, AxisSetting& setting);
 
 // The style of a face: its name as the font gives it ("Bold Oblique"), and
 // the bold and italic flags engines key fonts on.
@@ -52,12 +52,12 @@ struct ChosenFace {
 // that cannot be used (not a font, --face past the collection).
 enum class ChoiceFault : uint8_t { None, Usage, Failed };
 
+ChoiceFault chooseFace(FT_Library lib, const std::string& path, const std::string& bytes, const FaceChoice& choice,
+                       ChosenFace& chosen, std::string& error);
 // Resolves choice for the font file at path (or its bytes, when not empty)
 // in lib. On failure error says why ("FILE: it has 3 faces (0 to 2)",
 // "FILE: no instance Heavy; instances: Thin, Regular, Bold") and the fault
 // says of which kind.
-ChoiceFault chooseFace(FT_Library lib, const std::string& path, const std::string& bytes, const FaceChoice& choice,
-                       ChosenFace& chosen, std::string& error);
 
 // The style is the face's style name and style flags; for a variable font
 // the axes decide (wght 600 and more is bold, ital 1 or a slnt other than 0
@@ -65,16 +65,16 @@ ChoiceFault chooseFace(FT_Library lib, const std::string& path, const std::strin
 // of the named instance the coordinates match, or else the default style
 // followed by the axes that differ from the default ("Regular wght 650").
 
+bool applyFaceCoords(FT_Face face, const std::vector<FT_Fixed>& coords);
 // Sets coords (from chooseFace) on face, opened with its faceIndex; nothing
 // to do for none. False when FreeType refuses them.
-bool applyFaceCoords(FT_Face face, const std::vector<FT_Fixed>& coords);
 
+std::string faceNameWithStyle(const std::string& family, const std::string& style);
 // The name engines tell fonts apart by: the family, and the style after it
 // unless it is the regular one ("DejaVu Sans Bold Oblique", "DejaVu Sans").
-std::string faceNameWithStyle(const std::string& family, const std::string& style);
 
+ChoiceFault chooseFaces(const std::vector<std::string>& paths, const std::vector<FaceChoice>& choices,
+                        std::vector<ChosenFace>& chosen, std::string& error);
 // chooseFace for each font file in turn, with its own library; choices has
 // one entry per path or none (then every font is its first face as it is).
 // Stops at the first fault.
-ChoiceFault chooseFaces(const std::vector<std::string>& paths, const std::vector<FaceChoice>& choices,
-                        std::vector<ChosenFace>& chosen, std::string& error);

@@ -16,10 +16,10 @@ struct FolderOptions {
     int32_t firstChar = 32, lastChar = 127;  // 0..255, swapped when reversed
 };
 
+ExportResult runFolderExport(const ExportOptions& options, const FolderOptions& folder);
 // Renders options.fonts[0] at options.points (rounded to whole points, as the
 // maker's field reads it) and options.dpi into the folder DIR/NAME holding
 // NAME.bmp and NAME.descriptor, for options.output = "DIR/NAME". A range
 // without ink, a sheet past the size limit, a size FreeType refuses or a
 // failed save give ok false with the cause in error; nothing new is then
 // left in DIR.
-ExportResult runFolderExport(const ExportOptions& options, const FolderOptions& folder);

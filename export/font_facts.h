@@ -34,23 +34,23 @@ struct FontAxes {
 };
 FontAxes fontAxes(FT_Library lib, FT_Face face);
 
-// The style names of face `face`'s named instances, in the font's order
-// (each opened as FreeType's instance index and its style name read).
 std::vector<std::string> instanceNames(FT_Library lib, const std::string& path, const std::string& bytes,
                                        int32_t face, const FontAxes& axes);
+// The style names of face `face`'s named instances, in the font's order
+// (each opened as FreeType's instance index and its style name read).
 
-// Whether the face has a table with this tag ("GPOS", "kern"...).
 bool hasTable(FT_Face face, const char tag[4]);
+// Whether the face has a table with this tag ("GPOS", "kern"...).
 
+bool hasColourGlyphs(FT_Face face);
 // Whether the face has colour glyphs FreeType renders with FT_LOAD_COLOR:
 // CBDT/sbix bitmap strikes or COLR layers.
-bool hasColourGlyphs(FT_Face face);
 
-// The pixel sizes of the face's bitmap strikes (y_ppem rounded), ascending.
 std::vector<int32_t> strikeSizes(FT_Face face);
+// The pixel sizes of the face's bitmap strikes (y_ppem rounded), ascending.
 
+bool listFaces(const std::string& path, std::string& text, std::string& error);
 // Every face of the file, one block each: its index, family and style, the
 // named instances and axes with their ranges, the bitmap strike sizes, the
 // glyph count, and whether it has colour, kerning (kern or GPOS) and
 // hinting instructions. False with error for a file FreeType cannot read.
-bool listFaces(const std::string& path, std::string& text, std::string& error);

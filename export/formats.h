@@ -80,22 +80,22 @@ struct FormatRow {
     bool classicHinting = false;  // TrueType hinted by FreeType's v35 interpreter
 };
 
-// Every format, in the order --help lists them.
 const std::vector<FormatRow>& exportFormats();
+// Every format, in the order --help lists them.
 
-// The row of a --format value, or null.
 const FormatRow* findFormat(const std::string& name);
+// The row of a --format value, or null.
 
-// The row of an ExportFormat (always present).
 const FormatRow& formatRow(ExportFormat format);
+// The row of an ExportFormat (always present).
 
+bool formatNeedsMono(const ExportOptions& options);
 // Whether the format is drawn from FreeType's monochrome glyphs whatever
 // --mono says (Adafruit GFX; LVGL at 1 bit a pixel).
-bool formatNeedsMono(const ExportOptions& options);
 
-// The --format values in the table's order: "txt, xml, ..., adafruit or folder"
 std::string formatNames();
+// The --format values in the table's order: "txt, xml, ..., adafruit or folder"
 
+std::vector<std::string> pageNames(const std::string& name, int32_t pages, bool sameLength);
 // Page file names NAME_0.png, NAME_1.png, ...; with sameLength the numbers
 // are zero-padded to the length of the last one.
-std::vector<std::string> pageNames(const std::string& name, int32_t pages, bool sameLength);

@@ -57,10 +57,10 @@ struct HarfBuzzCalls {
 #undef BFM_HARFBUZZ_FIELD
 };
 
+const HarfBuzzCalls* loadHarfBuzz(std::string& error);
 // Loads the library and every function once per process (later calls, from
 // any thread, give the same table). Null with error ("libharfbuzz.so.0:
 // cause") when the library or one of the functions is missing.
-const HarfBuzzCalls* loadHarfBuzz(std::string& error);
 
-// The table loadHarfBuzz gave; only after it succeeded.
 const HarfBuzzCalls& harfBuzz();
+// The table loadHarfBuzz gave; only after it succeeded.

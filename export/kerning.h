@@ -41,12 +41,13 @@ struct KerningRequest {
     int32_t workers = 0;                  // threads that shape; 0 = the machine's cores (at most 8)
 };
 
+int32_t kerningScale(FT_Face face);
 // The em size in 26.6 pixels that face renders at, as set by
 // FT_Set_Pixel_Sizes or FT_Set_Char_Size: FreeType rounds the em of many
 // TrueType fonts to whole pixels (12 pt at 96 dpi is 16 px either way, 11 pt
 // is 15 px, not 14.67), and this follows it. 0 for a face without a size.
-int32_t kerningScale(FT_Face face);
 
+KerningResult computeKerning(const std::string& fontPath, const KerningRequest& request);
 // The pairs of every ordered pair of request.codePoints. amount is the sum
 // of both glyphs' x advances shaped together minus the sum of their advances
 // shaped alone, in 26.6 at HarfBuzz scale request.scale, rounded to the
@@ -61,7 +62,6 @@ int32_t kerningScale(FT_Face face);
 // pair of the glyphs they cover a candidate. The result does not depend on
 // workers. Running out of memory throws std::bad_alloc, for the export
 // to end on rather than to go on without pairs.
-KerningResult computeKerning(const std::string& fontPath, const KerningRequest& request);
 
-// The same for a font held in memory (the bytes of a font file).
 KerningResult computeKerningFromBytes(const std::string& fontBytes, const KerningRequest& request);
+// The same for a font held in memory (the bytes of a font file).

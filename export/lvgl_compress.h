@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+void appendLvglCompressed(const std::vector<uint8_t>& values, int32_t width, int32_t height, int bpp,
+                          std::vector<uint8_t>& out);
 // Appends the code for a glyph of width x height values (each below
 // 1 << bpp, rows top-down) to out, padded with zero bits to a whole byte.
 // bpp is 2, 3 or 4 (what LVGL decodes).
-void appendLvglCompressed(const std::vector<uint8_t>& values, int32_t width, int32_t height, int bpp,
-                          std::vector<uint8_t>& out);

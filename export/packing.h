@@ -14,6 +14,8 @@ struct PackSpot {
     int32_t x = 0, y = 0, page = 0;
 };
 
+bool packPage(int32_t pageWidth, int32_t pageHeight, int32_t gapX, int32_t gapY,
+              const std::vector<PackBox>& boxes, std::vector<PackSpot>& spots, std::vector<bool>& placed);
 // Places boxes on one page of pageWidth x pageHeight with at least gapX
 // blank columns and gapY blank rows between any two boxes (none needed at
 // the page's edges). spots[i] gets box i's corner when placed[i]; true when
@@ -21,8 +23,6 @@ struct PackSpot {
 // Deterministic: the same boxes always land in the same spots. Tries each
 // of the packer's methods until one places every box; when none does,
 // placed holds what the method that placed the largest area placed.
-bool packPage(int32_t pageWidth, int32_t pageHeight, int32_t gapX, int32_t gapY,
-              const std::vector<PackBox>& boxes, std::vector<PackSpot>& spots, std::vector<bool>& placed);
 
 // The sizes automatic pages may take:
 //   Pot:       width and height powers of two
@@ -57,16 +57,16 @@ struct PageLayout {
     std::vector<PackSpot> spots;  // one per box
 };
 
-// The size of page `page` of the layout.
 void pageSize(const PageLayout& layout, int32_t page, int32_t& width, int32_t& height);
+// The size of page `page` of the layout.
 
-// The largest page the rule allows, by its shape (or its fixed size).
 void largestPage(const PageRule& rule, int32_t& width, int32_t& height);
+// The largest page the rule allows, by its shape (or its fixed size).
 
+bool layoutPages(const std::vector<PackBox>& boxes, const PageRule& rule, PageLayout& layout, size_t& tooLarge);
 // Places every box by the rule. False with tooLarge = the first box that is
 // larger than the largest page (layout then undefined). The layout does
 // not depend on anything but the boxes and the rule.
-bool layoutPages(const std::vector<PackBox>& boxes, const PageRule& rule, PageLayout& layout, size_t& tooLarge);
 
-// Pixels of all pages of the layout.
 int64_t layoutArea(const PageLayout& layout);
+// Pixels of all pages of the layout.

@@ -52,28 +52,28 @@ struct PagePalette {
 };
 PagePalette pagePalette(const PageStyle& style);
 
+bool paintCoverage(const PageLayout& layout, int32_t page, const std::vector<GlyphBitmap>& glyphs,
+                   const int32_t padding[4], int32_t workers, CoveragePlane& plane);
 // Paints page `page`'s coverage on up to `workers` threads (0: one per
 // core; small pages take one): glyph i's coverage goes into spots[i], inset
 // by the left and top padding (padding = up, right, down, left), 0
 // elsewhere. A plane of the right size is reused. False when the page's
 // memory cannot be had.
-bool paintCoverage(const PageLayout& layout, int32_t page, const std::vector<GlyphBitmap>& glyphs,
-                   const int32_t padding[4], int32_t workers, CoveragePlane& plane);
 
-// The coverage in the palette's colours as a PNG file's bytes; it decodes
-// to the same RGBA as encodePng of the painted page.
 bool encodePagePng(const CoveragePlane& plane, const PagePalette& palette, int32_t workers, std::string& png,
                    std::string& error, PngEffort effort = PngEffort::Fast);
+// The coverage in the palette's colours as a PNG file's bytes; it decodes
+// to the same RGBA as encodePng of the painted page.
 
-// The page as RGBA (its coverage through the palette), for pictures drawn
-// from pages. False when the page's memory cannot be had.
 bool paintPage(const PageLayout& layout, int32_t page, const std::vector<GlyphBitmap>& glyphs,
                const int32_t padding[4], const PageStyle& style, int32_t workers, PageImage& image);
+// The page as RGBA (its coverage through the palette), for pictures drawn
+// from pages. False when the page's memory cannot be had.
 
+bool encodePng(const PageImage& image, int32_t workers, std::string& png, std::string& error);
 // An RGBA image as a PNG file's bytes, compressed on up to `workers`
 // threads (0: one per core); the bytes do not depend on the number of
 // threads. False with error for an empty image or a compressor failure.
-bool encodePng(const PageImage& image, int32_t workers, std::string& png, std::string& error);
 
 // Where finished page files go: called with page p's PNG file, for every
 // page in order, one call at a time, on a thread of its own while the next
@@ -81,11 +81,11 @@ bool encodePng(const PageImage& image, int32_t workers, std::string& png, std::s
 // with error stops the run.
 using PageSink = std::function<bool(int32_t page, PngFile& png, std::string& error)>;
 
+bool makePagePngs(const PageLayout& layout, const std::vector<GlyphBitmap>& glyphs, const int32_t padding[4],
+                  const PageStyle& style, int32_t workers, const PageSink& sink, const Progress* pagesDone,
+                  std::string& error, PngEffort effort = PngEffort::Fast);
 // Every page of the layout as PNG bytes handed to sink, painted one after
 // another (one page in memory at a time), each encoded on up to `workers`
 // threads with the given effort. pagesDone (called on the calling thread)
 // counts pages the sink has taken. False with error "page N: cause", or the
 // sink's error.
-bool makePagePngs(const PageLayout& layout, const std::vector<GlyphBitmap>& glyphs, const int32_t padding[4],
-                  const PageStyle& style, int32_t workers, const PageSink& sink, const Progress* pagesDone,
-                  std::string& error, PngEffort effort = PngEffort::Fast);

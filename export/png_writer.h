@@ -32,9 +32,9 @@ struct PngFile {
     std::string joined() const;  // the whole file in one string
 };
 
+bool encodePngFile(const PngSource& source, int32_t workers, PngEffort effort, PngFile& png, std::string& error);
 // The picture as a PNG file, compressed on up to `workers` threads (0: one
 // per core; small pictures take one). The bytes depend on the picture and
 // the effort only, never on the number of threads. False with error for an
 // empty picture, a compressor failure or a picture too large for one chunk.
-bool encodePngFile(const PngSource& source, int32_t workers, PngEffort effort, PngFile& png, std::string& error);
 

@@ -9,23 +9,25 @@
 #include "export/bmfont_model.h"
 #include "export/pages.h"
 
+bool previewLines(const std::string& text, std::vector<std::vector<uint32_t>>& lines, std::string& error);
 // Splits preview text into lines of code points. A line feed, or the two
 // characters backslash and n, start a new line; a carriage return is
 // dropped; every other character stays as it is (a lone backslash too).
 // False with error "invalid UTF-8 at byte N" (N from 0) for text that is
 // not UTF-8; lines is then left as it was.
-bool previewLines(const std::string& text, std::vector<std::vector<uint32_t>>& lines, std::string& error);
 
 // Gives page p's pixels (as on the page file) in image; false with error
 // when it cannot.
 using PagePainter = std::function<bool(int32_t page, PageImage& image, std::string& error)>;
 
+uint32_t chooseBackdrop(int64_t chosen, bool opaquePages, uint32_t pageBackground, uint32_t glyphColour);
 // The colour the preview is drawn over: the pages' own background when they
 // are opaque; else chosen (0xRRGGBB) when it is 0 or more; else one the
 // glyph colour (0xRRGGBB) stands out on: 0x202020 behind light glyphs (luma
 // 0.2126 R + 0.7152 G + 0.0722 B of 128 or more), 0xFFFFFF behind dark ones.
-uint32_t chooseBackdrop(int64_t chosen, bool opaquePages, uint32_t pageBackground, uint32_t glyphColour);
 
+bool drawPreview(const BmFont& font, const std::vector<std::vector<uint32_t>>& lines, uint32_t background,
+                 const PagePainter& paint, PageImage& picture, std::string& error);
 // Draws lines with font's chars and kernings onto an opaque picture
 // (alpha 255) of `background` (0xRRGGBB). Each line's pen starts at x 0,
 // line n's top is at y n * lineHeight; a character is drawn at
@@ -39,5 +41,3 @@ uint32_t chooseBackdrop(int64_t chosen, bool opaquePages, uint32_t pageBackgroun
 // lineHeight high. paint is called once for each page that holds a drawn
 // character, in page order. False with error when a page cannot be had or
 // the picture would pass 16384 pixels on a side.
-bool drawPreview(const BmFont& font, const std::vector<std::vector<uint32_t>>& lines, uint32_t background,
-                 const PagePainter& paint, PageImage& picture, std::string& error);

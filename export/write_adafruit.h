@@ -8,6 +8,8 @@
 #include "export/bmfont_model.h"
 #include "export/glyphs.h"
 
+bool writeAdafruitFont(const BmFont& font, const std::vector<GlyphBitmap>& glyphs, const std::string& name,
+                       std::string& header, std::string& error);
 // The header for font.chars (ascending ids, all within 0..255) with
 // glyphs[i] holding chars[i]'s coverage, a pixel set for coverage 128 and
 // up. One GFXglyph for every code from the first char to the last (a code
@@ -18,5 +20,3 @@
 // False with error for no chars, a code past 255, a bitmap past 65,535
 // bytes or a value past its field (naming the glyph). NAME in the array
 // and font names is cVariableName(name).
-bool writeAdafruitFont(const BmFont& font, const std::vector<GlyphBitmap>& glyphs, const std::string& name,
-                       std::string& header, std::string& error);

@@ -8,13 +8,13 @@
 #include "platform/image.h"
 #include "platform/progress.h"
 
-// Largest glyph sheet accepted, in pixels (1 GiB at 4 bytes a pixel). Larger
-// sheets are refused by createSheet, loadFont and loadLibraryFont, and the
-// rasteriser keeps to the same limit.
 // The longest file saveFont writes in the folder B is named B plus this many
 // bytes (its commit marker), so B may be at most NAME_MAX minus this long.
 constexpr size_t kFontNameExtraBytes = 25;
 
+// Largest glyph sheet accepted, in pixels (1 GiB at 4 bytes a pixel). Larger
+// sheets are refused by createSheet, loadFont and loadLibraryFont, and the
+// rasteriser keeps to the same limit.
 constexpr int64_t kMaxSheetPixels = int64_t(1) << 28;
 
 // Largest sheet file loadFont and loadLibraryFont read: the 32-bit BMP of
@@ -63,24 +63,28 @@ struct BitmapFont {
 
 // ---- Lifecycle -------------------------------------------------------------
 
-// Sets every field to zero, then resetFont.
 void initFont(BitmapFont& font);
-// resetFont; frees the sheet.
+// Sets every field to zero, then resetFont.
+
 void destroyFont(BitmapFont& font);
+// resetFont; frees the sheet.
+
+void resetFont(BitmapFont& font);
 // Frees the sheet; geometry, style, baseline, range and metrics to zero,
 // drawBackground 0, penColour 0x00FFFFFF, backgroundColour 0.
-void resetFont(BitmapFont& font);
 
+bool createSheet(Image*& slot, int32_t width, int32_t height, uint32_t fill);
 // Replaces the image in slot with a new width x height image filled with
 // fill. Touches only the slot: callers follow it with imageInfo. On failure
 // (width or height below 1, too large, no memory) the slot is left empty.
-bool createSheet(Image*& slot, int32_t width, int32_t height, uint32_t fill);
 inline bool createSheet(BitmapFont& font, int32_t width, int32_t height, uint32_t fill) {
+    // The same for the font's own sheet.
     return createSheet(font.sheet, width, height, fill);
 }
 
 // ---- Files -----------------------------------------------------------------
 
+bool saveFont(BitmapFont& font, std::string& name, const Progress* progress = nullptr);
 // Writes B/B.bmp and B/B.descriptor for name "B.bmp" (extension in any case),
 // relative to the current directory; cuts ".bmp" from name once the test has
 // passed. False without a sheet (name untouched), for another extension (name
@@ -93,8 +97,8 @@ inline bool createSheet(BitmapFont& font, int32_t width, int32_t height, uint32_
 // saveFont, loadFont or loadLibraryFont of the font, which also remove what
 // a save killed earlier left behind. Other files in B are never touched.
 // progress hears the bytes written out of the pair's total.
-bool saveFont(BitmapFont& font, std::string& name, const Progress* progress = nullptr);
 
+bool loadFont(BitmapFont& font, std::string& name);
 // Replaces the font with the saved font whose sheet file is name "F/B.bmp";
 // cuts ".bmp" from name once the extension test has passed. Reads
 // F/B.descriptor (refused past kMaxDescriptorBytes), makes a sheet filled
@@ -107,28 +111,28 @@ bool saveFont(BitmapFont& font, std::string& name, const Progress* progress = nu
 // and with the font reset when the sheet file's size is not the
 // descriptor's, when a committed save of the font cannot be finished, or
 // when memory runs out.
-bool loadFont(BitmapFont& font, std::string& name);
 
 // ---- Drawing ---------------------------------------------------------------
 
+void drawFontText(BitmapFont& font, int32_t x, int32_t y, const std::string& text);
 // Draws text on the screen with pen at x and the text's top line at y,
 // blending penColour by each sheet pixel's alpha, over a box in
 // backgroundColour when drawBackground is set. The box is drawn only when its
 // width and sheetHeight are positive. Glyph pixels outside the sheet count as
 // coverage 0; pixels off the screen are skipped. No screen: nothing happens.
-void drawFontText(BitmapFont& font, int32_t x, int32_t y, const std::string& text);
 
+uint32_t blendColour(uint32_t background, uint32_t pen, uint32_t coverage);
 // background + floor((pen - background) / 255 * coverage) per channel in
 // 80-bit extended precision; alpha byte = coverage (low 8 bits).
 // Exact to the last unit; served from a table built once with long double.
-uint32_t blendColour(uint32_t background, uint32_t pen, uint32_t coverage);
 
+uint8_t blendChannelExact(uint8_t background, uint8_t pen, uint32_t coverage);
 // One channel of blendColour computed directly in long double (slow: tens of
 // nanoseconds); background and pen are bytes, coverage 0..255.
-uint8_t blendChannelExact(uint8_t background, uint8_t pen, uint32_t coverage);
 
 // ---- Library fonts ---------------------------------------------------------
 
+Image* loadLibraryFont(std::string& name);
 // Builds the library-font image (header row + glyph rows) of the style-1 font
 // whose sheet file is name "F/B.bmp"; cuts ".bmp" from name once the test has
 // passed. Null for another extension (name untouched), another style, a
@@ -138,4 +142,3 @@ uint8_t blendChannelExact(uint8_t background, uint8_t pen, uint32_t coverage);
 // 4 x width - 3 codes), or no memory. A missing or unreadable sheet file
 // gives glyph rows of the mask colour 0xFFFF00FF only.
 // The caller owns the image (destroyImage).
-Image* loadLibraryFont(std::string& name);

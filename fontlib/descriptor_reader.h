@@ -15,13 +15,14 @@ struct DescriptorReader {
     size_t pos = 0;     // next byte to read
 };
 
-// Starts reading bytes from the beginning.
 void openDescriptorBytes(DescriptorReader& reader, std::string bytes);
+// Starts reading bytes from the beginning.
 
+bool openDescriptorFile(DescriptorReader& reader, const std::string& path);
 // Starts reading the file at path. A file that cannot be read, or that is
 // longer than kMaxDescriptorBytes, reads as empty, so every item of it reads 0. Answers whether the file was read.
-bool openDescriptorFile(DescriptorReader& reader, const std::string& path);
 
+int32_t readDescriptorItem(DescriptorReader& reader);
 // Next item as a 32-bit integer.
 // - Spaces, tabs and line ends (LF, CR LF, lone CR) before an item are
 //   skipped, so blank lines hold no items.
@@ -34,4 +35,3 @@ bool openDescriptorFile(DescriptorReader& reader, const std::string& path);
 //   one ("abc", or an empty item as in ",,") reads 0.
 // - Values past the 32-bit range saturate at INT32_MIN / INT32_MAX.
 // - Past the end every item reads 0.
-int32_t readDescriptorItem(DescriptorReader& reader);

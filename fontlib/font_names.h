@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
+bool cutBmpExtension(std::string& name);
 // The name test of the font files: when the last four bytes of name read
 // ".BMP" in any case, cuts them from name and answers true; otherwise
 // answers false and leaves name alone.
-bool cutBmpExtension(std::string& name);

@@ -19,22 +19,22 @@
 #include "platform/image.h"
 #include "platform/progress.h"
 
+bool settlePair(const FolderHandle& folder, const std::string& b);
 // Finishes a committed save of font b in folder and removes the temporary
 // files of unfinished ones. False when a committed save could not be
 // finished (its marker and files are kept for the next try).
-bool settlePair(const FolderHandle& folder, const std::string& b);
 
+bool replacePair(const FolderHandle& folder, const std::string& b, const Image* sheet,
+                 const std::string& descriptor, const Progress* progress);
 // Replaces b.bmp and b.descriptor in folder (which the caller has settled
 // and holds locked) with the BMP of sheet and the descriptor bytes. False,
 // with the earlier pair whole, when a step fails.
-bool replacePair(const FolderHandle& folder, const std::string& b, const Image* sheet,
-                 const std::string& descriptor, const Progress* progress);
 
+bool openSavedFont(const std::string& p, FolderHandle& folder, std::string& base,
+                   std::string& descriptor);
 // Opens the folder of the saved font p ("F/B", or "B" in the current
 // folder), locked, settles it and reads B.descriptor into descriptor (empty
 // when missing, unreadable or longer than kMaxDescriptorBytes); base is B.
 // A folder that cannot be opened leaves folder closed, so every file of it
 // reads as missing. False when a committed save of the font cannot be
 // finished: the pair on disk may not match and must not be loaded.
-bool openSavedFont(const std::string& p, FolderHandle& folder, std::string& base,
-                   std::string& descriptor);

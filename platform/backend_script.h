@@ -28,40 +28,46 @@ public:
     ScriptBackend();
     ~ScriptBackend() override;
 
-    // Script steps; each returns *this so steps chain.
+    // ---- Script steps; each returns *this so steps chain.
+
+    ScriptBackend& move(int32_t x, int32_t y);
     // Pointer to (x, y). A position outside the opened window (negative, or
     // at or past its width or height) is reported as -1, -1.
-    ScriptBackend& move(int32_t x, int32_t y);
     ScriptBackend& press(int32_t buttons = 1);           // button bits down
     ScriptBackend& release(int32_t buttons = 1);         // button bits up
     ScriptBackend& click(int32_t x, int32_t y);          // move, press, release
     ScriptBackend& type(const std::string& bytes);       // one key per byte
+    ScriptBackend& typeText(const std::string& utf8);
     // Text as a keyboard sends it (UTF-8), one key per character, as the real
     // window turns typed text into keys: its code page 437 byte ("?" where
     // code page 437 lacks it) with the character beside it.
-    ScriptBackend& typeText(const std::string& utf8);
+    ScriptBackend& wheel(int32_t notches, bool shift = false);
     // The wheel turned by notches: > 0 towards the end (down), < 0 back; with
     // shift the notches go across (> 0 to the right).
-    ScriptBackend& wheel(int32_t notches, bool shift = false);
     ScriptBackend& key(uint8_t code);                    // special key 255 + code
     ScriptBackend& closeRequest();                       // the close button, 255 107
     ScriptBackend& wait(int32_t ms);                     // let virtual time pass
+    ScriptBackend& call(std::function<void()> callback);
     // Runs callback at the end of a pending wait (else with the step before
     // it), from inside the poll or sleep that reaches its time; the next
     // input step follows after the gap.
-    ScriptBackend& call(std::function<void()> callback);
     ScriptBackend& gap(int32_t ms);                      // spacing of later steps
 
-    // Whether to send the close button when the script runs dry (default true).
+    // ---- The end of the script
+
     void setCloseWhenDry(bool on);
+    // Whether to send the close button when the script runs dry (default true).
     void setDryLimitMs(int32_t ms);  // default 10000
     bool scriptDone() const;          // every step applied
 
-    // What the window would show: the last presented frame, and how often.
+    // ---- What the window would show: the last presented frame, and how often
+
     const Image* presentedFrame() const;
     int64_t presentCount() const;
     double now() const;  // virtual seconds
     int64_t pollCount() const;  // pointer polls so far
+
+    // ---- Backend
 
     bool open(int32_t width, int32_t height, const std::string& title) override;
     void close() override;

@@ -4,6 +4,7 @@
 #include <string>
 #include "platform/backend.h"
 
+std::unique_ptr<Backend> makeSdlBackend(std::string* openError = nullptr);
 // A new, not yet opened SDL2 window backend. open() makes a fixed-size window
 // showing frames through a streaming ARGB8888 texture (the alpha byte is not
 // shown). Input is queued by SDL events and handed out at most one change per
@@ -15,4 +16,3 @@
 // own wait) and handles exposure and the window system's upkeep meanwhile.
 // When open() fails, *openError (if given; it must outlive the backend) is set
 // to the reason, one line; a successful open() empties it.
-std::unique_ptr<Backend> makeSdlBackend(std::string* openError = nullptr);

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <memory>
 
+uint8_t* allocatePages(size_t size, size_t* allocated);
+void freePages(uint8_t* buffer);
 // A buffer of at least size bytes, or null when memory runs out (never
 // throws). *allocated gets the usable bytes: buffers of 2 MiB and more are
 // rounded up to whole such pages. The bytes are not cleared. Free it with
 // freePages (or hold it in a PageBuffer).
-uint8_t* allocatePages(size_t size, size_t* allocated);
-void freePages(uint8_t* buffer);
 
 struct PageFree {
     void operator()(uint8_t* buffer) const { freePages(buffer); }

@@ -10,7 +10,7 @@ struct Progress {
     void* context = nullptr;
 };
 
-// Calls progress->report when there is a listener.
 inline void reportProgress(const Progress* progress, int64_t done, int64_t total) {
+    // Calls progress->report when there is a listener.
     if (progress != nullptr && progress->report != nullptr) progress->report(progress->context, done, total);
 }

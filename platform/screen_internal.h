@@ -5,8 +5,8 @@
 #include "platform/image.h"
 #include "platform/screen.h"
 
-// The backend of the open screen, or null when none is open.
 Backend* screenBackend();
+// The backend of the open screen, or null when none is open.
 
 // Holds the screen lock for the lifetime of a drawing call whose target is
 // the screen; any other image needs no lock.

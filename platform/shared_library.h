@@ -4,10 +4,10 @@
 #pragma once
 #include <string>
 
+void* openSharedLibrary(const char* name, std::string& error);
 // Opens the library by its file name as the system's loader finds it
 // (libname.so.N), once per process: later calls give the same handle. Null
 // with error set ("libname.so.N: cause") when it cannot be loaded.
-void* openSharedLibrary(const char* name, std::string& error);
 
-// The address of the symbol in a library from openSharedLibrary, or null.
 void* sharedLibrarySymbol(void* library, const char* symbol);
+// The address of the symbol in a library from openSharedLibrary, or null.
