@@ -18,6 +18,8 @@ struct CHeaderExtras {
     bool kerning = false;
 };
 
+bool writeCHeader(const BmFont& font, const std::vector<GlyphBitmap>& glyphs, bool mono, const std::string& name,
+                  std::string& header, std::string& error, const CHeaderExtras& extras = {});
 // The header's bytes for font.chars (ascending ids) with glyphs[i] holding
 // chars[i]'s coverage (GlyphBitmap rows top-down, 0 empty .. 255 full).
 // Each glyph's pixels are its whole rectangle, width x height as in the
@@ -30,5 +32,3 @@ struct CHeaderExtras {
 // smallest integer types that hold their values, widest first. Names start
 // with cIdentifier(name). False with error when the pixels pass the 4 GB
 // that the table's 32-bit offsets reach.
-bool writeCHeader(const BmFont& font, const std::vector<GlyphBitmap>& glyphs, bool mono, const std::string& name,
-                  std::string& header, std::string& error, const CHeaderExtras& extras = {});

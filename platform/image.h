@@ -45,7 +45,7 @@ void imageInfo(const Image* image, int32_t& width, int32_t& height, int32_t& byt
 // bytesPerPixel, pitch and size are -1 and pixels is null.
 // size = whole buffer in bytes (rows only; there is no header in memory).
 
-// Address of pixel (x, y); no bounds check.
 inline uint32_t* pixelAddress(const Image* image, int32_t x, int32_t y) {
+    // Address of pixel (x, y); no bounds check.
     return reinterpret_cast<uint32_t*>(image->pixels + static_cast<int64_t>(y) * image->pitch) + x;
 }
