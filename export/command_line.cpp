@@ -1,4 +1,8 @@
 // Option parsing, usage text and the program's messages and exit codes.
+//
+// Sections: reading option values (numbers, colours, looks, the output
+// name, what --format folder takes, --preview); usageText;
+// parseCommandLine; the progress line, resultLine and runExportProgram.
 #include "export/command_line.h"
 
 #include <cstdio>

@@ -1,3 +1,11 @@
+// The text field: one line of text in a frame, shown by an inner text area,
+// with the text as typed kept beside what it shows.
+//
+// Sections: the inner area and its buffer; the text as typed (typedOffset,
+// syncTyped, eraseTyped); selection of the whole text, the pointer and the
+// keys (specialKey, fieldKey, textFieldEvent); the operations of the header
+// (inputFilterAccepts, createTextField, text, typed text, cursor, length,
+// selection).
 #include "gadgets/text_field.h"
 
 #include <climits>

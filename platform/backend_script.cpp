@@ -1,3 +1,10 @@
+// The scripted backend: a timeline of steps on a virtual clock, handed out
+// as input by the polls and sleeps that reach their time.
+//
+// Sections: a step; the state (scheduling steps, applying the due ones,
+// the watch for a program that outlives its script); the script steps
+// (move ... gap); the end of the script and what the window would show;
+// the Backend routines.
 #include "platform/backend_script.h"
 
 #include <cstdio>

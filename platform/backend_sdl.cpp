@@ -1,4 +1,10 @@
 // The real window on SDL2. This is the only file that includes SDL.
+//
+// Sections: SDL's buttons and keys in our codes (buttonBit, keypadCode,
+// keyByte); SdlBackend: opening and closing the window, presenting,
+// polling, sleeping and waiting for input (on the X connection's socket
+// where there is one, else in SDL's own wait), the video driver, pumping
+// and handling events; makeSdlBackend.
 #include "platform/backend_sdl.h"
 
 #include <SDL.h>
