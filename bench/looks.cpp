@@ -2,9 +2,10 @@
 // coverage of the same glyphs in the same run.
 //   BM_GlyphStage: 2,000 CJK glyphs of fonts-wqy-zenhei at 32 px through
 //     the glyph stage on one worker: plain coverage, a 2 px outline, a
-//     shadow blurred by 4 px, both, and FreeType's bare work (a render
-//     loop; a loop that strokes, renders the stroke and the glyph), all in
-//     turns in every iteration; the ratios are the medians of the
+//     shadow blurred by 4 px, both, and FreeType's bare work (a load loop;
+//     a render loop; a loop that loads and strokes; one that strokes,
+//     renders the stroke and the glyph), all in turns in every iteration,
+//     timed in processor time; the ratios are the medians of the
 //     iterations' own, against plain coverage.
 //   BM_CjkOutlined: the whole export of 20,000 CJK glyphs at 32 px on all
 //     cores, plain and with a 2 px outline, in turns.
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -43,22 +45,27 @@ std::map<std::string, std::vector<double>>& ratios() {
     static std::map<std::string, std::vector<double>> m;
     return m;
 }
-double seconds(const std::function<bool()>& f, bool& ok) {
+// Wall time, or for a run on one thread the processor time it took, which
+// other work on a busy machine disturbs less.
+double seconds(const std::function<bool()>& f, bool& ok, bool processorTime) {
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t ticks = std::clock();
     ok = f() && ok;
+    if (processorTime) return static_cast<double>(std::clock() - ticks) / CLOCKS_PER_SEC;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Runs the variants in a different order every iteration and records each
 // one's time against the first's.
-void inTurns(benchmark::State& state, const std::vector<std::pair<std::string, std::function<bool()>>>& runs) {
+void inTurns(benchmark::State& state, const std::vector<std::pair<std::string, std::function<bool()>>>& runs,
+             bool processorTime = false) {
     size_t turn = 0;
     for (auto _ : state) {
         std::vector<double> t(runs.size());
         bool ok = true;
         for (size_t k = 0; k < runs.size(); ++k) {
             const size_t r = (k + turn) % runs.size();
-            t[r] = seconds(runs[r].second, ok);
+            t[r] = seconds(runs[r].second, ok, processorTime);
         }
         ++turn;
         if (!ok) {
@@ -113,6 +120,22 @@ void BM_GlyphStage(benchmark::State& state) {
         for (uint32_t c : codes) FT_Load_Char(face, c, FT_LOAD_RENDER);
         return true;
     };
+    const auto bareLoad = [&] {
+        for (uint32_t c : codes) FT_Load_Char(face, c, FT_LOAD_DEFAULT);
+        return true;
+    };
+    // The stroker alone, on a copy of each loaded outline: the floor of any
+    // outline made by it.
+    const auto bareStrokeOnly = [&] {
+        for (uint32_t c : codes) {
+            FT_Load_Char(face, c, FT_LOAD_DEFAULT);
+            FT_Glyph g = nullptr;
+            FT_Get_Glyph(face->glyph, &g);
+            FT_Glyph_StrokeBorder(&g, stroker, false, true);
+            FT_Done_Glyph(g);
+        }
+        return true;
+    };
     const auto bareStroke = [&] {
         for (uint32_t c : codes) {
             FT_Load_Char(face, c, FT_LOAD_DEFAULT);
@@ -129,13 +152,16 @@ void BM_GlyphStage(benchmark::State& state) {
                     {"outline 2", stage(&outline)},
                     {"blurred shadow", stage(&blurred)},
                     {"outline 2 + blurred shadow", stage(&shadow)},
+                    {"bare FreeType load", bareLoad},
                     {"bare FreeType render", bareRender},
-                    {"bare FreeType stroke and render", bareStroke}});
+                    {"bare FreeType load and stroke", bareStrokeOnly},
+                    {"bare FreeType stroke and render", bareStroke}},
+            true);
     FT_Stroker_Done(stroker);
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
 }
-BENCHMARK(BM_GlyphStage)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlyphStage)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 std::function<bool()> exportOf(ExportOptions o, const std::string& name) {
     o.output = outputFolder() + "/" + name;

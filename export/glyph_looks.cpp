@@ -61,11 +61,33 @@ CoverageLayer dilate(const CoverageLayer& src, int32_t width) {
 
 namespace {
 
-// to[x] += weight * (a[x] + b[x]) over n pixels; the three never overlap,
-// which lets the compiler vectorise the loop.
-template <typename T>
-void addTapPair(uint32_t* __restrict to, const T* __restrict a, const T* __restrict b, uint32_t weight, size_t n) {
-    for (size_t x = 0; x < n; ++x) to[x] += weight * (static_cast<uint32_t>(a[x]) + b[x]);
+// One pass of the blur over n outputs: out[x] is the sum over taps j of
+// weight[j] * tap(j, x), where tap(j, x) = in[x + j * stride]. The weights
+// are symmetric, so taps k and 2 mid - k are added before weighting. Eight
+// outputs are summed in registers at a time, each in the same order as the
+// rest.
+void blurPass(float* __restrict out, const float* __restrict in, size_t stride, const float* weight, size_t mid,
+              size_t n) {
+    const size_t b2 = 2 * mid;
+    const float wm = weight[mid];
+    size_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        float acc[8];
+        const float* m = in + x + mid * stride;
+        for (int i = 0; i < 8; ++i) acc[i] = wm * m[i];
+        for (size_t k = 0; k < mid; ++k) {
+            const float* a = in + x + (b2 - k) * stride;
+            const float* b = in + x + k * stride;
+            const float wk = weight[k];
+            for (int i = 0; i < 8; ++i) acc[i] += wk * (a[i] + b[i]);
+        }
+        for (int i = 0; i < 8; ++i) out[x + i] = acc[i];
+    }
+    for (; x < n; ++x) {
+        float acc = wm * in[x + mid * stride];
+        for (size_t k = 0; k < mid; ++k) acc += weight[k] * (in[x + (b2 - k) * stride] + in[x + k * stride]);
+        out[x] = acc;
+    }
 }
 
 }  // namespace
@@ -77,56 +99,42 @@ CoverageLayer shadowOf(const CoverageLayer& source, int32_t dx, int32_t dy, int3
     out.top = source.top - dy + blur;
     out.width = source.width + 2 * blur;
     out.rows = source.rows + 2 * blur;
-    const size_t w = static_cast<size_t>(out.width), h = static_cast<size_t>(out.rows);
-    out.a.assign(w * h, 0);
     if (blur == 0) {
         out.a = source.a;
         return out;
     }
-    // Weights of taps -blur..blur summing to exactly 32768, so that both
-    // passes add up in 32 bits.
+    const size_t w = static_cast<size_t>(out.width), h = static_cast<size_t>(out.rows);
+    out.a.resize(w * h);
+    // Weights of taps -blur..blur summing to 1. Single precision keeps each
+    // sum of at most 255 within a thousandth of a level of the exact one,
+    // and four pixels go in one instruction.
     const double sigma = blur / 3.0;
     std::vector<double> g(static_cast<size_t>(2 * blur + 1));
     double sum = 0;
     for (int32_t k = -blur; k <= blur; ++k) sum += g[static_cast<size_t>(k + blur)] = std::exp(-(k * k) / (2 * sigma * sigma));
-    std::vector<uint32_t> weight(g.size());
-    uint32_t total = 0;
-    for (size_t k = 0; k < g.size(); ++k) total += weight[k] = static_cast<uint32_t>(std::nearbyint(g[k] / sum * 32768));
-    weight[static_cast<size_t>(blur)] += 32768 - total;  // the rounding's rest goes to the middle
+    std::vector<float> weight(g.size());
+    for (size_t k = 0; k < g.size(); ++k) weight[k] = static_cast<float>(g[k] / sum);
 
-    // Rows first, into 8.8 coverage; then columns. Output column x takes
-    // source columns x - 2 blur .. x, so the source is padded by 2 blur
-    // zeros on each side (and the rows by as many zero rows) and the loops
-    // need no bounds.
-    // The weights are symmetric, so each pass adds the two taps k and
-    // 2 blur - k before weighting them; the loops run along a row so that
-    // the compiler can vectorise them.
+    // Rows first, then columns. Output column x takes source columns
+    // x - 2 blur .. x, so the source is padded by 2 blur zeros on each side
+    // (and the rows by as many zero rows) and the loops need no bounds.
     const size_t b2 = static_cast<size_t>(2 * blur), mid = static_cast<size_t>(blur);
     const size_t sw = static_cast<size_t>(source.width), sh = static_cast<size_t>(source.rows);
-    std::vector<uint8_t> padded(sw + 2 * b2, 0);
-    std::vector<uint32_t> across((sh + 2 * b2) * w, 0);
+    std::vector<float> padded(sw + 2 * b2, 0.0f);
+    std::vector<float> across((sh + 2 * b2) * w, 0.0f);
     for (size_t y = 0; y < sh; ++y) {
-        std::memcpy(padded.data() + b2, source.a.data() + y * sw, sw);
-        uint32_t* to = across.data() + (y + b2) * w;
-        const uint8_t* col = padded.data();  // col[x + j] is tap j of output column x
-        const uint32_t wm = weight[mid];
-        for (size_t x = 0; x < w; ++x) to[x] = wm * col[x + mid];
-        for (size_t k = 0; k < mid; ++k) {
-            addTapPair(to, col + (b2 - k), col + k, weight[k], w);
-        }
-        for (size_t x = 0; x < w; ++x) to[x] = (to[x] + 64) >> 7;
+        const uint8_t* src = source.a.data() + y * sw;
+        for (size_t x = 0; x < sw; ++x) padded[b2 + x] = src[x];
+        // padded[x + j] is tap j of output column x.
+        blurPass(across.data() + (y + b2) * w, padded.data(), 1, weight.data(), mid, w);
     }
-    std::vector<uint32_t> acc(w);
+    std::vector<float> acc(w);
     for (size_t y = 0; y < h; ++y) {
-        const uint32_t* rows = across.data() + y * w;  // rows[j * w + x] is tap j of output row y
-        const uint32_t wm = weight[mid];
-        const uint32_t* m = rows + mid * w;
-        for (size_t x = 0; x < w; ++x) acc[x] = wm * m[x];
-        for (size_t k = 0; k < mid; ++k) {
-            addTapPair(acc.data(), rows + (b2 - k) * w, rows + k * w, weight[k], w);
-        }
+        // across[(y + j) * w + x] is tap j of output row y.
+        blurPass(acc.data(), across.data() + y * w, w, weight.data(), mid, w);
+        // Rounded to nearest; the sum is never negative.
         uint8_t* o = out.a.data() + y * w;
-        for (size_t x = 0; x < w; ++x) o[x] = static_cast<uint8_t>((acc[x] + (1u << 22)) >> 23);
+        for (size_t x = 0; x < w; ++x) o[x] = static_cast<uint8_t>(std::min(acc[x] + 0.5f, 255.0f));
     }
     return out;
 }

@@ -65,8 +65,8 @@ struct CoverageLayer {
 };
 
 // The shadow's coverage: source offset by dx, dy (y down) and blurred by a
-// Gaussian of radius blur (sigma blur / 3, taps -blur..blur, weights in
-// 15-bit fixed point, separable), growing blur pixels on every side.
+// Gaussian of radius blur (sigma blur / 3, taps -blur..blur, separable, in
+// single precision, rounded to nearest), growing blur pixels on every side.
 CoverageLayer shadowOf(const CoverageLayer& source, int32_t dx, int32_t dy, int32_t blur);
 
 // Straight RGBA src scaled by factor (0 < factor <= 1) with an area filter
