@@ -118,20 +118,24 @@ CoverageLayer shadowOf(const CoverageLayer& source, int32_t dx, int32_t dy, int3
     // Rows first, then columns. Output column x takes source columns
     // x - 2 blur .. x, so the source is padded by 2 blur zeros on each side
     // (and the rows by as many zero rows) and the loops need no bounds.
+    // Both passes run over a row widened to whole eights, the extra
+    // outputs (of zeros) left unused, so that no output is summed one at a
+    // time.
     const size_t b2 = static_cast<size_t>(2 * blur), mid = static_cast<size_t>(blur);
     const size_t sw = static_cast<size_t>(source.width), sh = static_cast<size_t>(source.rows);
-    std::vector<float> padded(sw + 2 * b2, 0.0f);
-    std::vector<float> across((sh + 2 * b2) * w, 0.0f);
+    const size_t wide = (w + 7) / 8 * 8;
+    std::vector<float> padded(wide + b2, 0.0f);
+    std::vector<float> across((sh + 2 * b2) * wide, 0.0f);
     for (size_t y = 0; y < sh; ++y) {
         const uint8_t* src = source.a.data() + y * sw;
         for (size_t x = 0; x < sw; ++x) padded[b2 + x] = src[x];
         // padded[x + j] is tap j of output column x.
-        blurPass(across.data() + (y + b2) * w, padded.data(), 1, weight.data(), mid, w);
+        blurPass(across.data() + (y + b2) * wide, padded.data(), 1, weight.data(), mid, wide);
     }
-    std::vector<float> acc(w);
+    std::vector<float> acc(wide);
     for (size_t y = 0; y < h; ++y) {
-        // across[(y + j) * w + x] is tap j of output row y.
-        blurPass(acc.data(), across.data() + y * w, w, weight.data(), mid, w);
+        // across[(y + j) * wide + x] is tap j of output row y.
+        blurPass(acc.data(), across.data() + y * wide, wide, weight.data(), mid, wide);
         // Rounded to nearest; the sum is never negative.
         uint8_t* o = out.a.data() + y * w;
         for (size_t x = 0; x < w; ++x) o[x] = static_cast<uint8_t>(std::min(acc[x] + 0.5f, 255.0f));
@@ -202,9 +206,11 @@ Colour colourOf(uint32_t rrggbbaa) {
 // per channel.
 inline void over(uint32_t& dr, uint32_t& dg, uint32_t& db, uint32_t& da, uint32_t r, uint32_t g, uint32_t b,
                  uint32_t a) {
-    if (a == 0) return;  // the pixel stays as it is
-    if (a == 255 || da == 0) {
-        dr = r, dg = g, db = b, da = a;
+    // No alpha keeps the pixel, full alpha or a clear pixel takes the
+    // colour: chosen without a branch, only a true blend branches.
+    if (a == 0 || a == 255 || da == 0) {
+        const bool on = a != 0;
+        dr = on ? r : dr, dg = on ? g : dg, db = on ? b : db, da = on ? a : da;
         return;
     }
     const uint32_t weight = da * (255 - a);  // the pixel below's share, times 255
@@ -273,7 +279,20 @@ struct RowLayers {
 
 // The layers of one row composed over clear, layer by layer; one loop for
 // each set of layers, so that the pixel loop tests none of them.
-template <bool Shadow, bool Outline, bool Picture>
+// over() onto a pixel of alpha 0: the layer's colour where it has any
+// alpha, else the pixel as it is, chosen without a branch.
+inline void overClear(uint32_t& dr, uint32_t& dg, uint32_t& db, uint32_t& da, uint32_t r, uint32_t g, uint32_t b,
+                      uint32_t a) {
+    const bool on = a != 0;
+    dr = on ? r : dr, dg = on ? g : dg, db = on ? b : db;
+    da = a;
+}
+
+// The layers of one row composed over clear, layer by layer; one loop for
+// each set of layers, so that the pixel loop tests none of them. Clear:
+// the pixel below every layer has alpha 0, so the lowest layer is chosen
+// rather than blended.
+template <bool Shadow, bool Outline, bool Picture, bool Clear>
 void composeRow(uint8_t* __restrict out, size_t width, const uint8_t clear[4], const RowLayers& l) {
     // Everything in locals: the byte stores below could alias l.
     const uint8_t* __restrict shadow = l.shadow;
@@ -287,12 +306,20 @@ void composeRow(uint8_t* __restrict out, size_t width, const uint8_t clear[4], c
     const uint32_t cr = clear[0], cg = clear[1], cb = clear[2], ca = clear[3];
     for (size_t x = 0; x < width; ++x) {
         uint32_t r = cr, g = cg, b = cb, a = ca;
-        if (Shadow) over(r, g, b, a, sc.r, sc.g, sc.b, shadowAlpha[shadow[x]]);
-        if (Outline) over(r, g, b, a, oc.r, oc.g, oc.b, outlineAlpha[outline[x]]);
+        if (Shadow) {
+            if (Clear) overClear(r, g, b, a, sc.r, sc.g, sc.b, shadowAlpha[shadow[x]]);
+            else over(r, g, b, a, sc.r, sc.g, sc.b, shadowAlpha[shadow[x]]);
+        }
+        if (Outline) {
+            if (Clear && !Shadow) overClear(r, g, b, a, oc.r, oc.g, oc.b, outlineAlpha[outline[x]]);
+            else over(r, g, b, a, oc.r, oc.g, oc.b, outlineAlpha[outline[x]]);
+        }
         if (Picture) {
             const uint8_t* p = glyph + x * 4;
             if (pictureBelow && a == 0) r = p[0], g = p[1], b = p[2];
             over(r, g, b, a, p[0], p[1], p[2], glyphAlpha[p[3]]);
+        } else if (Clear && !Shadow && !Outline) {
+            overClear(r, g, b, a, fill.r, fill.g, fill.b, glyphAlpha[glyph[x]]);
         } else {
             over(r, g, b, a, fill.r, fill.g, fill.b, glyphAlpha[glyph[x]]);
         }
@@ -303,13 +330,18 @@ void composeRow(uint8_t* __restrict out, size_t width, const uint8_t clear[4], c
 
 using RowComposer = void (*)(uint8_t*, size_t, const uint8_t[4], const RowLayers&);
 
-RowComposer composerFor(bool shadow, bool outline, bool picture) {
-    static constexpr RowComposer kComposers[8] = {
-        composeRow<false, false, false>, composeRow<false, false, true>, composeRow<false, true, false>,
-        composeRow<false, true, true>,   composeRow<true, false, false>, composeRow<true, false, true>,
-        composeRow<true, true, false>,   composeRow<true, true, true>,
+template <bool Shadow, bool Outline, bool Picture>
+RowComposer composerOf(bool clear) {
+    return clear ? composeRow<Shadow, Outline, Picture, true> : composeRow<Shadow, Outline, Picture, false>;
+}
+
+RowComposer composerFor(bool shadow, bool outline, bool picture, bool clear) {
+    static constexpr RowComposer (*kComposers[8])(bool) = {
+        composerOf<false, false, false>, composerOf<false, false, true>, composerOf<false, true, false>,
+        composerOf<false, true, true>,   composerOf<true, false, false>, composerOf<true, false, true>,
+        composerOf<true, true, false>,   composerOf<true, true, true>,
     };
-    return kComposers[(shadow ? 4 : 0) + (outline ? 2 : 0) + (picture ? 1 : 0)];
+    return kComposers[(shadow ? 4 : 0) + (outline ? 2 : 0) + (picture ? 1 : 0)](clear);
 }
 
 void composite(const GlyphLayer& glyph, const CoverageLayer* outline, const CoverageLayer* shadow,
@@ -360,7 +392,8 @@ void composite(const GlyphLayer& glyph, const CoverageLayer* outline, const Cove
     layers.outlineAlpha = outlineAlpha;
     layers.glyphAlpha = glyphAlpha;
     layers.pictureBelow = glyph.picture != nullptr && !looks.opaque && outline == nullptr;
-    const RowComposer compose = composerFor(shadow != nullptr, outline != nullptr, glyph.picture != nullptr);
+    const RowComposer compose =
+        composerFor(shadow != nullptr, outline != nullptr, glyph.picture != nullptr, !looks.opaque);
     uint32_t glyphTable = 256;  // the colour alpha glyphAlpha holds, none yet
     for (int32_t y = y0; y < y1; ++y) {
         const Colour fill = fillAt(looks, looks.base + y);
