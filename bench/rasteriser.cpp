@@ -208,8 +208,7 @@ BENCHMARK(BM_Render)->Args({30, 32, 127})->Args({30, 0, 255})->Args({200, 32, 12
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderAgainstBare)->Args({30, 32, 127})->Args({30, 0, 255})->Args({200, 32, 127})
     ->MinTime(2.0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ColdRenderAgainstBare)->Args({200, 32, 127, 0, 0})->Args({200, 32, 127, 0, 1})
-    ->Args({200, 32, 127, 1, 1})->Args({200, 32, 127, 2, 1})->Args({200, 32, 127, 3, 1})
+BENCHMARK(BM_ColdRenderAgainstBare)->ArgsProduct({{200}, {32}, {127}, {0, 1, 2, 3}, {0, 1}})
     ->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
 // A render right after one at another size (the sheet's size changes every
