@@ -54,37 +54,40 @@ void freePages(uint8_t* buffer) { std::free(buffer); }
 
 namespace {
 
-// The process's one populating thread and the buffer it works on. Pieces
-// are taken under the lock, so once finish has cleared the buffer no piece
-// of it is in progress or will be started.
+// The process's populating threads and the buffer they work on. Two, so
+// that the pages are done while the owner still draws its outlines even when
+// the machine is busy and each thread gets only part of a core. Pieces are
+// taken under the lock, so once finish has cleared the buffer no piece of it
+// is in progress or will be started.
 class Populating {
 public:
-    // False when the helper cannot start or holds another buffer.
+    // False when no helper can start or they hold another buffer.
     bool begin(uintptr_t first, uintptr_t end) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (busy_ || !startThread()) return false;
         first_ = first;
         top_ = end;
         busy_ = true;
-        wake_.notify_one();
+        wake_.notify_all();
         return true;
     }
     void end() {
         std::unique_lock<std::mutex> lock(mutex_);
         top_ = first_;  // no further piece
-        pieceDone_.wait(lock, [this] { return !inPiece_; });
+        pieceDone_.wait(lock, [this] { return inPiece_ == 0; });
         busy_ = false;
     }
 
 private:
     bool startThread() {
-        if (started_) return true;
-        try {
-            std::thread([this] { serve(); }).detach();  // lives as long as the process
-            started_ = true;
-        } catch (const std::exception&) {  // std::system_error, std::bad_alloc
+        for (; threads_ < kHelpers; ++threads_) {
+            try {
+                std::thread([this] { serve(); }).detach();  // lives as long as the process
+            } catch (const std::exception&) {  // std::system_error, std::bad_alloc
+                break;
+            }
         }
-        return started_;
+        return threads_ > 0;
     }
     void serve() {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -95,24 +98,27 @@ private:
             // possible and a stop waits for little.
             const uintptr_t top = top_;
             const uintptr_t from = std::max((top - 1) & ~uintptr_t{kHugePage - 1}, first_);
-            inPiece_ = true;
+            top_ = from;  // taken
+            ++inPiece_;
             lock.unlock();
             const bool ok = populate(reinterpret_cast<uint8_t*>(from), top - from);
             lock.lock();
-            inPiece_ = false;
-            top_ = ok ? std::min(top_, from) : first_;
+            --inPiece_;
+            if (!ok) top_ = first_;
             pieceDone_.notify_all();
         }
     }
 
     std::mutex mutex_;
     std::condition_variable wake_, pieceDone_;
-    bool started_ = false, busy_ = false, inPiece_ = false;
+    static constexpr int kHelpers = 2;
+    int threads_ = 0, inPiece_ = 0;
+    bool busy_ = false;
     uintptr_t first_ = 0, top_ = 0;  // what is left to do: [first_, top_)
 };
 
 Populating& populating() {
-    static Populating* const helper = new Populating;  // never destroyed: its thread may still wait on it
+    static Populating* const helper = new Populating;  // never destroyed: its threads may still wait on it
     return *helper;
 }
 

@@ -19,10 +19,10 @@ struct PageFree {
 };
 using PageBuffer = std::unique_ptr<uint8_t[], PageFree>;
 
-// Faults in the pages of a fresh buffer on a helper thread while the caller
+// Faults in the pages of a fresh buffer on helper threads while the caller
 // does other work, so that the kernel's clearing of new pages (about a
 // millisecond for each dozen megabytes) is not spent on the caller's time
-// when it comes to write the buffer. One helper serves the whole process,
+// when it comes to write the buffer. Two helpers serve the whole process,
 // started on first use and asleep between buffers.
 class PagePopulator {
 public:
@@ -36,7 +36,7 @@ public:
     // towards its start, without changing a byte of it: the caller may read
     // and write the buffer meanwhile, best from its start. Nothing happens
     // where the system cannot populate pages, no helper thread can be
-    // started, or the helper is busy with another buffer (the caller's own
+    // started, or the helpers are busy with another buffer (the caller's own
     // writes then fault the pages in, as they would anyway).
     void finish();
     // Stops the work on this buffer and waits, at most for the piece in

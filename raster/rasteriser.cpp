@@ -481,7 +481,7 @@ Rendered render(FT_Face face, RenderSettings& settings, BitmapFont& font, const 
     }
 
     // A new buffer of many megabytes costs the kernel's clearing of every
-    // page on first touch: that is done on another thread while the waiting
+    // page on first touch: that is done on helper threads while the waiting
     // outlines are drawn, from the buffer's end towards the start, where the
     // drawing below begins.
     PagePopulator populator;

@@ -1,4 +1,4 @@
-// Page memory: a buffer whose pages are faulted in on the helper thread
+// Page memory: a buffer whose pages are faulted in on the helper threads
 // keeps every byte its owner writes, before, while and after, and nothing
 // around it is touched, whatever its alignment and however many ask at once.
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ TEST(PagePopulator, BytesWrittenBeforeWhileAndAfterStayAsWritten) {
 
         PagePopulator populator;
         populator.start(range, c.size);
-        // A second buffer asked for meanwhile: the helper is busy, or not.
+        // A second buffer asked for meanwhile: the helpers are busy, or not.
         PageBuffer other(allocatePages(size_t{4} << 20, nullptr));
         ASSERT_NE(other, nullptr);
         std::memset(other.get(), 0x5A, size_t{4} << 20);
@@ -72,7 +72,7 @@ TEST(PagePopulator, FinishingWhatNeverStartedOrTwiceIsHarmless) {
     p.start(buffer.get(), size_t{2} << 20);  // the first start is finished first
     p.finish();
     p.finish();
-    // The helper serves the next buffer after this one.
+    // The helpers serve the next buffer after this one.
     PagePopulator next;
     next.start(buffer.get(), size_t{2} << 20);
     std::memset(buffer.get(), 1, size_t{2} << 20);
