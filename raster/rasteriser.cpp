@@ -1,10 +1,12 @@
 // renderBitmapFont: measure every glyph, align on a common baseline, lay the
-// cells out in the chosen style, then render again and colour the sheet.
+// cells out in the chosen style, draw the outlines and colour the sheet.
 //
 // Sections: loading and keeping a glyph's coverage (loadForSheet,
-// keepCoverage, renderIntoArena); the cell layout (measureSlot, cellWidth,
-// RunningSize); drawing the sheet (drawSheet, dropSheet); the render itself
-// (render: measure, align, draw); the public entry points.
+// keepCoverage, drawOutline, renderIntoArena, OutlineCopies); the cell
+// layout (measureSlot, cellWidth, RunningSize); the sheet (prepareSheet,
+// drawSheet, dropSheet); the render itself (CodesDone, render: measure,
+// align, prepare the sheet, draw the outlines, colour); the public entry
+// points.
 #include "raster/rasteriser.h"
 
 #include <algorithm>
