@@ -75,8 +75,15 @@ public:
             ++generation_;
         }
         // Only as many as the job has ids for: waking every kept thread
-        // for a small job costs more than the job.
-        for (size_t k = 1; k < count; ++k) wake_.notify_one();
+        // for a small job costs more than the job. A job for all of them
+        // wakes them at once: on a busy machine a thread woken one at a
+        // time can take this one's processor, and the rest would wait for
+        // it to get one back (milliseconds, a scheduler tick each).
+        if (count > threads_.size()) {
+            wake_.notify_all();
+        } else {
+            for (size_t k = 1; k < count; ++k) wake_.notify_one();
+        }
         if (!failure.run([&] { work(0); })) stopHandingOut();
         // Ids nobody has woken up for yet are the caller's.
         for (;;) {
