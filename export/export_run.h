@@ -98,19 +98,19 @@ struct ExportResult {
 constexpr int32_t kMaxEmPixels = 2048;
 constexpr int32_t kMaxDpi = 10000;
 
+std::string exportSizeProblem(const ExportOptions& options);
 // Why the size options cannot be exported, in a few words ("resolution 0
 // dpi: give 1 to 10000"), or "" when they can. runExport refuses them too.
-std::string exportSizeProblem(const ExportOptions& options);
 
+ExportResult runExport(const ExportOptions& options, const ExportProgress* progress = nullptr);
 // Runs the export. On failure nothing new is left in DIR: every file is
 // written under a temporary name first and all move into place together
 // once all are complete, the pages of an earlier export of NAME that this
 // one does not write going with it. A second export of NAME waits for the
 // first; an export interrupted while its files moved is finished (or undone)
 // by the next one of NAME.
-ExportResult runExport(const ExportOptions& options, const ExportProgress* progress = nullptr);
 
+std::string missingLine(const std::vector<uint32_t>& missing, bool whole = false);
 // "missing 20,992 characters: U+4E00-U+9FFF": runs of codes as ranges, at
 // most about 300 bytes ("..., and 12 more ranges (--verbose lists them
 // all)") unless whole.
-std::string missingLine(const std::vector<uint32_t>& missing, bool whole = false);

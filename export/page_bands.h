@@ -12,17 +12,17 @@
 #include "export/packing.h"
 #include "export/worker_pool.h"
 
-// Paints page `page` of the layout, width x height pixels of pixelBytes
-// each, in bands of rows on up to `workers` threads (0: one per core; a
-// small page takes one): blank(top, bottom) clears rows top..bottom-1,
-// then row(glyph, glyphRow, y, x) copies row glyphRow of every glyph on the
-// page that meets the band into page row y from column x. Glyph i lies at
-// spots[i] inset by the left and top padding (padding = up, right, down,
-// left); glyphs without pixels are skipped.
 template <typename Blank, typename Row>
 void paintInBands(const PageLayout& layout, int32_t page, size_t width, size_t height, size_t pixelBytes,
                   const std::vector<GlyphBitmap>& glyphs, const int32_t padding[4], int32_t workers,
                   const Blank& blank, const Row& row) {
+    // Paints page `page` of the layout, width x height pixels of pixelBytes
+    // each, in bands of rows on up to `workers` threads (0: one per core; a
+    // small page takes one): blank(top, bottom) clears rows top..bottom-1,
+    // then row(glyph, glyphRow, y, x) copies row glyphRow of every glyph on the
+    // page that meets the band into page row y from column x. Glyph i lies at
+    // spots[i] inset by the left and top padding (padding = up, right, down,
+    // left); glyphs without pixels are skipped.
     std::vector<size_t> onPage;
     for (size_t i = 0; i < glyphs.size(); ++i) {
         if (layout.spots[i].page == page && glyphs[i].width > 0 && glyphs[i].rows > 0) onPage.push_back(i);

@@ -11,6 +11,7 @@
 
 #include "platform/threads.h"
 
+void runOnWorkers(size_t count, const std::function<void(size_t id)>& work);
 // Runs work(id) for every id in 0..count-1 and returns when all have
 // returned. Id 0 runs on the calling thread, which also takes ids no kept
 // thread has picked up yet; each id runs exactly once, on one thread, and
@@ -21,7 +22,6 @@
 // (std::bad_alloc), no further ids are started, and the first exception is
 // thrown again here once every id under way has returned. Threads that
 // cannot start leave their ids to the others.
-void runOnWorkers(size_t count, const std::function<void(size_t id)>& work);
 
 // Work done on a kept thread while the caller goes on with its own: from
 // the constructor until wait() (or destruction) returns. When that thread
@@ -51,10 +51,10 @@ public:
     ~ThreadTask();
     ThreadTask(const ThreadTask&) = delete;
     ThreadTask& operator=(const ThreadTask&) = delete;
-    // Waits for the piece before, then starts this one.
     void start(const std::function<void()>& work);
-    // True from start() until wait().
+    // Waits for the piece before, then starts this one.
     bool running() const;
+    // True from start() until wait().
     void wait();
 
 private:
@@ -62,6 +62,6 @@ private:
     std::exception_ptr failure_;
 };
 
+size_t workerCount(int workers, size_t units);
 // Threads for work of `units` pieces: the given count (0 = one per core),
 // at most units, at least 1.
-size_t workerCount(int workers, size_t units);

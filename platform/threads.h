@@ -9,26 +9,28 @@
 #include <functional>
 #include <memory>
 
+size_t threadStackBytes();
 // The stack each such thread gets: enough for FreeType, HarfBuzz and zlib
 // with room to spare (more under the sanitizers, whose frames are larger).
-size_t threadStackBytes();
 
 class SystemThread {
 public:
     SystemThread();
-    // Waits for a thread still running.
     ~SystemThread();
+    // Waits for a thread still running.
     SystemThread(const SystemThread&) = delete;
     SystemThread& operator=(const SystemThread&) = delete;
 
+    bool start(std::function<void()> body);
     // Runs body on a new thread. False, with body not run, when the system
     // cannot start one (out of memory, of threads or of address space) or
     // a thread is still running here. body must not throw.
-    bool start(std::function<void()> body);
-    // True from a successful start until join.
+
     bool running() const;
-    // Waits for the thread to end; at once when none is running.
+    // True from a successful start until join.
+
     void join();
+    // Waits for the thread to end; at once when none is running.
 
 private:
     struct State;
