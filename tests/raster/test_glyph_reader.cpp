@@ -1,6 +1,6 @@
 // The glyph reader: FreeType's bitmaps of every pixel mode and row order as
-// coverage and colour, the bitmaps it refuses, and whole glyphs loaded from
-// bitmap faces of every depth.
+// coverage and colour, the bitmaps it refuses, whole glyphs loaded from
+// bitmap faces of every depth, and strokes of outlines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +9,11 @@
 
 #include "raster/glyph_reader.h"
 #include "tests/support/bdf_font.h"
+#include "tests/support/fonts.h"
 #include "tests/support/freetype_face.h"
+
+#include FT_GLYPH_H
+#include FT_STROKER_H
 
 namespace {
 
@@ -195,6 +199,95 @@ TEST(GlyphReader, FreeTypeErrorsInItsOwnWords) {
         {0x7FFF, "unknown error"},
     };
     for (const auto& row : rows) EXPECT_STREQ(freetypeErrorText(row.error), row.text) << row.error;
+}
+
+// FreeType's stroke of a character's loaded outline, width pixels out with
+// round joins and caps, its outside border filled and rendered in mode.
+struct Stroke {
+    int width = 0, rows = 0, left = 0, top = 0;
+    std::vector<uint8_t> coverage;
+};
+Stroke freetypeStroke(FT_Face face, uint32_t code, int width, bool mono) {
+    Stroke s;
+    EXPECT_EQ(FT_Load_Char(face, code, mono ? FT_LOAD_TARGET_MONO : FT_LOAD_DEFAULT), 0);
+    FT_Stroker stroker;
+    EXPECT_EQ(FT_Stroker_New(face->glyph->library, &stroker), 0);
+    FT_Stroker_Set(stroker, width * 64, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
+    FT_Glyph glyph;
+    EXPECT_EQ(FT_Get_Glyph(face->glyph, &glyph), 0);
+    EXPECT_EQ(FT_Glyph_StrokeBorder(&glyph, stroker, false, true), 0);
+    EXPECT_EQ(FT_Glyph_To_Bitmap(&glyph, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL, nullptr, true), 0);
+    const FT_BitmapGlyph b = reinterpret_cast<FT_BitmapGlyph>(glyph);
+    s.width = static_cast<int>(b->bitmap.width);
+    s.rows = static_cast<int>(b->bitmap.rows);
+    s.left = b->left;
+    s.top = b->top;
+    for (int y = 0; y < s.rows; ++y) {
+        for (int x = 0; x < s.width; ++x) {
+            const uint8_t* row = b->bitmap.buffer + y * b->bitmap.pitch;
+            s.coverage.push_back(mono ? ((row[x / 8] >> (7 - x % 8)) & 1) * 255 : row[x]);
+        }
+    }
+    FT_Done_Glyph(glyph);
+    FT_Stroker_Done(stroker);
+    return s;
+}
+
+void finishNothing(void*) {}
+
+// The face's generic field holds the reader's stroker unless something
+// else holds it already; either way each stroke is FreeType's.
+TEST(GlyphReader, StrokesAreFreeTypesStrokerOnTheLoadedOutline) {
+    int owner = 0;
+    for (bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "generic field taken" : "generic field free");
+        Face f(kDejaVuSans);
+        ASSERT_NE(f.face, nullptr);
+        ASSERT_EQ(FT_Set_Pixel_Sizes(f.face, 0, 24), 0);
+        if (taken) {
+            f.face->generic.data = &owner;
+            f.face->generic.finalizer = finishNothing;
+        }
+        // One width after another: each glyph's stroke is set anew.
+        const struct {
+            uint32_t code;
+            int width;
+            bool mono;
+        } rows[] = {{'g', 2, false}, {'W', 5, false}, {'o', 1, true}, {'g', 2, false}};
+        for (const auto& row : rows) {
+            SCOPED_TRACE(testing::Message() << static_cast<char>(row.code) << " " << row.width);
+            GlyphRequest request{row.mono ? GlyphMode::Mono : GlyphMode::Coverage};
+            request.stroke = row.width;
+            GlyphImage image;
+            ASSERT_TRUE(readGlyph(f.face, glyphIndexOf(f.face, row.code), request, image));
+            ASSERT_TRUE(image.stroked);
+            const Stroke want = freetypeStroke(f.face, row.code, row.width, row.mono);
+            EXPECT_EQ(image.stroke.width, want.width);
+            EXPECT_EQ(image.stroke.rows, want.rows);
+            EXPECT_EQ(image.stroke.left, want.left);
+            EXPECT_EQ(image.stroke.top, want.top);
+            EXPECT_EQ(image.stroke.coverage, want.coverage);
+            // The glyph itself as it renders without a stroke.
+            GlyphImage plain;
+            ASSERT_TRUE(readGlyph(f.face, glyphIndexOf(f.face, row.code), GlyphRequest{request.mode}, plain));
+            EXPECT_FALSE(plain.stroked);
+            EXPECT_EQ(image.pixels, plain.pixels);
+            EXPECT_EQ(image.left, plain.left);
+            EXPECT_EQ(image.top, plain.top);
+        }
+        EXPECT_EQ(f.face->generic.data == &owner, taken);
+    }
+    // A bitmap glyph has no outline to stroke: its pixels alone.
+    Face bitmap(bdfFont(8, {kGlyph}), true);
+    ASSERT_NE(bitmap.face, nullptr);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(bitmap.face, 0, 8), 0);
+    GlyphRequest request;
+    request.stroke = 2;
+    GlyphImage image;
+    ASSERT_TRUE(readGlyph(bitmap.face, glyphIndexOf(bitmap.face, 'A'), request, image));
+    EXPECT_FALSE(image.stroked);
+    EXPECT_EQ(image.width, 5);
+    EXPECT_TRUE(image.stroke.coverage.empty());
 }
 
 }  // namespace
