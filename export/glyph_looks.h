@@ -40,6 +40,8 @@ struct LookedGlyph {
     std::vector<uint8_t> rgba;
 };
 
+bool renderLookedGlyph(FT_Face face, FT_UInt index, bool colour, double strikeScale, const GlyphLooks& looks,
+                       LookedGlyph& out, std::string& error);
 // Loads glyph `index` of face and makes its picture. A colour face (colour
 // true) is loaded with FT_LOAD_COLOR and keeps its colours (effects do not
 // recolour it; its outline follows its alpha); any other glyph is the fill
@@ -54,8 +56,6 @@ struct LookedGlyph {
 // with error (FreeType's words where it fails) for a glyph FreeType cannot
 // load, stroke or render, or one whose colour table it refuses. Throws
 // std::bad_alloc when memory (FreeType's too) runs out.
-bool renderLookedGlyph(FT_Face face, FT_UInt index, bool colour, double strikeScale, const GlyphLooks& looks,
-                       LookedGlyph& out, std::string& error);
 
 // One coverage plane placed as FreeType places bitmaps (left, top y-up).
 struct CoverageLayer {
@@ -64,13 +64,13 @@ struct CoverageLayer {
     uint8_t at(int32_t x, int32_t y) const;  // in picture coordinates (x right, y down from -top); 0 outside
 };
 
+CoverageLayer shadowOf(const CoverageLayer& source, int32_t dx, int32_t dy, int32_t blur);
 // The shadow's coverage: source offset by dx, dy (y down) and blurred by a
 // Gaussian of radius blur (sigma blur / 3, taps -blur..blur, separable, in
 // single precision, rounded to nearest), growing blur pixels on every side.
-CoverageLayer shadowOf(const CoverageLayer& source, int32_t dx, int32_t dy, int32_t blur);
 
+void scaleDownRgba(const std::vector<uint8_t>& src, int32_t width, int32_t rows, int32_t left, int32_t top,
+                   double factor, LookedGlyph& out);
 // Straight RGBA src scaled by factor (0 < factor <= 1) with an area filter
 // (premultiplied averages over each target pixel's footprint), placed at
 // left/top (y up) in source pixels; out gets the scaled picture and its place.
-void scaleDownRgba(const std::vector<uint8_t>& src, int32_t width, int32_t rows, int32_t left, int32_t top,
-                   double factor, LookedGlyph& out);

@@ -48,9 +48,9 @@ struct GlyphSizing {
     bool colourFonts = false;  // some font has colour glyphs (FaceMetrics::colour)
 };
 
+int64_t glyphCost(const GlyphSizing& sizing);
 // What one glyph costs to render, in coverage glyphs of a small em: the
 // number of workers is chosen from the sum.
-int64_t glyphCost(const GlyphSizing& sizing);
 
 // What the first font says about the whole set, in whole pixels.
 struct FaceMetrics {
@@ -103,15 +103,19 @@ struct OpenFonts {
     std::unique_ptr<Faces> faces;
 };
 
+bool checkFonts(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, FaceMetrics& metrics,
+                std::string& error, OpenFonts* keep = nullptr);
 // Opens every font at the given size and reads the first one's metrics;
 // with keep, the opened fonts are kept there. False with error "NAME:
 // cause" for bytes FreeType cannot read as a font or a font that has no
 // such size (bitmap fonts have only their strikes: "NAME: no glyphs at
 // 32 px; sizes: 16, 24"), and "not enough memory (...)" when FreeType runs
 // out of it.
-bool checkFonts(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, FaceMetrics& metrics,
-                std::string& error, OpenFonts* keep = nullptr);
 
+bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing,
+                  const std::vector<uint32_t>& codes, int32_t workers, const Progress* progress,
+                  std::vector<GlyphBitmap>& glyphs, std::vector<uint32_t>& missing, std::string& error,
+                  OpenFonts* opened = nullptr, std::vector<std::string>* refused = nullptr);
 // Renders codes (in the given order) on `workers` threads (0: one per core;
 // small sets take one), the calling thread among them, each with its own
 // FreeType library and faces; the calling thread uses `opened` (from
@@ -130,10 +134,6 @@ bool checkFonts(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, 
 // False with error for a font that cannot be opened, and "not enough
 // memory (...)" when memory runs out, FreeType's own out-of-memory
 // included. The number of workers, when not given, follows glyphCost.
-bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing,
-                  const std::vector<uint32_t>& codes, int32_t workers, const Progress* progress,
-                  std::vector<GlyphBitmap>& glyphs, std::vector<uint32_t>& missing, std::string& error,
-                  OpenFonts* opened = nullptr, std::vector<std::string>* refused = nullptr);
 
-// "U+0041", the way characters are named in messages.
 std::string codePointName(uint32_t code);
+// "U+0041", the way characters are named in messages.

@@ -19,66 +19,74 @@ struct FileFailure {
     std::string text;  // the system's sentence, e.g. "Read-only file system"; "" for Unknown
 };
 
-// Absolute path of the current directory ("" if it cannot be read).
 std::string currentDirectory();
+// Absolute path of the current directory ("" if it cannot be read).
+
+bool changeDirectory(const std::string& path, FileFailure* why = nullptr);
 // Changes the current directory; a failed change leaves it as it was and
 // says why in *why when given.
-bool changeDirectory(const std::string& path, FileFailure* why = nullptr);
+
+bool makeDirectory(const std::string& path, FileFailure* why = nullptr);
 // Makes one directory; false if it exists already (why: Exists) or cannot
 // be made.
-bool makeDirectory(const std::string& path, FileFailure* why = nullptr);
+
+bool removeEmptyDirectory(const std::string& path);
 // Removes the directory at path if it is empty; false (and nothing removed)
 // when it is not empty, not a directory or cannot be removed.
-bool removeEmptyDirectory(const std::string& path);
-// The user's home folder ($HOME), "" when it is not known.
+
 std::string homeDirectory();
+// The user's home folder ($HOME), "" when it is not known.
+
+std::string expandHome(const std::string& name);
 // A name as typed: "~" and "~/..." stand for the home folder (unchanged when
 // it is not known); any other name is returned as it is.
-std::string expandHome(const std::string& name);
 
 // Entry attributes.
 constexpr int32_t kAttrReadOnly = 1, kAttrHidden = 2, kAttrSystem = 4, kAttrDirectory = 16,
                   kAttrArchive = 32;
 
+std::vector<std::string> listDirectory(const std::string& pattern, int32_t mask);
 // Names of the current directory's entries that match pattern (shell glob:
 // "*", "?", "[...]") and whose attributes all lie within mask, the archive
 // attribute counting as allowed whenever mask lacks kAttrDirectory.
 // Attributes: directory = directory; hidden = name starting with "."; system =
 // neither regular file nor directory; archive = regular file. Read-only is
 // never set. Names come in byte order; "." and ".." are never listed.
-std::vector<std::string> listDirectory(const std::string& pattern, int32_t mask);
 
+bool fileReadable(const std::string& path);
 // True when path is a regular file that can be opened for reading (not a
 // directory, pipe, socket or device).
-bool fileReadable(const std::string& path);
 
+bool readWholeFile(const std::string& path, std::string& out);
+bool writeWholeFile(const std::string& path, const std::string& bytes);
 // Whole files as bytes. readWholeFile is false when the file cannot be read
 // (out is then empty), and for anything but a regular file (a pipe would
 // block, a device never end); it reads up to the size the file had when it
 // was opened, so a file that grows meanwhile still ends. writeWholeFile is
 // false unless every byte was written and the file was closed without error.
-bool readWholeFile(const std::string& path, std::string& out);
-bool writeWholeFile(const std::string& path, const std::string& bytes);
-// Renames from over to (replacing to atomically); false on failure.
+
 bool renameFile(const std::string& from, const std::string& to);
+// Renames from over to (replacing to atomically); false on failure.
 bool removeFile(const std::string& path);
 
 // Names meet the user as code page 437 text (what the fields show and take
 // from the keyboard) and the file system as UTF-8. The operations above take
 // and give names as the file system holds them, byte for byte, so a name
 // listed by listDirectory opens and changes into exactly as listed.
-// A name the user typed, as the file system is to hold it (UTF-8).
+
 std::string systemName(const std::string& typed);
+// A name the user typed, as the file system is to hold it (UTF-8).
+
+std::string shownName(const std::string& name);
 // A name from the file system as text to show: "?" for a character code page
 // 437 lacks, and a byte that is not part of UTF-8 read as Latin-1. Two names
 // can show alike, so a list of names keeps each system name beside it.
-std::string shownName(const std::string& name);
 
+bool readFileAtMost(const std::string& path, size_t limit, std::string& out);
 // readWholeFile with a bound: false (out empty) when the file is larger than
 // limit bytes at open. Reads never go past the size the file had when it was
 // opened, so a file that grows meanwhile still ends; a file that shrinks
 // gives what is left. Running out of memory gives false.
-bool readFileAtMost(const std::string& path, size_t limit, std::string& out);
 
 // ---- Files replaced in one folder ---------------------------------------------
 // A folder held open by handle. Names given with it are entries of that folder,
@@ -89,16 +97,16 @@ struct FolderHandle {
     int fd = -1;
 };
 
+bool openFolder(FolderHandle& folder, const std::string& path, bool noLinkAtEnd, bool lock);
+void closeFolder(FolderHandle& folder);
 // Opens the directory at path. With noLinkAtEnd a symbolic link as the last
 // part of path is refused (links earlier in the path are followed). With lock
 // the folder is locked for this process until closeFolder (or its end), and
 // openFolder waits for another holder to let go.
-bool openFolder(FolderHandle& folder, const std::string& path, bool noLinkAtEnd, bool lock);
-void closeFolder(FolderHandle& folder);
 
+std::vector<std::string> folderEntries(const FolderHandle& folder);
 // Names of the folder's entries, "." and ".." left out, in no order; empty
 // when the folder cannot be read.
-std::vector<std::string> folderEntries(const FolderHandle& folder);
 
 // One entry, a link taken as itself. fileId tells files of one file system apart.
 struct FolderEntry {
@@ -116,37 +124,47 @@ struct NewFile {
     uint64_t fileId = 0;
     bool failed = false;
 };
+
+bool createNewFile(const FolderHandle& folder, const std::string& name, NewFile& file);
 // Creates name in folder exclusively (false when it exists, a dangling link
 // included).
-bool createNewFile(const FolderHandle& folder, const std::string& name, NewFile& file);
+
+bool openFileForWriting(const std::string& path, NewFile& file);
 // Opens path for writing from the start, creating or truncating it, as
 // writeWholeFile does.
-bool openFileForWriting(const std::string& path, NewFile& file);
+
 bool writeNewFile(NewFile& file, const void* data, size_t size);
-// Writes the pieces one after another, in as few calls as the system allows.
+
 struct FilePiece {
     const void* data;
     size_t size;
 };
 bool writeNewFilePieces(NewFile& file, const FilePiece* pieces, size_t count);
+// Writes the pieces one after another, in as few calls as the system allows.
+
+bool finishNewFile(NewFile& file, bool sync);
 // Flushes the file to the disk when sync (fsync) and closes it; false when a
 // write, the flush or the close failed.
-bool finishNewFile(NewFile& file, bool sync);
 
+bool moveEntry(const FolderHandle& folder, const std::string& from, const std::string& to,
+               bool& exchanged);
 // Moves entry from over entry to. When to exists and the file system can,
 // the two are swapped in one step (exchanged is then true: from holds the
 // old file); otherwise to is replaced. False when nothing moved.
-bool moveEntry(const FolderHandle& folder, const std::string& from, const std::string& to,
-               bool& exchanged);
-// Moves entry from over entry to, replacing it; false when nothing moved.
+
 bool renameEntry(const FolderHandle& folder, const std::string& from, const std::string& to);
-// Swaps two entries in one step; false when they could not be swapped.
+// Moves entry from over entry to, replacing it; false when nothing moved.
+
 bool swapEntries(const FolderHandle& folder, const std::string& a, const std::string& b);
-// Removes an entry that is not a directory (a link itself, never its target).
+// Swaps two entries in one step; false when they could not be swapped.
+
 bool removeEntry(const FolderHandle& folder, const std::string& name);
-// Makes the folder's entries durable (fsync of the directory).
+// Removes an entry that is not a directory (a link itself, never its target).
+
 bool syncFolder(const FolderHandle& folder);
-// readFileAtMost on the entry name of folder (a link at name is followed for
-// reading).
+// Makes the folder's entries durable (fsync of the directory).
+
 bool readFolderFile(const FolderHandle& folder, const std::string& name, size_t limit,
                     std::string& out);
+// readFileAtMost on the entry name of folder (a link at name is followed for
+// reading).

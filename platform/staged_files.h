@@ -31,10 +31,11 @@
 class StagedNames {
 public:
     virtual ~StagedNames() = default;
-    // The temporary of the set's index-th file, which goes to final.
+
     virtual std::string temporary(const std::string& token, size_t index, const std::string& final) const = 0;
-    // The commit marker of token; keyId is the id of the set's first new file.
+    // The temporary of the set's index-th file, which goes to final.
     virtual std::string marker(const std::string& token, uint64_t keyId) const = 0;
+    // The commit marker of token; keyId is the id of the set's first new file.
 
     struct Parsed {
         enum Kind : uint8_t { Other, Temporary, Marker } kind = Other;
@@ -42,20 +43,20 @@ public:
         bool keyIdKnown = false;  // a marker whose name holds the first file's id
         uint32_t keyId = 0;       // its low 32 bits
     };
-    // What an entry of the folder is to this kind of set.
     virtual Parsed parse(const std::string& entry) const = 0;
+    // What an entry of the folder is to this kind of set.
 
+    virtual bool markerListsFiles() const { return true; }
+    virtual std::vector<std::string> fixedFinals() const { return {}; }
     // True: the marker lists every file with the id of its new version, and
     // every file is swapped into place. False: the marker is empty, its name
     // holds the first file's id (keyIdKnown), the set's files are always
     // fixedFinals(), and the last one is renamed into place (so its waiting
     // temporary tells that it has not moved).
-    virtual bool markerListsFiles() const { return true; }
-    virtual std::vector<std::string> fixedFinals() const { return {}; }
 
+    virtual std::string tokenPrefix(const std::string& /*token*/) const { return ""; }
     // The start that every temporary and the marker of token share, for
     // their removal when the process is interrupted ("": none in common).
-    virtual std::string tokenPrefix(const std::string& /*token*/) const { return ""; }
 };
 
 // ---- Sets -----------------------------------------------------------------------
@@ -65,43 +66,48 @@ public:
 // Creating and finishing files may happen on several threads at once.
 class StagedSet {
 public:
-    // Messages name a file as shownFolder followed by its final name.
     StagedSet(const FolderHandle& folder, const StagedNames& names, bool sync, std::string shownFolder = "");
+    // Messages name a file as shownFolder followed by its final name.
+    ~StagedSet();
     // Removes every temporary that was not put in place; a set placed but
     // not completed is put back first.
-    ~StagedSet();
     StagedSet(const StagedSet&) = delete;
     StagedSet& operator=(const StagedSet&) = delete;
 
+    bool create(const std::string& final, NewFile& file, std::string& why);
     // Makes the temporary that will become final (an entry name of the
     // folder) and opens it in file. False with why ("FINAL: cause") when it
     // cannot be made or final is already in the set.
-    bool create(const std::string& final, NewFile& file, std::string& why);
+
+    bool finish(const std::string& final, NewFile& file, std::string& why);
     // Closes file (flushed first with sync) and counts final as complete.
     // False with why when a write, the flush or the close failed.
-    bool finish(const std::string& final, NewFile& file, std::string& why);
-    // create, the pieces one after another, finish.
+
     bool write(const std::string& final, const FilePiece* pieces, size_t count, std::string& why);
     bool write(const std::string& final, const std::string& bytes, std::string& why);
+    // create, the pieces one after another, finish.
 
+    bool place(const std::vector<std::string>& stale, std::string& why);
     // Puts every complete file in place, in the order created. stale: other
     // entries of the folder to remove once the set is in place (listed in
     // the marker, so an interrupted commit removes them too). False with why
     // when a file is incomplete, a folder stands at a final name or a move
     // fails; every file moved is then swapped back and the earlier files are
     // as they were.
-    bool place(const std::vector<std::string>& stale, std::string& why);
+
+    void complete();
     // After place: removes the old versions, the stale entries and the
     // marker. The set is then done.
-    void complete();
+
+    bool putBack();
     // After place, instead of complete: swaps the old versions back. False
     // when that failed (the marker then stays for the next settle).
-    bool putBack();
-    // place and complete.
-    bool commit(const std::vector<std::string>& stale, std::string& why);
 
-    // The final names, in the order created.
+    bool commit(const std::vector<std::string>& stale, std::string& why);
+    // place and complete.
+
     std::vector<std::string> finals() const;
+    // The final names, in the order created.
 
 private:
     struct File {
@@ -127,11 +133,11 @@ private:
 
 // ---- Settling -------------------------------------------------------------------
 
+bool settleStaged(const FolderHandle& folder, const StagedNames& names, bool sync);
 // Finishes every committed set of this kind in folder and removes the
 // temporaries of sets that never committed (directories are never taken
 // for ours). The caller holds the set's lock. False when a committed set
 // could not be finished: its marker and files stay for the next try.
-bool settleStaged(const FolderHandle& folder, const StagedNames& names, bool sync);
 
 // ---- Name locks -----------------------------------------------------------------
 
@@ -150,11 +156,11 @@ void unlockName(NameLock& lock);
 
 // ---- Interruptions --------------------------------------------------------------
 
+void endOnInterrupts();
 // From now on SIGINT, SIGTERM and SIGHUP end the process with status 128 +
 // the signal, after removing the temporaries of every set alive (of kinds
 // with a token prefix) and the lock files held. While a CommitHold exists
 // they wait for it to end.
-void endOnInterrupts();
 
 // Holds interruptions off while a commit runs.
 class CommitHold {
@@ -167,6 +173,6 @@ public:
 
 // ---- Causes ---------------------------------------------------------------------
 
+std::string lastFailure();
 // The system's words for the last failed call ("No space left on device"),
 // for messages; "failed" when it gave no cause.
-std::string lastFailure();
