@@ -12,7 +12,9 @@
 //     300 glyphs for the CJK sets).
 //   Quality: "Hamburgefonstiv" drawn 4x from each 32 px atlas as an engine
 //     does (bilinear, median, smoothstep over +-0.5 px) against FreeType's
-//     unhinted 128 px render, for four faces; a counter, not a time.
+//     unhinted 128 px render, for four faces; a counter, not a time. Beside
+//     it, what a perfect field would score: the smoothstep over the exact
+//     distance to the 128 px outline against the same render.
 // Ratios are printed at the end. Run: build/bench/bench_distance_fields
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -182,7 +184,7 @@ BENCHMARK(BM_Growth)
 
 struct QualityRow {
     std::string what;
-    fieldcheck::Quality q;
+    fieldcheck::Quality q, perfect;
 };
 std::vector<QualityRow>& qualityRows() {
     static std::vector<QualityRow> rows;
@@ -201,10 +203,14 @@ void BM_Quality(benchmark::State& state) {
         fieldcheck::Font f;
         if (!fieldcheck::loadFont(o.output + ".fnt", f)) state.SkipWithError("cannot read the export");
         const fieldcheck::Picture drawn = fieldcheck::drawn(f, "Hamburgefonstiv", 4);
-        const fieldcheck::Quality q = fieldcheck::compare(drawn, fieldcheck::reference(font, 32, f, "Hamburgefonstiv", 4, drawn));
+        const fieldcheck::Picture truth = fieldcheck::reference(font, 32, f, "Hamburgefonstiv", 4, drawn);
+        const fieldcheck::Quality q = fieldcheck::compare(drawn, truth);
+        const fieldcheck::Quality perfect =
+            fieldcheck::compare(fieldcheck::exactDrawing(font, 32, f, "Hamburgefonstiv", 4, drawn), truth);
         state.counters["mean_error"] = q.meanError;
         state.counters["off_by_half_pct"] = 100 * q.farOff;
-        qualityRows().push_back({std::filesystem::path(font).filename().string() + " " + typeName(state.range(1)), q});
+        state.counters["perfect_field_mean_error"] = perfect.meanError;
+        qualityRows().push_back({std::filesystem::path(font).filename().string() + " " + typeName(state.range(1)), q, perfect});
     }
 }
 BENCHMARK(BM_Quality)
@@ -243,8 +249,9 @@ int main(int argc, char** argv) {
     }
     for (const QualityRow& r : qualityRows()) {
         std::printf("quality %s: mean error %.4f, %.3f %% of %zu pixels off by more than 0.5"
-                    " (bounds: sdf 0.021 and 0.9 %%, msdf 0.011 and 0.05 %%)\n",
-                    r.what.c_str(), r.q.meanError, 100 * r.q.farOff, r.q.pixels);
+                    " (bounds: sdf 0.021 and 0.9 %%, msdf 0.011 and 0.05 %%); a perfect field: %.4f, %.3f %%\n",
+                    r.what.c_str(), r.q.meanError, 100 * r.q.farOff, r.q.pixels, r.perfect.meanError,
+                    100 * r.perfect.farOff);
     }
     std::error_code ec;
     std::filesystem::remove_all(outputFolder(), ec);

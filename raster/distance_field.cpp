@@ -389,7 +389,7 @@ void measureSegment(const Segment& g, int32_t width, int32_t rows, double reach,
 // the outline they cover (pixels), and the largest field fitted (points).
 constexpr int32_t kFitPoints = 5;
 constexpr double kFitBand = 0.25;
-constexpr size_t kMaxFitPoints = size_t{1} << 22;  // 16 MB of scratch a worker
+constexpr size_t kMaxFitPoints = size_t{1} << 22;  // at most about 40 MB of scratch a worker
 
 // The signed distance (inside positive) at each fit point within the
 // band of the boundary, +inf elsewhere.
@@ -600,15 +600,16 @@ bool outlineField(const FT_Outline& outline, double scaleX, double scaleY, const
         // true distance's own, and the channels' so that their median is.
         fitDistances(segments, index, evenOdd, width, rows, s);
         const float unscale = static_cast<float>(settings.range), band = static_cast<float>(kFitBand);
+        const float limit = unscale / 2;
         const int first = channels ? 0 : 3;  // in pixels while fitted
         for (int c = first; c < 4; ++c) {
             for (float& x : s.value[c]) x = (x - 0.5f) * unscale;
         }
         if (channels) {
             std::vector<float>* rgb[3] = {&s.value[0], &s.value[1], &s.value[2]};
-            fitMedianTexels(width, rows, kFitPoints, s.fine, band, rgb);
+            fitMedianTexels(width, rows, kFitPoints, s.fine, band, limit, rgb);
         }
-        if (settings.type != FieldType::Msdf) fitTexels(width, rows, kFitPoints, s.fine, band, s.value[3]);
+        if (settings.type != FieldType::Msdf) fitTexels(width, rows, kFitPoints, s.fine, band, limit, s.value[3]);
         for (int c = first; c < 4; ++c) {
             for (float& x : s.value[c]) x = 0.5f + x * scale;
         }

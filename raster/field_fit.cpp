@@ -79,12 +79,13 @@ public:
             for (int t = 0; t < 4; ++t) e.a[(oy[t] - oy[s] + 1) * 3 + (ox[t] - ox[s] + 1)] += p.w[s] * p.w[t];
         }
     }
-    // Solves for the texels the points reach, each held towards `held`.
-    void solve(const std::vector<float>& held, std::vector<float>& texels) {
+    // Solves for the texels the points reach, each held towards `held`;
+    // texels held at `limit` or beyond stay as they are.
+    void solve(const std::vector<float>& held, float limit, std::vector<float>& texels) {
         const size_t n = eq_.size();
         std::vector<uint8_t> touched(n, 0);
         for (size_t k = 0; k < n; ++k) {
-            if (eq_[k].a[4] == 0) continue;
+            if (eq_[k].a[4] == 0 || !(std::fabs(held[k]) < limit)) continue;
             touched[k] = 1;
             eq_[k].a[4] += kHold;
             eq_[k].b += kHold * held[k];
@@ -121,16 +122,16 @@ float blend(const std::vector<float>& v, const Point& p, size_t width) {
 }  // namespace
 
 void fitTexels(int32_t width, int32_t rows, int32_t perTexel, const std::vector<float>& fine, float band,
-               std::vector<float>& texels) {
+               float limit, std::vector<float>& texels) {
     if (width < 2 || rows < 2 || perTexel < 1) return;
     Solver solver(width, rows);
     for (const Point& p : fitPoints(width, rows, perTexel, fine, band)) solver.add(p);
     const std::vector<float> held = texels;
-    solver.solve(held, texels);
+    solver.solve(held, limit, texels);
 }
 
 void fitMedianTexels(int32_t width, int32_t rows, int32_t perTexel, const std::vector<float>& fine, float band,
-                     std::vector<float>* channels[3]) {
+                     float limit, std::vector<float>* channels[3]) {
     if (width < 2 || rows < 2 || perTexel < 1) return;
     const std::vector<Point> points = fitPoints(width, rows, perTexel, fine, band);
     const std::vector<float> held[3] = {*channels[0], *channels[1], *channels[2]};
@@ -144,6 +145,6 @@ void fitMedianTexels(int32_t width, int32_t rows, int32_t perTexel, const std::v
                 if (std::fabs(b[c] - m) <= kTie) solvers[c].add(p);
             }
         }
-        for (int c = 0; c < 3; ++c) solvers[c].solve(held[c], *channels[c]);
+        for (int c = 0; c < 3; ++c) solvers[c].solve(held[c], limit, *channels[c]);
     }
 }

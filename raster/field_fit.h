@@ -15,14 +15,15 @@
 // perTexel), point (p, q) at ((p + 0.5) / perTexel, (q + 0.5) /
 // perTexel) pixels from the top left), where |distance| < band; points
 // outside the band are not counted. Each texel is also held towards its
-// entry value, so texels no point reaches keep it. Deterministic: the same
-// input gives the same output bits.
+// entry value, so texels no point reaches keep it, and texels whose entry
+// value is `limit` or more from 0 (where the field's bytes stop) do not
+// move. Deterministic: the same input gives the same output bits.
 void fitTexels(int32_t width, int32_t rows, int32_t perTexel, const std::vector<float>& fine, float band,
-               std::vector<float>& texels);
+               float limit, std::vector<float>& texels);
 
 // The same for the three channels of a multi-channel field, whose drawn
 // distance is the median of their blends: each point counts for the
 // channels whose blend is the median there (all of them where they tie),
 // and is assigned again after each solution.
 void fitMedianTexels(int32_t width, int32_t rows, int32_t perTexel, const std::vector<float>& fine, float band,
-                     std::vector<float>* channels[3]);
+                     float limit, std::vector<float>* channels[3]);

@@ -204,6 +204,117 @@ inline Picture reference(const std::string& fontFile, int size, const Font& font
     return pic;
 }
 
+// What a perfect field would draw, for telling the field's error from the
+// drawing's own: the same smoothstep over the exact signed distance of
+// each output pixel's centre to the outline at size * scale pixels (curves
+// cut in 64 lines, nonzero winding), placed as reference() places it.
+namespace exact {
+struct Line {
+    double ax, ay, bx, by;
+};
+// FT_Outline_Decompose's calls as lines in picture pixels.
+struct Lines {
+    std::vector<Line> lines;
+    double ox = 0, oy = 0;  // the glyph's origin in the picture
+    double penX = 0, penY = 0;  // 26.6
+    void to(double x, double y) {
+        lines.push_back(Line{ox + penX / 64, oy - penY / 64, ox + x / 64, oy - y / 64});
+        penX = x;
+        penY = y;
+    }
+    // A conic (c1 == c2 and cubic false) or cubic from the pen.
+    void curve(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* end, bool cubic) {
+        const double x0 = penX, y0 = penY;
+        for (int i = 1; i <= 64; ++i) {
+            const double t = i / 64.0, s = 1 - t;
+            if (cubic) {
+                to(s * s * s * x0 + 3 * s * s * t * c1->x + 3 * s * t * t * c2->x + t * t * t * end->x,
+                   s * s * s * y0 + 3 * s * s * t * c1->y + 3 * s * t * t * c2->y + t * t * t * end->y);
+            } else {
+                to(s * s * x0 + 2 * s * t * c1->x + t * t * end->x, s * s * y0 + 2 * s * t * c1->y + t * t * end->y);
+            }
+        }
+    }
+};
+inline int moveTo(const FT_Vector* to, void* u) {
+    auto* l = static_cast<Lines*>(u);
+    l->penX = static_cast<double>(to->x);
+    l->penY = static_cast<double>(to->y);
+    return 0;
+}
+inline int lineTo(const FT_Vector* to, void* u) {
+    static_cast<Lines*>(u)->to(static_cast<double>(to->x), static_cast<double>(to->y));
+    return 0;
+}
+inline int conicTo(const FT_Vector* c, const FT_Vector* to, void* u) {
+    static_cast<Lines*>(u)->curve(c, c, to, false);
+    return 0;
+}
+inline int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* u) {
+    static_cast<Lines*>(u)->curve(c1, c2, to, true);
+    return 0;
+}
+}  // namespace exact
+
+inline Picture exactDrawing(const std::string& fontFile, int size, const Font& font, const std::string& text,
+                            int scale, const Picture& like) {
+    Picture pic;
+    pic.width = like.width;
+    pic.height = like.height;
+    pic.px.assign(static_cast<size_t>(pic.width) * pic.height, 0);
+    FT_Library lib;
+    FT_Init_FreeType(&lib);
+    FT_Face face;
+    if (FT_New_Face(lib, fontFile.c_str(), 0, &face) == 0) {
+        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size * scale));
+        int pen = 0;
+        for (unsigned char c : text) {
+            auto it = font.glyphs.find(c);
+            if (it == font.glyphs.end()) continue;
+            if (FT_Load_Char(face, c, FT_LOAD_NO_HINTING) == 0) {
+                exact::Lines l;
+                l.ox = pen * scale;
+                l.oy = font.base * scale;
+                FT_Outline_Funcs f{};
+                f.move_to = exact::moveTo;
+                f.line_to = exact::lineTo;
+                f.conic_to = exact::conicTo;
+                f.cubic_to = exact::cubicTo;
+                FT_Outline_Decompose(&face->glyph->outline, &f, &l);
+                FT_BBox b;
+                FT_Outline_Get_BBox(&face->glyph->outline, &b);
+                const int x0 = std::max(0, static_cast<int>(std::floor(l.ox + b.xMin / 64.0)) - 2);
+                const int x1 = std::min(pic.width - 1, static_cast<int>(std::ceil(l.ox + b.xMax / 64.0)) + 2);
+                const int y0 = std::max(0, static_cast<int>(std::floor(l.oy - b.yMax / 64.0)) - 2);
+                const int y1 = std::min(pic.height - 1, static_cast<int>(std::ceil(l.oy - b.yMin / 64.0)) + 2);
+                for (int y = y0; y <= y1; ++y) {
+                    for (int x = x0; x <= x1; ++x) {
+                        const double px = x + 0.5, py = y + 0.5;
+                        double nearest = 1e18;
+                        int winding = 0;
+                        for (const exact::Line& s : l.lines) {
+                            const double dx = s.bx - s.ax, dy = s.by - s.ay, len2 = dx * dx + dy * dy;
+                            const double t = len2 > 0 ? std::clamp(((px - s.ax) * dx + (py - s.ay) * dy) / len2, 0.0, 1.0) : 0;
+                            const double ex = px - s.ax - t * dx, ey = py - s.ay - t * dy;
+                            nearest = std::min(nearest, ex * ex + ey * ey);
+                            if ((s.ay <= py && py < s.by) || (s.by <= py && py < s.ay)) {
+                                if (s.ax + (py - s.ay) * dx / dy > px) winding += s.ay <= py ? 1 : -1;
+                            }
+                        }
+                        const double d = std::sqrt(nearest) * (winding != 0 ? 1 : -1);
+                        double& o = pic.px[static_cast<size_t>(y) * pic.width + x];
+                        o = std::max(o, smoothstep(-0.5, 0.5, d));
+                    }
+                }
+            }
+            pen += it->second.xadvance;
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
+    return pic;
+}
+
 struct Quality {
     double meanError = 1;  // mean |drawn - reference| over pixels where either has ink
     double farOff = 1;     // share of those pixels off by more than 0.5

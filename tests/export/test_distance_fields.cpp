@@ -368,10 +368,15 @@ void expectBoxFields(HandOutline& shape, const Box& box, double range, const std
                     (box.y1 - box.y0 < 3 && inBoxX && std::fabs(py - (box.y0 + box.y1) / 2) < 1.5);
                 const bool nearBend = nearCorner || nearMiddle;
                 const int square = fieldByte(squareDistance(box, px, py), range);
-                const bool ok = type == FieldType::Sdf ? nearBend || std::abs(p[0] - truth) <= 1
+                // Where the true distance is past half the range, fitted
+                // or not, the byte is the last one.
+                const double d = trueDistance(box, px, py);
+                const bool clamped = std::fabs(d) >= range / 2;
+                const int own = type == FieldType::Sdf ? p[0] : p[3];
+                const bool sdfOk = clamped ? own == truth : nearBend || std::abs(own - truth) <= 1;
+                const bool ok = type == FieldType::Sdf ? sdfOk
                                                        : (nearMiddle || std::abs(medianOf(p) - square) <= (nearCorner ? 3 : 1)) &&
-                                                             (type == FieldType::Msdf ? p[3] == 255
-                                                                                      : nearBend || std::abs(p[3] - truth) <= 1);
+                                                             (type == FieldType::Msdf ? p[3] == 255 : sdfOk);
                 if (!ok && wrong++ < 5) {
                     ADD_FAILURE() << "type " << static_cast<int>(type) << " pixel " << x << "," << y << ": "
                                   << int(p[0]) << " " << (f.channels > 1 ? medianOf(p) : 0) << " "
@@ -418,6 +423,11 @@ TEST(OutlineField, OverlapsOrientationsAndDegenerateEdgesGiveTheFieldOfTheFilled
         HandOutline s;  // an odd range: the margin is rounded up
         s.rectangle(0.5, 0.5, 3.5, 2.5, true);
         expectBoxFields(s, Box{0.5, 0.5, 3.5, 2.5}, 5, "range 5");
+    }
+    {
+        HandOutline s;  // range 1: the margin's pixels are past half the range
+        s.rectangle(0, 0, 3, 2, false);
+        expectBoxFields(s, Box{0, 0, 3, 2}, 1, "range 1");
     }
 }
 
