@@ -49,10 +49,10 @@ void OpenFonts::close() { faces.reset(); }
 
 namespace {
 
-bool setSize(FT_Face face, const GlyphSizing& sizing) {
-    return (sizing.usePoints ? FT_Set_Char_Size(face, 0, sizing.points64, static_cast<FT_UInt>(sizing.dpi),
-                                                static_cast<FT_UInt>(sizing.dpi))
-                             : FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(sizing.pixels))) == 0;
+FT_Error setSize(FT_Face face, const GlyphSizing& sizing) {
+    return sizing.usePoints ? FT_Set_Char_Size(face, 0, sizing.points64, static_cast<FT_UInt>(sizing.dpi),
+                                               static_cast<FT_UInt>(sizing.dpi))
+                            : FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(sizing.pixels));
 }
 
 // Why a face cannot be set to the sizing: the sizes a bitmap-only font has.
@@ -125,7 +125,12 @@ bool openFaces(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, F
         }
         out.colour.push_back(hasColourGlyphs(face));
         out.strikeScale.push_back(1.0);
-        if (!setSize(face, sizing) && !(out.colour.back() && selectLargerStrike(face, sizing, out.strikeScale.back()))) {
+        const FT_Error sized = setSize(face, sizing);
+        if (sized == FT_Err_Out_Of_Memory) {
+            error = "not enough memory (FreeType sizing " + font.name + ")";
+            return false;
+        }
+        if (sized != 0 && !(out.colour.back() && selectLargerStrike(face, sizing, out.strikeScale.back()))) {
             error = font.name + ": " + missingSizeText(face, sizing);
             return false;
         }
