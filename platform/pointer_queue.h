@@ -11,9 +11,9 @@ class PointerQueue {
 public:
     void move(int32_t x, int32_t y) { queue_.push_back({Kind::Move, x, y, 0, false}); }
     void buttons(int32_t mask, bool down) { queue_.push_back({Kind::Buttons, 0, 0, mask, down}); }
-    // Notches to the right (across) and towards the end (down). With Shift
-    // held a vertical turn scrolls across, as desktop programs do.
     void wheel(int32_t across, int32_t down, bool shift) {
+        // Notches to the right (across) and towards the end (down). With Shift
+        // held a vertical turn scrolls across, as desktop programs do.
         if (shift && across == 0) {
             across = down;
             down = 0;
@@ -29,12 +29,12 @@ public:
         wheelAcross_ = wheelDown_ = 0;
     }
 
-    // Applies the queued changes up to the first one that would change a
-    // button a second time; a wheel turn, and a move out of the window with a
-    // button down, end the poll after them, so the program sees them where
-    // they happened. A position outside 0..width-1 x 0..height-1 (or
-    // negative, when width or height is 0 or less) reads -1, -1.
     void poll(int32_t width, int32_t height) {
+        // Applies the queued changes up to the first one that would change a
+        // button a second time; a wheel turn, and a move out of the window with a
+        // button down, end the poll after them, so the program sees them where
+        // they happened. A position outside 0..width-1 x 0..height-1 (or
+        // negative, when width or height is 0 or less) reads -1, -1.
         int32_t changed = 0;
         while (!queue_.empty()) {
             const Change& c = queue_.front();
@@ -67,13 +67,13 @@ public:
         }
     }
 
+    void holdBack() { stale_ |= buttons_; }
     // The buttons down now read as up until they are released, as one held
     // back into the window does: a modal pass starting under a held button
     // does not take it for a press of its own.
-    void holdBack() { stale_ |= buttons_; }
 
-    // Takes the notches the polls so far have reached (0, 0 when none).
     void takeWheel(int32_t& across, int32_t& down) {
+        // Takes the notches the polls so far have reached (0, 0 when none).
         across = wheelAcross_;
         down = wheelDown_;
         wheelAcross_ = wheelDown_ = 0;

@@ -27,26 +27,29 @@ public:
     static constexpr Clock::duration kIdlePumpGap = std::chrono::milliseconds(100);
     static constexpr Clock::duration kIdleAfter = std::chrono::seconds(1);
 
-    // A pump has taken in everything that had arrived; tookEvents: it found
-    // some. A pump that something disturbed, or that found events, is input.
     void pumped(Clock::time_point now, bool tookEvents) {
+        // A pump has taken in everything that had arrived; tookEvents: it found
+        // some. A pump that something disturbed, or that found events, is input.
         if (!quiet_ || tookEvents) lastInput_ = now;
         quiet_ = true;
         lastPump_ = now;
     }
-    // Input may have arrived or been read unseen: pump at the next poll.
+
     void disturbed() {
+        // Input may have arrived or been read unseen: pump at the next poll.
         quiet_ = false;
         sleptQuiet_ = false;
     }
-    // A sleep starts; only a quiet slice of it lets the next poll skip.
-    void sleepStarts() { sleptQuiet_ = false; }
-    // A slice waited its whole length with nothing queued and nothing arriving.
-    void quietSlice() { sleptQuiet_ = quiet_; }
 
-    // Whether the poll at `now` must pump. Each poll uses up the quiet sleep
-    // before it, so a second poll without a sleep between pumps again.
+    void sleepStarts() { sleptQuiet_ = false; }
+    // A sleep starts; only a quiet slice of it lets the next poll skip.
+
+    void quietSlice() { sleptQuiet_ = quiet_; }
+    // A slice waited its whole length with nothing queued and nothing arriving.
+
     bool mustPump(Clock::time_point now) {
+        // Whether the poll at `now` must pump. Each poll uses up the quiet sleep
+        // before it, so a second poll without a sleep between pumps again.
         const Clock::duration gap = now - lastInput_ < kIdleAfter ? kMaxPumpGap : kIdlePumpGap;
         const bool skip = sleptQuiet_ && quiet_ && now - lastPump_ < gap;
         sleptQuiet_ = false;
@@ -59,10 +62,10 @@ public:
     // screensaver reset every half minute).
     static constexpr Clock::duration kBlockedPumpGap = std::chrono::seconds(1);
 
-    // When a blocked wait must wake to pump even if nothing arrives: the
-    // short gap for a while after input (input-method replies come then), the
-    // blocked gap once the window has been left alone.
     Clock::time_point pumpDue() const {
+        // When a blocked wait must wake to pump even if nothing arrives: the
+        // short gap for a while after input (input-method replies come then), the
+        // blocked gap once the window has been left alone.
         const Clock::time_point soon = lastPump_ + kMaxPumpGap;
         return soon - lastInput_ < kIdleAfter ? soon : lastPump_ + kBlockedPumpGap;
     }
