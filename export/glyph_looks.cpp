@@ -159,18 +159,38 @@ void scaleDownRgba(const std::vector<uint8_t>& src, int32_t width, int32_t rows,
     out.rows = width > 0 && rows > 0 ? ty1 - ty0 : 0;
     out.rgba.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.rows) * 4, 0);
     const double inv = 1.0 / factor;
+    // The footprint of each target column and row in source pixels: the
+    // first source pixel and the share of each it covers, the same for
+    // every pixel of that column or row.
+    struct Footprint {
+        int32_t first = 0;
+        std::vector<double> shares;
+    };
+    auto footprints = [inv](int32_t count, int32_t start, double offset, int32_t size) {
+        std::vector<Footprint> f(static_cast<size_t>(std::max(0, count)));
+        for (int32_t t = 0; t < count; ++t) {
+            const double f0 = ((start + t) * inv) + offset, f1 = f0 + inv;
+            Footprint& fp = f[static_cast<size_t>(t)];
+            fp.first = std::max(0, static_cast<int32_t>(std::floor(f0)));
+            for (int32_t s = fp.first; s < std::min(size, static_cast<int32_t>(std::ceil(f1))); ++s) {
+                fp.shares.push_back(std::min<double>(s + 1, f1) - std::max<double>(s, f0));
+            }
+        }
+        return f;
+    };
+    const std::vector<Footprint> across = footprints(out.width, tx0, -left, width);
+    const std::vector<Footprint> down = footprints(out.rows, ty0, top, rows);
     for (int32_t ty = 0; ty < out.rows; ++ty) {
-        // The target row's footprint in source rows.
-        const double fy0 = ((ty0 + ty) * inv) + top, fy1 = fy0 + inv;
+        const Footprint& fy = down[static_cast<size_t>(ty)];
         for (int32_t tx = 0; tx < out.width; ++tx) {
-            const double fx0 = ((tx0 + tx) * inv) - left, fx1 = fx0 + inv;
+            const Footprint& fx = across[static_cast<size_t>(tx)];
             double acc[4] = {0, 0, 0, 0};
-            for (int32_t sy = std::max(0, static_cast<int32_t>(std::floor(fy0)));
-                 sy < std::min(rows, static_cast<int32_t>(std::ceil(fy1))); ++sy) {
-                const double wy = std::min<double>(sy + 1, fy1) - std::max<double>(sy, fy0);
-                for (int32_t sx = std::max(0, static_cast<int32_t>(std::floor(fx0)));
-                     sx < std::min(width, static_cast<int32_t>(std::ceil(fx1))); ++sx) {
-                    const double wgt = wy * (std::min<double>(sx + 1, fx1) - std::max<double>(sx, fx0));
+            for (size_t j = 0; j < fy.shares.size(); ++j) {
+                const double wy = fy.shares[j];
+                const int32_t sy = fy.first + static_cast<int32_t>(j);
+                for (size_t i = 0; i < fx.shares.size(); ++i) {
+                    const double wgt = wy * fx.shares[i];
+                    const int32_t sx = fx.first + static_cast<int32_t>(i);
                     const uint8_t* p = src.data() + (static_cast<size_t>(sy) * static_cast<size_t>(width) + static_cast<size_t>(sx)) * 4;
                     const double a = p[3] * wgt;
                     acc[0] += p[0] * a;
@@ -439,6 +459,15 @@ CoverageLayer unionOf(const CoverageLayer& glyph, const CoverageLayer* outline) 
 // Straight RGBA of the glyph reader's colour pixels (B, G, R, A
 // premultiplied).
 void straightOf(const GlyphImage& image, LookedGlyph& out) {
+    // straight[a][c]: premultiplied channel c at alpha a made straight,
+    // rounded, once for every pair instead of a division a channel.
+    static const std::vector<uint8_t> straight = [] {
+        std::vector<uint8_t> t(256 * 256, 0);
+        for (uint32_t a = 1; a < 256; ++a) {
+            for (uint32_t c = 0; c < 256; ++c) t[a * 256 + c] = static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
+        }
+        return t;
+    }();
     out.width = image.width;
     out.rows = image.rows;
     out.left = image.left;
@@ -453,9 +482,8 @@ void straightOf(const GlyphImage& image, LookedGlyph& out) {
             p[0] = p[1] = p[2] = 0;
             continue;
         }
-        p[0] = static_cast<uint8_t>(std::min<uint32_t>(255, (r * 255 + a / 2) / a));
-        p[1] = static_cast<uint8_t>(std::min<uint32_t>(255, (g * 255 + a / 2) / a));
-        p[2] = static_cast<uint8_t>(std::min<uint32_t>(255, (b * 255 + a / 2) / a));
+        const uint8_t* row = straight.data() + a * 256;
+        p[0] = row[r], p[1] = row[g], p[2] = row[b];
     }
 }
 
