@@ -1,3 +1,7 @@
+// Saving and loading a font's pair of files: the exact bytes written, a
+// round trip, the name test, descriptor variants, cut-short, missing and
+// out-of-limit files, folders a save cannot use and its progress; then
+// createSheet's refusals and resetFont.
 #include <gtest/gtest.h>
 
 #include <algorithm>

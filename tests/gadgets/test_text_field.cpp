@@ -1,3 +1,6 @@
+// The text field: its looks in each state and when selected, input filters,
+// scrolling sideways, select-all, the cursor placed by clicks and quick taps,
+// Enter and the focus, editing keys at the ends, the maximum length and Tab.
 #include "gadgets/text_field.h"
 
 #include "gadgets/button.h"
