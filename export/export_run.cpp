@@ -4,13 +4,9 @@
 #include "export/export_run.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "export/bmfont_model.h"
 #include "export/charset.h"
@@ -27,18 +23,17 @@
 #include "export/worker_pool.h"
 #include "platform/files.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 // Why a file given as input cannot be read, in words.
-std::string whyUnreadable(const std::string& path) {
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (ec || !fs::exists(st)) return path + ": no such file";
-    if (fs::is_directory(st)) return path + ": is a folder, not a file";
-    if (!fs::is_regular_file(st)) return path + ": not a regular file";
-    return path + ": cannot be read";
+std::string whyUnreadable(const std::string& path, const FileFailure& why) {
+    switch (why.kind) {
+        case FileFailure::Missing: return path + ": no such file";
+        case FileFailure::Folder: return path + ": is a folder, not a file";
+        case FileFailure::NotAFile: return path + ": not a regular file";
+        case FileFailure::OutOfMemory: return "not enough memory (reading " + path + ")";
+        default: return path + ": cannot be read: " + failureText(why);
+    }
 }
 
 void tellProgress(const ExportProgress* progress, int64_t glyphsDone, int64_t glyphsTotal, int32_t pagesDone,
@@ -77,12 +72,11 @@ bool checkPreview(const ExportOptions& options, std::string& error) {
     if (options.dryRun) return true;  // the picture stays in memory
     std::string folder, name;
     splitPreviewPath(options.previewFile, folder, name);
-    std::error_code ec;
     if (name.empty()) {
         error = options.previewFile + ": the preview needs a file name after the folder";
         return false;
     }
-    if (!fs::is_directory(folder, ec)) {
+    if (!isFolder(folder)) {
         error = folder + ": no such folder";
         return false;
     }
@@ -103,11 +97,9 @@ bool stagePreview(const ExportOptions& options, const BmFont& font, const PageLa
     if (options.previewText.empty()) return true;
     std::string folder, name;
     splitPreviewPath(options.previewFile, folder, name);
-    std::error_code ec;
-    const fs::path target = fs::weakly_canonical(options.previewFile, ec);
+    const std::string target = resolvedPath(options.previewFile);
     for (const std::string& out : outputs) {
-        std::error_code ec2;
-        if (!ec && fs::weakly_canonical(out, ec2) == target && !ec2) {
+        if (!target.empty() && resolvedPath(out) == target) {
             error = options.previewFile + ": the preview would replace a file of the export";
             return false;
         }
@@ -418,8 +410,7 @@ bool resolveOutput(const ExportOptions& options, const FormatRow& row, OutputPla
         error = options.output + ": " + why;
         return false;
     }
-    std::error_code ec;
-    if (!options.dryRun && !fs::is_directory(place.folder, ec)) {
+    if (!options.dryRun && !isFolder(place.folder)) {
         error = place.folder + ": no such folder";
         return false;
     }
@@ -431,8 +422,9 @@ bool resolveOutput(const ExportOptions& options, const FormatRow& row, OutputPla
 // a file of many repeats takes little more memory than its bytes.
 bool readCharsFile(const std::string& path, std::vector<uint32_t>& codes, std::string& error) {
     std::string text;
-    if (!readWholeFile(path, text)) {
-        error = whyUnreadable(path);
+    FileFailure failure;
+    if (!readWholeFile(path, text, &failure)) {
+        error = whyUnreadable(path, failure);
         return false;
     }
     // A byte order mark at the start and control characters (tabs, line
@@ -464,8 +456,9 @@ bool readCharsFile(const std::string& path, std::vector<uint32_t>& codes, std::s
 
 bool loadCharacters(const ExportOptions& options, const FormatRow& row, LoadedSet& set, std::string& error) {
     for (const std::string& path : options.fonts) {
-        if (!fileReadable(path)) {
-            error = whyUnreadable(path);
+        FileFailure why;
+        if (!fileReadable(path, &why)) {
+            error = whyUnreadable(path, why);
             return false;
         }
         FontBytes font;

@@ -1,9 +1,8 @@
 // The export's output folder: its lock, its staged files, stale pages.
 #include "export/output_files.h"
 
-#include <cstdint>
-#include <filesystem>
 #include <algorithm>
+#include <cstdint>
 #include <set>
 
 namespace {
@@ -72,8 +71,9 @@ bool OutputFiles::open(const std::string& folder, const std::string& name, const
     folderPath_ = folder;
     const std::string key = outputKey(name);
     std::string cause;
-    if (!openFolder(folder_, folder, false, false)) {
-        why = folder + ": cannot be opened: " + lastFailure();
+    FileFailure failure;
+    if (!openFolder(folder_, folder, false, false, &failure)) {
+        why = folder + ": cannot be opened: " + failureText(failure);
         return false;
     }
     if (!lockName(folder_, "." + key + ".lock", lock_, cause)) {
@@ -139,10 +139,7 @@ size_t longestOutputExtra(const std::string& extension, bool pages, uint64_t pag
 
 uint64_t characterBound(size_t chars, const std::string& charsFile) {
     uint64_t bound = chars;
-    if (!charsFile.empty()) {
-        std::error_code ec;
-        const uintmax_t bytes = std::filesystem::file_size(charsFile, ec);
-        if (!ec) bound += bytes;
-    }
+    uint64_t bytes = 0;
+    if (!charsFile.empty() && fileSize(charsFile, bytes)) bound += bytes;
     return bound;
 }

@@ -117,7 +117,7 @@ bool replacePair(const FolderHandle& folder, const std::string& b, const Image* 
     std::string why;
     NewFile sheetFile, descriptorFile;
     if (!set.create(sheetName, sheetFile, why) || !set.create(descriptorName, descriptorFile, why)) {
-        if (sheetFile.fd >= 0) finishNewFile(sheetFile, false);
+        if (sheetFile.isOpen()) finishNewFile(sheetFile, false);
         return false;
     }
     const bool written = writeBmp(sheetFile, sheet, progress, total);

@@ -1,5 +1,8 @@
 #include "platform/files.h"
 
+#include <limits.h>
+#include <stdlib.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -20,6 +23,7 @@
 #include <stdexcept>
 
 #include "platform/codepage437.h"
+#include "platform/file_handles.h"
 
 namespace {
 // Attributes of one entry of the current directory. stat follows symbolic
@@ -39,26 +43,19 @@ int32_t entryAttributes(const char* name) {
     return attrs;
 }
 
-// A path with a NUL byte would name a shorter path than the caller meant.
-// Fills *why (when given) from the system's error number; always false.
-bool failed(FileFailure* why, int error) {
-    if (why == nullptr) return false;
-    switch (error) {
-    case 0: why->kind = FileFailure::Unknown; break;
-    case ENOENT: why->kind = FileFailure::Missing; break;
-    case EEXIST: why->kind = FileFailure::Exists; break;
-    case ENOTDIR: why->kind = FileFailure::NotAFolder; break;
-    case ENAMETOOLONG: why->kind = FileFailure::NameTooLong; break;
-    default: why->kind = FileFailure::Other; break;
-    }
-    why->text = error != 0 ? std::strerror(error) : "";
+bool failed(FileFailure* why, int error) { return failedWith(why, error); }
+
+bool failedAs(FileFailure* why, FileFailure::Kind kind, const char* text) {
+    if (why != nullptr) *why = FileFailure{kind, text};
     return false;
 }
 
+// A path with a NUL byte would name a shorter path than the caller meant.
 bool usablePath(const std::string& path) {
     return !path.empty() && path.find('\0') == std::string::npos;
 }
 
+// False with errno set when a write fails.
 bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = write(fd, data, size);
@@ -72,6 +69,33 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 }  // namespace
+
+bool failedWith(FileFailure* why, int error) {
+    if (why == nullptr) return false;
+    switch (error) {
+    case 0: why->kind = FileFailure::Unknown; break;
+    case ENOENT: why->kind = FileFailure::Missing; break;
+    case EEXIST: why->kind = FileFailure::Exists; break;
+    case ENOTDIR: why->kind = FileFailure::NotAFolder; break;
+    case ENAMETOOLONG: why->kind = FileFailure::NameTooLong; break;
+    case EISDIR: why->kind = FileFailure::Folder; break;
+    case ENOMEM: why->kind = FileFailure::OutOfMemory; break;
+    default: why->kind = FileFailure::Other; break;
+    }
+    why->text = error != 0 ? std::strerror(error) : "";
+    return false;
+}
+
+std::string failureText(const FileFailure& why) {
+    if (!why.text.empty()) return why.text;
+    switch (why.kind) {
+    case FileFailure::Folder: return "is a folder, not a file";
+    case FileFailure::NotAFile: return "not a regular file";
+    case FileFailure::TooLarge: return "too large";
+    case FileFailure::OutOfMemory: return "not enough memory";
+    default: return "failed";
+    }
+}
 
 std::string currentDirectory() {
     std::string buffer(256, '\0');
@@ -128,37 +152,84 @@ std::vector<std::string> listDirectory(const std::string& pattern, int32_t mask)
     return names;
 }
 
-bool fileReadable(const std::string& path) {
-    if (!usablePath(path)) return false;
+namespace {
+// Why an open file is not one to read whole: a folder or anything but a
+// regular file (a pipe would block, a device never end). True for a
+// regular file.
+bool regularOrWhy(int fd, FileFailure* why) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return failed(why, errno);
+    if (S_ISDIR(st.st_mode)) return failedAs(why, FileFailure::Folder, "");
+    if (!S_ISREG(st.st_mode)) return failedAs(why, FileFailure::NotAFile, "");
+    return true;
+}
+}  // namespace
+
+bool fileReadable(const std::string& path, FileFailure* why) {
+    if (!usablePath(path)) return failed(why, 0);
     // Without O_NONBLOCK opening a named pipe waits for a writer.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
+    if (fd < 0) return failed(why, errno);
     // Only a regular file counts: a directory opens on Linux too, and a pipe
     // or device would make a reader such as FreeType wait or never end.
-    struct stat st;
-    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool ok = regularOrWhy(fd, why);
     close(fd);
     return ok;
 }
 
-bool readWholeFile(const std::string& path, std::string& out) {
-    return readFileAtMost(path, SIZE_MAX, out);
+bool isFolder(const std::string& path) {
+    struct stat st;
+    return usablePath(path) && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool writeWholeFile(const std::string& path, const std::string& bytes) {
-    if (!usablePath(path)) return false;
+bool fileSize(const std::string& path, uint64_t& bytes) {
+    struct stat st;
+    if (!usablePath(path) || stat(path.c_str(), &st) != 0 || st.st_size < 0) return false;
+    bytes = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+std::string resolvedPath(const std::string& path) {
+    if (!usablePath(path)) return "";
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    char* real = realpath(folder.c_str(), nullptr);
+    if (real == nullptr) return "";
+    std::string out = real;
+    std::free(real);
+    if (name.empty() || name == ".") return out;
+    if (name == "..") {
+        const size_t up = out.rfind('/');
+        return up == 0 || up == std::string::npos ? "/" : out.substr(0, up);
+    }
+    return (out == "/" ? "" : out) + "/" + name;
+}
+
+bool readWholeFile(const std::string& path, std::string& out, FileFailure* why) {
+    return readFileAtMost(path, SIZE_MAX, out, why);
+}
+
+bool writeWholeFile(const std::string& path, const std::string& bytes, FileFailure* why) {
+    if (!usablePath(path)) return failed(why, 0);
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    if (fd < 0) return failed(why, errno);
     const bool written = writeAll(fd, bytes.data(), bytes.size());
+    const int writeError = errno;
     const bool closed = close(fd) == 0;
-    return written && closed;
+    if (!written) return failed(why, writeError);
+    return closed || failed(why, errno);
 }
 
-bool renameFile(const std::string& from, const std::string& to) {
-    return usablePath(from) && usablePath(to) && std::rename(from.c_str(), to.c_str()) == 0;
+bool renameFile(const std::string& from, const std::string& to, FileFailure* why) {
+    if (!usablePath(from) || !usablePath(to)) return failed(why, 0);
+    return std::rename(from.c_str(), to.c_str()) == 0 || failed(why, errno);
 }
 
-bool removeFile(const std::string& path) { return usablePath(path) && unlink(path.c_str()) == 0; }
+bool removeFile(const std::string& path, FileFailure* why) {
+    if (!usablePath(path)) return failed(why, 0);
+    return unlink(path.c_str()) == 0 || failed(why, errno);
+}
 
 std::string systemName(const std::string& typed) { return utf8FromCp437(typed); }
 
@@ -169,32 +240,34 @@ std::string shownName(const std::string& name) { return cp437FromUtf8(name); }
 namespace {
 // Reads the regular file open at fd, at most its size at open and at most
 // limit bytes; closes fd.
-bool readOpenFile(int fd, size_t limit, std::string& out) {
+bool readOpenFile(int fd, size_t limit, std::string& out, FileFailure* why) {
     out.clear();
     struct stat st;
     // Only regular files are whole files: a pipe would block and a device
     // such as /dev/zero would never end.
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        static_cast<uint64_t>(st.st_size) > limit || fcntl(fd, F_SETFL, 0) != 0) {
+    bool ok = regularOrWhy(fd, why) && fstat(fd, &st) == 0;
+    if (ok && (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > limit))
+        ok = failedAs(why, FileFailure::TooLarge, "");
+    if (ok && fcntl(fd, F_SETFL, 0) != 0) ok = failed(why, errno);
+    if (!ok) {
         close(fd);
         return false;
     }
     const size_t want = static_cast<size_t>(st.st_size);
     std::string data;
-    bool ok = true;
     try {
         data.resize(want);
     } catch (const std::bad_alloc&) {
-        ok = false;
+        ok = failedAs(why, FileFailure::OutOfMemory, "");
     } catch (const std::length_error&) {
-        ok = false;
+        ok = failedAs(why, FileFailure::OutOfMemory, "");
     }
     size_t got = 0;
     while (ok && got < want) {
         const ssize_t n = read(fd, data.data() + got, want - got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ok = false;
+            ok = failed(why, errno);
         } else if (n == 0) {
             break;  // the file shrank since it was opened
         } else {
@@ -209,12 +282,13 @@ bool readOpenFile(int fd, size_t limit, std::string& out) {
 }
 }  // namespace
 
-bool readFileAtMost(const std::string& path, size_t limit, std::string& out) {
+bool readFileAtMost(const std::string& path, size_t limit, std::string& out, FileFailure* why) {
     out.clear();
-    if (!usablePath(path)) return false;
+    if (!usablePath(path)) return failed(why, 0);
     // Without O_NONBLOCK opening a named pipe waits for a writer.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    return fd >= 0 && readOpenFile(fd, limit, out);
+    if (fd < 0) return failed(why, errno);
+    return readOpenFile(fd, limit, out, why);
 }
 
 // ---- Files replaced in one folder ---------------------------------------------
@@ -225,44 +299,49 @@ bool usableEntry(const std::string& name) {
     return usablePath(name) && name.find('/') == std::string::npos && name != "." && name != "..";
 }
 
+}  // namespace
+
+namespace {
+using H = FileHandles;
+
 bool writeOrRemember(NewFile& file, const char* data, size_t size) {
-    if (file.fd < 0 || file.failed) return false;
-    if (!writeAll(file.fd, data, size)) file.failed = true;
-    return !file.failed;
+    if (H::fd(file) < 0 || H::failed(file)) return false;
+    return writeAll(H::fd(file), data, size) || H::fail(file, errno);
 }
 }  // namespace
 
-bool openFolder(FolderHandle& folder, const std::string& path, bool noLinkAtEnd, bool lock) {
+bool openFolder(FolderHandle& folder, const std::string& path, bool noLinkAtEnd, bool lock, FileFailure* why) {
     closeFolder(folder);
-    if (!usablePath(path)) return false;
+    if (!usablePath(path)) return failed(why, 0);
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     if (noLinkAtEnd) flags |= O_NOFOLLOW;
     const int fd = open(path.c_str(), flags);
-    if (fd < 0) return false;
+    if (fd < 0) return failed(why, errno);
     if (lock) {
         // Only lock-aware savers and loaders take it; a file system without
         // locks (some network mounts) saves unlocked rather than not at all.
         while (flock(fd, LOCK_EX) != 0) {
             if (errno == EINTR) continue;
             if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) break;
+            const int error = errno;
             close(fd);
-            return false;
+            return failed(why, error);
         }
     }
-    folder.fd = fd;
+    H::fd(folder) = fd;
     return true;
 }
 
 void closeFolder(FolderHandle& folder) {
-    if (folder.fd >= 0) close(folder.fd);  // also lets go of the lock
-    folder.fd = -1;
+    if (H::fd(folder) >= 0) close(H::fd(folder));  // also lets go of the lock
+    H::fd(folder) = -1;
 }
 
 std::vector<std::string> folderEntries(const FolderHandle& folder) {
     std::vector<std::string> names;
-    if (folder.fd < 0) return names;
+    if (H::fd(folder) < 0) return names;
     // fdopendir takes over its descriptor: give it a copy reading from the start.
-    const int fd = openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = openat(H::fd(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return names;
     DIR* dir = fdopendir(fd);
     if (dir == nullptr) {
@@ -281,8 +360,8 @@ std::vector<std::string> folderEntries(const FolderHandle& folder) {
 FolderEntry folderEntry(const FolderHandle& folder, const std::string& name) {
     FolderEntry e;
     struct stat st;
-    if (folder.fd < 0 || !usableEntry(name) || fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return e;
+    const int dir = H::fd(folder);
+    if (dir < 0 || !usableEntry(name) || fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return e;
     e.exists = true;
     e.regularFile = S_ISREG(st.st_mode);
     e.directory = S_ISDIR(st.st_mode);
@@ -290,28 +369,37 @@ FolderEntry folderEntry(const FolderHandle& folder, const std::string& name) {
     return e;
 }
 
-bool createNewFile(const FolderHandle& folder, const std::string& name, NewFile& file) {
+bool FileHandles::fail(NewFile& file, int error) {
+    if (!file.failed_) failedWith(&file.failure_, error);
+    file.failed_ = true;
+    return false;
+}
+
+bool createNewFile(const FolderHandle& folder, const std::string& name, NewFile& file, FileFailure* why) {
     file = NewFile{};
-    if (folder.fd < 0 || !usableEntry(name)) return false;
+    const int dir = H::fd(folder);
+    if (dir < 0 || !usableEntry(name)) return failed(why, 0);
     // O_EXCL with O_CREAT never follows a link at the name, dangling or not.
-    const int fd = openat(folder.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    const int fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return failed(why, errno);
     struct stat st;
     if (fstat(fd, &st) != 0) {
+        const int error = errno;
         close(fd);
-        unlinkat(folder.fd, name.c_str(), 0);
-        return false;
+        unlinkat(dir, name.c_str(), 0);
+        return failed(why, error);
     }
-    file.fd = fd;
-    file.fileId = static_cast<uint64_t>(st.st_ino);
+    H::open(file, fd, static_cast<uint64_t>(st.st_ino));
     return true;
 }
 
-bool openFileForWriting(const std::string& path, NewFile& file) {
+bool openFileForWriting(const std::string& path, NewFile& file, FileFailure* why) {
     file = NewFile{};
-    if (!usablePath(path)) return false;
-    file.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    return file.fd >= 0;
+    if (!usablePath(path)) return failed(why, 0);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return failed(why, errno);
+    H::open(file, fd, 0);
+    return true;
 }
 
 bool writeNewFile(NewFile& file, const void* data, size_t size) {
@@ -319,7 +407,7 @@ bool writeNewFile(NewFile& file, const void* data, size_t size) {
 }
 
 bool writeNewFilePieces(NewFile& file, const FilePiece* pieces, size_t count) {
-    if (file.fd < 0 || file.failed) return false;
+    if (H::fd(file) < 0 || H::failed(file)) return false;
     iovec batch[64];
     while (count > 0) {
         const size_t n = std::min<size_t>(count, 64);
@@ -328,11 +416,10 @@ bool writeNewFilePieces(NewFile& file, const FilePiece* pieces, size_t count) {
         iovec* next = batch;
         size_t left = n;
         while (left > 0) {
-            const ssize_t written = writev(file.fd, next, static_cast<int>(left));
+            const ssize_t written = writev(H::fd(file), next, static_cast<int>(left));
             if (written < 0) {
                 if (errno == EINTR) continue;
-                file.failed = true;
-                return false;
+                return H::fail(file, errno);
             }
             size_t done = static_cast<size_t>(written);
             while (left > 0 && done >= next->iov_len) {
@@ -352,62 +439,70 @@ bool writeNewFilePieces(NewFile& file, const FilePiece* pieces, size_t count) {
 }
 
 bool finishNewFile(NewFile& file, bool sync) {
-    if (file.fd < 0) return false;
-    bool ok = !file.failed;
-    if (ok && sync) {
-        while (fsync(file.fd) != 0) {
+    const int fd = H::fd(file);
+    if (fd < 0) return false;
+    if (!H::failed(file) && sync) {
+        while (fsync(fd) != 0) {
             if (errno == EINTR) continue;
             // A file system that cannot sync (EINVAL) still holds the data.
-            if (errno != EINVAL) ok = false;
+            if (errno != EINVAL) H::fail(file, errno);
             break;
         }
     }
-    if (close(file.fd) != 0) ok = false;
-    file.fd = -1;
-    file.failed = !ok;
+    if (close(fd) != 0) H::fail(file, errno);
+    const bool ok = !H::failed(file);
+    H::closed(file, ok);
     return ok;
 }
 
-bool moveEntry(const FolderHandle& folder, const std::string& from, const std::string& to,
-               bool& exchanged) {
+bool moveEntry(const FolderHandle& folder, const std::string& from, const std::string& to, bool& exchanged,
+               FileFailure* why) {
     exchanged = false;
-    if (folder.fd < 0 || !usableEntry(from) || !usableEntry(to)) return false;
-    if (renameat2(folder.fd, from.c_str(), folder.fd, to.c_str(), RENAME_EXCHANGE) == 0) {
+    const int dir = H::fd(folder);
+    if (dir < 0 || !usableEntry(from) || !usableEntry(to)) return failed(why, 0);
+    if (renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_EXCHANGE) == 0) {
         exchanged = true;
         return true;
     }
     // ENOENT: to does not exist yet; EINVAL, ENOSYS: no swapping here.
-    if (errno != ENOENT && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
-    return renameat(folder.fd, from.c_str(), folder.fd, to.c_str()) == 0;
+    if (errno != ENOENT && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return failed(why, errno);
+    return renameat(dir, from.c_str(), dir, to.c_str()) == 0 || failed(why, errno);
 }
 
-bool renameEntry(const FolderHandle& folder, const std::string& from, const std::string& to) {
-    return folder.fd >= 0 && usableEntry(from) && usableEntry(to) &&
-           renameat(folder.fd, from.c_str(), folder.fd, to.c_str()) == 0;
+bool renameEntry(const FolderHandle& folder, const std::string& from, const std::string& to, FileFailure* why) {
+    const int dir = H::fd(folder);
+    if (dir < 0 || !usableEntry(from) || !usableEntry(to)) return failed(why, 0);
+    return renameat(dir, from.c_str(), dir, to.c_str()) == 0 || failed(why, errno);
 }
 
-bool swapEntries(const FolderHandle& folder, const std::string& a, const std::string& b) {
-    return folder.fd >= 0 && usableEntry(a) && usableEntry(b) &&
-           renameat2(folder.fd, a.c_str(), folder.fd, b.c_str(), RENAME_EXCHANGE) == 0;
+bool swapEntries(const FolderHandle& folder, const std::string& a, const std::string& b, FileFailure* why) {
+    const int dir = H::fd(folder);
+    if (dir < 0 || !usableEntry(a) || !usableEntry(b)) return failed(why, 0);
+    return renameat2(dir, a.c_str(), dir, b.c_str(), RENAME_EXCHANGE) == 0 || failed(why, errno);
 }
 
-bool removeEntry(const FolderHandle& folder, const std::string& name) {
-    return folder.fd >= 0 && usableEntry(name) && unlinkat(folder.fd, name.c_str(), 0) == 0;
+bool removeEntry(const FolderHandle& folder, const std::string& name, FileFailure* why) {
+    const int dir = H::fd(folder);
+    if (dir < 0 || !usableEntry(name)) return failed(why, 0);
+    return unlinkat(dir, name.c_str(), 0) == 0 || failed(why, errno);
 }
 
-bool syncFolder(const FolderHandle& folder) {
-    if (folder.fd < 0) return false;
-    while (fsync(folder.fd) != 0) {
+bool syncFolder(const FolderHandle& folder, FileFailure* why) {
+    const int dir = H::fd(folder);
+    if (dir < 0) return failed(why, 0);
+    while (fsync(dir) != 0) {
         if (errno == EINTR) continue;
-        return errno == EINVAL;  // nothing to sync on this file system
+        return errno == EINVAL || failed(why, errno);  // EINVAL: nothing to sync on this file system
     }
     return true;
 }
 
-bool readFolderFile(const FolderHandle& folder, const std::string& name, size_t limit,
-                    std::string& out) {
+bool readFolderFile(const FolderHandle& folder, const std::string& name, size_t limit, std::string& out,
+                    FileFailure* why) {
     out.clear();
-    if (folder.fd < 0 || !usableEntry(name)) return false;
-    const int fd = openat(folder.fd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    return fd >= 0 && readOpenFile(fd, limit, out);
+    const int dir = H::fd(folder);
+    if (dir < 0 || !usableEntry(name)) return failed(why, 0);
+    const int fd = openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return failed(why, errno);
+    return readOpenFile(fd, limit, out, why);
 }

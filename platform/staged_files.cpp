@@ -4,6 +4,8 @@
 // name locks, interruptions.
 #include "platform/staged_files.h"
 
+#include "platform/file_handles.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -42,9 +44,6 @@ std::string newToken() {
     return token;
 }
 
-std::string causeOf(int error) {
-    return error == 0 ? "failed" : std::strerror(error);
-}
 
 std::string hex16(uint64_t v) {
     static const char kHex[] = "0123456789abcdef";
@@ -119,7 +118,7 @@ public:
 
 }  // namespace
 
-std::string lastFailure() { return causeOf(errno); }
+std::string lastFailure() { return errno == 0 ? "failed" : std::strerror(errno); }
 
 // ---- Sets ---------------------------------------------------------------------------
 
@@ -166,40 +165,37 @@ bool StagedSet::create(const std::string& final, NewFile& file, std::string& why
     for (int attempt = 0;; ++attempt) {
         const std::string temp = names_.temporary(token_, files_.size(), final);
         // Known to the interruption handler before the first file exists.
-        if (slot_ < 0) slot_ = takeSlot(kPrefix, folder_.fd, names_.tokenPrefix(token_));
+        if (slot_ < 0) slot_ = takeSlot(kPrefix, FileHandles::fd(folder_), names_.tokenPrefix(token_));
         CreatingGuard creating;
-        errno = 0;
-        if (createNewFile(folder_, temp, file)) {
+        FileFailure failure;
+        if (createNewFile(folder_, temp, file, &failure)) {
             if (CreatingGuard::ending()) {
                 finishNewFile(file, false);
                 removeEntry(folder_, temp);
                 creating.waitForTheEnd();
             }
-            files_.push_back(File{final, temp, file.fileId, false, false});
+            files_.push_back(File{final, temp, file.fileId(), false, false});
             return true;
         }
-        const int error = errno;
         // Something stands at a fresh name: another token, while none is used.
-        if (error == EEXIST && files_.empty() && attempt < 16) {
+        if (failure.kind == FileFailure::Exists && files_.empty() && attempt < 16) {
             token_ = newToken();
             freeSlot(slot_);
             continue;
         }
-        why = shown_ + final + ": cannot write: " + causeOf(error);
+        why = shown_ + final + ": cannot write: " + failureText(failure);
         return false;
     }
 }
 
 bool StagedSet::finish(const std::string& final, NewFile& file, std::string& why) {
-    const uint64_t id = file.fileId;
-    errno = 0;
+    const uint64_t id = file.fileId();
     const bool ok = finishNewFile(file, sync_);
-    const int error = errno;
     std::lock_guard<std::mutex> hold(mutex_);
     for (File& f : files_) {
         if (f.final != final || f.id != id) continue;
         f.complete = ok;
-        if (!ok) why = shown_ + final + ": cannot write: " + causeOf(error);
+        if (!ok) why = shown_ + final + ": cannot write: " + failureText(file.failure());
         return ok;
     }
     why = shown_ + final + ": not in the set";
@@ -209,11 +205,10 @@ bool StagedSet::finish(const std::string& final, NewFile& file, std::string& why
 bool StagedSet::write(const std::string& final, const FilePiece* pieces, size_t count, std::string& why) {
     NewFile file;
     if (!create(final, file, why)) return false;
-    errno = 0;
     if (!writeNewFilePieces(file, pieces, count)) {
-        const int error = errno;
+        const FileFailure failure = file.failure();
         finishNewFile(file, false);
-        why = shown_ + final + ": cannot write: " + causeOf(error);
+        why = shown_ + final + ": cannot write: " + failureText(failure);
         return false;
     }
     return finish(final, file, why);
@@ -269,9 +264,9 @@ bool StagedSet::place(const std::vector<std::string>& stale, std::string& why) {
     NewFile markerFile;
     {
         CreatingGuard creating;
-        errno = 0;
-        if (!createNewFile(folder_, marker_, markerFile)) {
-            why = shown_ + marker_ + ": cannot write: " + lastFailure();
+        FileFailure failure;
+        if (!createNewFile(folder_, marker_, markerFile, &failure)) {
+            why = shown_ + marker_ + ": cannot write: " + failureText(failure);
             return false;
         }
         if (CreatingGuard::ending()) {
@@ -280,10 +275,12 @@ bool StagedSet::place(const std::vector<std::string>& stale, std::string& why) {
             creating.waitForTheEnd();
         }
     }
-    errno = 0;
     if (!content.empty()) writeNewFile(markerFile, content.data(), content.size());
-    if (!finishNewFile(markerFile, sync_ && !content.empty()) || (sync_ && !syncFolder(folder_))) {
-        why = shown_ + marker_ + ": cannot write: " + lastFailure();
+    FileFailure failure;
+    const bool markerOk = finishNewFile(markerFile, sync_ && !content.empty());
+    if (!markerOk) failure = markerFile.failure();
+    if (!markerOk || (sync_ && !syncFolder(folder_, &failure))) {
+        why = shown_ + marker_ + ": cannot write: " + failureText(failure);
         removeEntry(folder_, marker_);
         return false;
     }
@@ -291,11 +288,11 @@ bool StagedSet::place(const std::vector<std::string>& stale, std::string& why) {
     for (size_t i = 0; i < files_.size(); ++i) {
         File& f = files_[i];
         const bool swap = listed || i + 1 < files_.size();
-        errno = 0;
-        const bool moved = swap ? moveEntry(folder_, f.temp, f.final, f.exchanged)
-                                : (f.exchanged = false, renameEntry(folder_, f.temp, f.final));
+        FileFailure failure;
+        const bool moved = swap ? moveEntry(folder_, f.temp, f.final, f.exchanged, &failure)
+                                : (f.exchanged = false, renameEntry(folder_, f.temp, f.final, &failure));
         if (moved) continue;
-        why = shown_ + f.final + ": cannot be put in place: " + lastFailure();
+        why = shown_ + f.final + ": cannot be put in place: " + failureText(failure);
         bool allBack = true;
         undoMoves(i, allBack);
         if (allBack) {
@@ -511,8 +508,8 @@ int openLockFile(const FolderHandle& folder, const std::string& lockFile, int& s
     {
         CreatingGuard creating;
         // O_NONBLOCK: a pipe planted at the name must not make us wait.
-        fd = openat(folder.fd, lockFile.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-        if (fd >= 0) slot = takeSlot(kLockFile, folder.fd, lockFile, fd);
+        fd = openat(FileHandles::fd(folder), lockFile.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        if (fd >= 0) slot = takeSlot(kLockFile, FileHandles::fd(folder), lockFile, fd);
     }
     const int error = errno;
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
@@ -559,14 +556,14 @@ bool lockName(const FolderHandle& folder, const std::string& lockFile, NameLock&
         // The holder before us may have removed the file as it let go: then
         // the lock is on a file nobody else will find, and we start again.
         struct stat there;
-        if (locked && (fstatat(folder.fd, lockFile.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (locked && (fstatat(FileHandles::fd(folder), lockFile.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
                        there.st_ino != mine.st_ino || there.st_dev != mine.st_dev)) {
             giveUp();
             continue;
         }
         if (!locked) freeSlot(slot);  // the file is not ours to remove
         lock.fd = fd;
-        lock.folderFd = locked ? folder.fd : -1;
+        lock.folderFd = locked ? FileHandles::fd(folder) : -1;
         lock.file = lockFile;
         lock.slot = slot;
         return true;

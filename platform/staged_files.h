@@ -175,4 +175,6 @@ public:
 
 std::string lastFailure();
 // The system's words for the last failed call ("No space left on device"),
-// for messages; "failed" when it gave no cause.
+// for messages; "failed" when it gave no cause. For failures inside
+// libraries that call the system themselves (FreeType opening a font);
+// the platform's own calls say why through their results.

@@ -373,6 +373,29 @@ int main(int argc, char** argv) {
                                    point(1024, 0, 1) + point(700, -300, 2) + point(300, -300, 2) + std::string(1, '\0');
         seed("fuzz_distance_field", "curves", curves);
     }
+    {
+        // An export's folder: entries (kind, name's index, bytes), then the
+        // marker's lines. Kinds: 0 file, 1 link to a file outside, 2 link to
+        // a folder outside, 3 dangling link, 4 folder, 5 pipe. Names: 0
+        // f.fnt, 1 f_0.png, 3 f_7.png, 4 the lock, 5..7 temporaries 0..2
+        // of one token, 8 its marker.
+        const auto entry = [](int kind, int name, const std::string& bytes) {
+            return std::string{static_cast<char>(kind), static_cast<char>(name)} + u16(bytes.size()) + bytes;
+        };
+        const std::string earlier = "page id=0 file=\"f_1.png\"\npage id=1 file=\"f_7.png\"\n";
+        seed("fuzz_settle_export", "earlier",
+             "\x03" + entry(0, 0, earlier) + entry(0, 2, "p1") + entry(0, 3, "p7") + std::string(1, '\0'));
+        // Killed after the first file moved: the new page in place, the old
+        // one beside it, the new descriptor waiting.
+        seed("fuzz_settle_export", "half moved",
+             "\x04" + entry(0, 1, "new page") + entry(0, 5, "old page") + entry(0, 6, "new descriptor") +
+                 entry(0, 0, earlier) + "\x81\x11\x00\x01");
+        seed("fuzz_settle_export", "planted",
+             "\x05" + entry(1, 0, "") + entry(4, 1, "") + entry(2, 4, "") + entry(5, 8, "") + entry(3, 5, "") +
+                 std::string(1, '\0'));
+        seed("fuzz_settle_export", "hostile marker",
+             "\x02" + entry(0, 5, "new descriptor") + entry(1, 3, "") + "\x80\x00\x06\x08user.txt");
+    }
     seed("fuzz_export_chars", "list", "\x01" "32-126,0x4E00-0x4E0F,169,0x10FFFF-0x10FFFE");
     seed("fuzz_export_chars", "text", "\x00" "Az\r\n\xC3\xA9\xE4\xB8\x80\xF0\x9F\x98\x80\n");
     seed("fuzz_export_chars", "badtext", "\x00" "ok\xE4\xB8");

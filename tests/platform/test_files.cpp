@@ -8,7 +8,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -134,6 +137,113 @@ TEST_F(FilesTest, FailedDirectoryCallsSayWhy) {
     EXPECT_EQ(why.text, "No such file or directory");
 }
 
+// Every file call that fails says why through its result, in words a
+// message can show; errno is nobody's business outside the platform.
+TEST_F(FilesTest, FailedFileCallsSayWhyInTheirResult) {
+    ASSERT_TRUE(makeDirectory("inner"));
+    ASSERT_TRUE(writeWholeFile("plain", "12345"));
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    FolderHandle here;
+    ASSERT_TRUE(openFolder(here, ".", false, false));
+    std::string bytes;
+    NewFile file;
+    bool exchanged = false;
+    const struct {
+        const char* what;
+        std::function<bool(FileFailure*)> call;
+        FileFailure::Kind kind;
+        const char* text;  // "" for ours, nullptr: any of the system's
+    } cases[] = {
+        {"read nothing", [&](FileFailure* w) { return readWholeFile("none", bytes, w); }, FileFailure::Missing,
+         "No such file or directory"},
+        {"read a folder", [&](FileFailure* w) { return readWholeFile("inner", bytes, w); }, FileFailure::Folder, ""},
+        {"read a pipe", [&](FileFailure* w) { return readWholeFile("pipe", bytes, w); }, FileFailure::NotAFile, ""},
+        {"read past the bound", [&](FileFailure* w) { return readFileAtMost("plain", 4, bytes, w); },
+         FileFailure::TooLarge, ""},
+        {"readable: a folder", [&](FileFailure* w) { return fileReadable("inner", w); }, FileFailure::Folder, ""},
+        {"write below nothing", [&](FileFailure* w) { return writeWholeFile("none/x", "x", w); },
+         FileFailure::Missing, nullptr},
+        {"write a folder", [&](FileFailure* w) { return writeWholeFile("inner", "x", w); }, FileFailure::Folder,
+         "Is a directory"},
+        {"rename nothing", [&](FileFailure* w) { return renameFile("none", "x", w); }, FileFailure::Missing, nullptr},
+        {"remove nothing", [&](FileFailure* w) { return removeFile("none", w); }, FileFailure::Missing, nullptr},
+        {"open a file as a folder", [&](FileFailure* w) {
+             FolderHandle f;
+             return openFolder(f, "plain", false, false, w);
+         },
+         FileFailure::NotAFolder, "Not a directory"},
+        {"create over a file", [&](FileFailure* w) { return createNewFile(here, "plain", file, w); },
+         FileFailure::Exists, "File exists"},
+        {"create a path, not a name", [&](FileFailure* w) { return createNewFile(here, "inner/x", file, w); },
+         FileFailure::Unknown, nullptr},
+        {"move nothing", [&](FileFailure* w) { return moveEntry(here, "none", "plain", exchanged, w); },
+         FileFailure::Missing, nullptr},
+        {"swap with nothing", [&](FileFailure* w) { return swapEntries(here, "plain", "none", w); },
+         FileFailure::Missing, nullptr},
+        {"remove a folder's entry", [&](FileFailure* w) { return removeEntry(here, "inner", w); },
+         FileFailure::Folder, nullptr},
+        {"read a folder's pipe", [&](FileFailure* w) { return readFolderFile(here, "pipe", 100, bytes, w); },
+         FileFailure::NotAFile, ""},
+    };
+    for (const auto& c : cases) {
+        FileFailure why;
+        why.kind = FileFailure::Other;
+        EXPECT_FALSE(c.call(&why)) << c.what;
+        EXPECT_EQ(why.kind, c.kind) << c.what << ": " << why.text;
+        if (c.text != nullptr) {
+            EXPECT_EQ(why.text, c.text) << c.what;
+        }
+        EXPECT_FALSE(failureText(why).empty()) << c.what;
+    }
+    closeFolder(here);
+
+    // A file's failed writes and close keep their cause until it is finished.
+    ASSERT_TRUE(openFileForWriting("/dev/full", file));
+    EXPECT_FALSE(writeNewFile(file, "x", 1) && finishNewFile(file, false));
+    if (file.isOpen()) finishNewFile(file, false);
+    EXPECT_EQ(file.failure().text, "No space left on device");
+    EXPECT_FALSE(file.isOpen());
+
+    // Out of file handles is said as such, not as a missing file: the
+    // limit is set to the lowest free handle, so the next open fails.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    const int lowest = open("plain", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowest, 0);
+    close(lowest);
+    rlimit tight = before;
+    tight.rlim_cur = static_cast<rlim_t>(lowest);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    FileFailure why;
+    const bool read = readWholeFile("plain", bytes, &why);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(why.text, "Too many open files");
+}
+
+// Paths that name one entry resolve alike; a link as the last part names
+// itself.
+TEST_F(FilesTest, ResolvedPathsNameTheEntryWhateverTheSpelling) {
+    ASSERT_TRUE(makeDirectory("inner"));
+    ASSERT_EQ(symlink("inner", "alias"), 0);
+    ASSERT_EQ(symlink("inner/f", "inner/link"), 0);
+    const std::string f = dir + "/inner/f";
+    EXPECT_EQ(resolvedPath("inner/f"), f);
+    EXPECT_EQ(resolvedPath("./inner/../inner/f"), f);
+    EXPECT_EQ(resolvedPath("alias/f"), f);
+    EXPECT_EQ(resolvedPath(dir + "//inner/./f"), f);
+    EXPECT_EQ(resolvedPath("inner/link"), dir + "/inner/link");
+    EXPECT_EQ(resolvedPath("inner/.."), dir);
+    EXPECT_EQ(resolvedPath("none/f"), "");
+    EXPECT_TRUE(isFolder("alias"));
+    EXPECT_FALSE(isFolder("inner/f"));
+    ASSERT_TRUE(writeWholeFile("inner/f", "123"));
+    uint64_t size = 0;
+    EXPECT_TRUE(fileSize("alias/f", size));
+    EXPECT_EQ(size, 3u);
+    EXPECT_FALSE(fileSize("none", size));
+}
+
 TEST_F(FilesTest, OnlyAnEmptyDirectoryIsRemoved) {
     ASSERT_TRUE(makeDirectory("empty"));
     ASSERT_TRUE(makeDirectory("full"));
@@ -218,10 +328,10 @@ TEST_F(FilesTest, FolderFilesAreCreatedAnewAndMovedInOneStep) {
     EXPECT_FALSE(fileReadable("nowhere"));
 
     ASSERT_TRUE(createNewFile(folder, "new", file));
-    EXPECT_NE(file.fileId, 0u);
+    EXPECT_NE(file.fileId(), 0u);
     EXPECT_TRUE(writeNewFile(file, "new", 3));
     EXPECT_TRUE(finishNewFile(file, true));
-    EXPECT_EQ(folderEntry(folder, "new").fileId, file.fileId);
+    EXPECT_EQ(folderEntry(folder, "new").fileId, file.fileId());
     EXPECT_TRUE(folderEntry(folder, "new").regularFile);
     EXPECT_FALSE(folderEntry(folder, "link").regularFile);  // the link itself
     EXPECT_TRUE(folderEntry(folder, "link").exists);
