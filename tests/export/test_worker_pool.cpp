@@ -1,6 +1,12 @@
 // The kept threads: every id of a job runs once, also when jobs overlap or
 // nest, and work set aside is done by the time it is waited for.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include <atomic>
 #include <chrono>
@@ -179,6 +185,56 @@ TEST(WorkerPool, AsideAndThreadTaskFailuresComeOutOfWait) {
     thread.start([&] { pieces.fetch_add(1); });
     EXPECT_NO_THROW(thread.wait());
     EXPECT_EQ(pieces.load(), 2);
+}
+
+// The process's address space in bytes, as the kernel counts it for
+// RLIMIT_AS (0 when unknown).
+uint64_t addressSpaceBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) return std::strtoull(line.c_str() + 7, nullptr, 10) * 1024;
+    return 0;
+}
+
+// With no room left for another thread's stack, every piece of work still
+// runs: on the threads there are, or on the caller. Exits 0 when it did.
+[[noreturn]] void runWithoutRoomForThreads() {
+    std::vector<std::atomic<int>> runs(8);
+    std::atomic<int> aside{0}, task{0};
+    // Room for the calls' own small needs, none for a stack.
+    const uint64_t now = addressSpaceBytes();
+    const rlim_t room = static_cast<rlim_t>(now + threadStackBytes() / 2);
+    const rlimit tight{room, room};
+    if (now == 0 || setrlimit(RLIMIT_AS, &tight) != 0) std::exit(3);
+    {
+        SystemThread probe;
+        if (probe.start([] {})) std::exit(4);  // the limit did not bite
+    }
+    runOnWorkers(8, [&](size_t id) { runs[id].fetch_add(1); });
+    AsideTask set([&] { aside = 1; }, false);
+    set.wait();
+    ThreadTask thread;
+    thread.start([&] { task = 1; });
+    thread.wait();
+    for (auto& r : runs)
+        if (r.load() != 1) std::exit(5);
+    std::exit(aside.load() == 1 && task.load() == 1 ? 0 : 6);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define POOL_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POOL_UNDER_ASAN 1
+#endif
+#endif
+
+TEST(WorkerPool, WorkRunsWhenNoThreadCanStart) {
+#ifdef POOL_UNDER_ASAN
+    GTEST_SKIP() << "an address-space limit cannot hold AddressSanitizer's shadow memory";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no kept threads yet
+    EXPECT_EXIT(runWithoutRoomForThreads(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(WorkerPool, WorkerCountFollowsTheAskAndTheUnits) {
