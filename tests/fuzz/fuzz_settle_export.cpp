@@ -139,11 +139,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto outside = tree("outside");
 
     // The next export: settle, then its own files committed.
-    bool committed = false;
+    bool opened = false, committed = false;
     {
         OutputFiles out;
         std::string why;
-        if (out.open("D", "f", "f_0.png", false, why)) {
+        // Something other than a file at the lock's name stops the export
+        // before it settles anything.
+        opened = out.open("D", "f", "f_0.png", false, why);
+        if (opened) {
             const bool written = out.set().write("f_0.png", "new page", why) && out.set().write("f.fnt", "new descriptor", why);
             if (written && out.set().place(out.stalePages("f.fnt", "f"), why)) {
                 out.set().complete();
@@ -153,6 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(tree("outside") == outside);
 
+    if (!opened) return 0;
     // What is left of the export's own names: temporaries only where a
     // marker stays for a later settle.
     bool markerLeft = false;
