@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #ifdef __linux__
@@ -50,15 +51,16 @@ uint8_t* allocatePages(size_t size, size_t* allocated) {
     return static_cast<uint8_t*>(p);
 }
 
-void freePages(uint8_t* buffer) { std::free(buffer); }
 
 namespace {
 
 // The process's populating threads and the buffer they work on. Two, so
 // that the pages are done while the owner still draws its outlines even when
 // the machine is busy and each thread gets only part of a core. Pieces are
-// taken under the lock, so once finish has cleared the buffer no piece of it
-// is in progress or will be started.
+// taken under the lock, so once the owner has stopped no further piece of
+// its buffer is started; one still in progress is waited for only when
+// memory is freed, so that an owner never waits on a helper the system has
+// set aside.
 class Populating {
 public:
     // False when no helper can start or they hold another buffer.
@@ -68,14 +70,19 @@ public:
         first_ = first;
         top_ = end;
         busy_ = true;
+        ++job_;
         wake_.notify_all();
         return true;
     }
     void end() {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         top_ = first_;  // no further piece
-        pieceDone_.wait(lock, [this] { return inPiece_ == 0; });
         busy_ = false;
+    }
+    // Returns once no piece is in progress.
+    void quiet() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        pieceDone_.wait(lock, [this] { return inPiece_ == 0; });
     }
 
 private:
@@ -99,12 +106,13 @@ private:
             const uintptr_t top = top_;
             const uintptr_t from = std::max((top - 1) & ~uintptr_t{kHugePage - 1}, first_);
             top_ = from;  // taken
+            const uint64_t job = job_;
             ++inPiece_;
             lock.unlock();
             const bool ok = populate(reinterpret_cast<uint8_t*>(from), top - from);
             lock.lock();
             --inPiece_;
-            if (!ok) top_ = first_;
+            if (!ok && job == job_) top_ = first_;  // the system cannot: the rest is the owner's
             pieceDone_.notify_all();
         }
     }
@@ -114,12 +122,14 @@ private:
     static constexpr int kHelpers = 2;
     int threads_ = 0, inPiece_ = 0;
     bool busy_ = false;
+    uint64_t job_ = 0;
     uintptr_t first_ = 0, top_ = 0;  // what is left to do: [first_, top_)
 };
 
-Populating& populating() {
-    static Populating* const helper = new Populating;  // never destroyed: its threads may still wait on it
-    return *helper;
+// Null only when there was no memory for it.
+Populating* populating() {
+    static Populating* const helper = new (std::nothrow) Populating;  // never destroyed: its threads may still wait on it
+    return helper;
 }
 
 }  // namespace
@@ -130,10 +140,16 @@ void PagePopulator::start(uint8_t* buffer, size_t size) {
     const uintptr_t page = pageSize();
     const uintptr_t first = (reinterpret_cast<uintptr_t>(buffer) + page - 1) & ~(page - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + size) & ~(page - 1);
-    if (end > first) started_ = populating().begin(first, end);
+    if (end > first && populating() != nullptr) started_ = populating()->begin(first, end);
 }
 
 void PagePopulator::finish() {
-    if (started_) populating().end();
+    if (started_) populating()->end();
     started_ = false;
+}
+
+void freePages(uint8_t* buffer) {
+    if (buffer == nullptr) return;
+    if (populating() != nullptr) populating()->quiet();  // a helper may still be at work on these pages
+    std::free(buffer);
 }

@@ -12,7 +12,8 @@ void freePages(uint8_t* buffer);
 // A buffer of at least size bytes, or null when memory runs out (never
 // throws). *allocated gets the usable bytes: buffers of 2 MiB and more are
 // rounded up to whole such pages. The bytes are not cleared. Free it with
-// freePages (or hold it in a PageBuffer).
+// freePages (or hold it in a PageBuffer), which first waits for a page
+// helper (PagePopulator) still at work on a piece of memory.
 
 struct PageFree {
     void operator()(uint8_t* buffer) const { freePages(buffer); }
@@ -39,9 +40,11 @@ public:
     // started, or the helpers are busy with another buffer (the caller's own
     // writes then fault the pages in, as they would anyway).
     void finish();
-    // Stops the work on this buffer and waits, at most for the piece in
-    // progress (up to 2 MiB); afterwards the buffer may be freed. Also when
-    // nothing was started.
+    // Stops the work on this buffer: no further piece is started. A piece
+    // still in progress (up to 2 MiB) is not waited for here, where a helper
+    // the system has set aside would hold the caller up, but by freePages,
+    // so the buffer (memory from allocatePages) may be freed at any time.
+    // Also when nothing was started.
 
 private:
     bool started_ = false;
