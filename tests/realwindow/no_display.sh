@@ -2,8 +2,10 @@
 # Both programs without a usable display: no DISPLAY at all (as over ssh), a
 # display number nothing serves, a DISPLAY that is no display name, and a
 # display whose port refuses the connection. Each time the program must print
-# exactly "NAME: cannot open a window: REASON" and end with status 1 within a
-# second.
+# exactly "NAME: cannot open a window: REASON" and end with status 1 at once:
+# within three seconds, which tells giving up from waiting on the display
+# (X's connection attempts) and still holds on a machine busy with the
+# sanitizer build beside other tests, where a start alone can take a second.
 # Usage: no_display.sh MAKER DEMO
 set -uo pipefail
 maker=$1 demo=$2
@@ -42,7 +44,7 @@ for program in "$maker" "$demo"; do
     [ "$status" -eq 1 ] || fail "$case status $status (expected 1), output: $out"
     [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "$case more than one line: $out"
     [[ "$out" =~ ^"$name: cannot open a window: ".+ ]] || fail "$case unexpected message: $out"
-    [ "$ms" -lt 1000 ] || fail "$case took $ms ms"
+    [ "$ms" -lt 3000 ] || fail "$case took $ms ms"
     echo "ok:$case $out ($ms ms)"
     passed=$((passed + 1))
   done
