@@ -1,10 +1,7 @@
 // bitmapfont-export --format folder: the maker's render and save, headless.
 #include "export/folder_format.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -25,7 +22,10 @@ struct Face {
     }
 };
 
-std::string systemError(int error) { return error != 0 ? std::strerror(error) : "write failed"; }
+// The words for a failed file call, "write failed" when no cause is known.
+std::string systemWords(const FileFailure& why) {
+    return why.kind == FileFailure::Unknown ? "write failed" : failureText(why);
+}
 
 }  // namespace
 
@@ -78,7 +78,7 @@ ExportResult runFolderExport(const ExportOptions& options, const FolderOptions& 
     const std::string back = currentDirectory();
     FileFailure why;
     if (!changeDirectory(dir, &why)) {
-        error = dir + ": " + (why.text.empty() ? "write failed" : why.text);
+        error = dir + ": " + systemWords(why);
         destroyFont(font);
         return result;
     }
@@ -87,15 +87,13 @@ ExportResult runFolderExport(const ExportOptions& options, const FolderOptions& 
     if (openFolder(here, ".", false, false)) existed = folderEntry(here, name).exists;
     closeFolder(here);
     std::string bmpName = name + ".bmp";  // saveFont cuts ".bmp" from it
-    errno = 0;
-    const bool saved = saveFont(font, bmpName);
-    const int saveError = errno;
+    const bool saved = saveFont(font, bmpName, nullptr, &why);
     // A folder this run made and could not fill goes, and only while empty.
     if (!saved && !existed) removeEmptyDirectory(name);
     changeDirectory(back);
     destroyFont(font);
     if (!saved) {
-        error = options.output + ": " + systemError(saveError);
+        error = options.output + ": " + systemWords(why);
         return result;
     }
     result.ok = true;

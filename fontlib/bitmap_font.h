@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include "platform/files.h"
 #include "platform/image.h"
 #include "platform/progress.h"
 
@@ -84,7 +85,8 @@ inline bool createSheet(BitmapFont& font, int32_t width, int32_t height, uint32_
 
 // ---- Files -----------------------------------------------------------------
 
-bool saveFont(BitmapFont& font, std::string& name, const Progress* progress = nullptr);
+bool saveFont(BitmapFont& font, std::string& name, const Progress* progress = nullptr,
+              FileFailure* why = nullptr);
 // Writes B/B.bmp and B/B.descriptor for name "B.bmp" (extension in any case),
 // relative to the current directory; cuts ".bmp" from name once the test has
 // passed. False without a sheet (name untouched), for another extension (name
@@ -96,7 +98,10 @@ bool saveFont(BitmapFont& font, std::string& name, const Progress* progress = nu
 // earlier pair whole; one killed after the marker is finished by the next
 // saveFont, loadFont or loadLibraryFont of the font, which also remove what
 // a save killed earlier left behind. Other files in B are never touched.
-// progress hears the bytes written out of the pair's total.
+// progress hears the bytes written out of the pair's total. A save that
+// fails says why in *why when given: the cause of the file call that
+// failed (Unknown when none did: no sheet, a refused name, a committed save
+// that could not be finished), or OutOfMemory.
 
 bool loadFont(BitmapFont& font, std::string& name);
 // Replaces the font with the saved font whose sheet file is name "F/B.bmp";

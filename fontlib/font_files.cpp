@@ -35,9 +35,8 @@ std::string descriptorText(const BitmapFont& font) {
     return out;
 }
 
-}  // namespace
-
-bool saveFont(BitmapFont& font, std::string& name, const Progress* progress) {
+// saveFont with its cause always at hand.
+bool savePair(BitmapFont& font, std::string& name, const Progress* progress, FileFailure& why) {
     if (font.sheet == nullptr) return false;
     if (!cutBmpExtension(name)) return false;
     const std::string& b = name;
@@ -48,7 +47,8 @@ bool saveFont(BitmapFont& font, std::string& name, const Progress* progress) {
         b.find('\0') != std::string::npos)
         return false;
     try {
-        if (makeDirectory(b)) {  // may exist already
+        FileFailure made;
+        if (makeDirectory(b, &made)) {  // may exist already
             // The new folder's own name must reach the disk too.
             FolderHandle here;
             if (openFolder(here, ".", false, false)) syncFolder(here);
@@ -56,14 +56,28 @@ bool saveFont(BitmapFont& font, std::string& name, const Progress* progress) {
         }
         // A link at B would lead the save out of the folder it names.
         FolderHandle folder;
-        if (!openFolder(folder, b, true, true)) return false;
+        if (!openFolder(folder, b, true, true, &why)) {
+            // A folder missing because it could not be made: that is why.
+            if (why.kind == FileFailure::Missing && made.kind != FileFailure::Unknown) why = made;
+            return false;
+        }
         const bool saved = settlePair(folder, b) &&
-                           replacePair(folder, b, font.sheet, descriptorText(font), progress);
+                           replacePair(folder, b, font.sheet, descriptorText(font), progress, why);
         closeFolder(folder);
         return saved;
     } catch (const std::bad_alloc&) {
+        why = FileFailure{FileFailure::OutOfMemory, ""};
         return false;
     }
+}
+
+}  // namespace
+
+bool saveFont(BitmapFont& font, std::string& name, const Progress* progress, FileFailure* why) {
+    FileFailure cause;  // Unknown until a file call says otherwise
+    const bool saved = savePair(font, name, progress, cause);
+    if (!saved && why != nullptr) *why = cause;
+    return saved;
 }
 
 namespace {

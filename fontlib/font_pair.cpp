@@ -107,26 +107,32 @@ bool settlePair(const FolderHandle& folder, const std::string& b) {
 }
 
 bool replacePair(const FolderHandle& folder, const std::string& b, const Image* sheet,
-                 const std::string& descriptor, const Progress* progress) {
+                 const std::string& descriptor, const Progress* progress, FileFailure& why) {
+    why = FileFailure{};
     const uint64_t sheetBytes = bmpFileSize(sheet);
     if (sheetBytes == 0) return false;
     const int64_t total = static_cast<int64_t>(sheetBytes + descriptor.size());
     const PairNames names(b);
     StagedSet set(folder, names, true);
     const std::string sheetName = b + kSheetKind, descriptorName = b + kDescriptorKind;
-    std::string why;
+    std::string message;  // the set's sentence; the font's caller shows the cause alone
     NewFile sheetFile, descriptorFile;
-    if (!set.create(sheetName, sheetFile, why) || !set.create(descriptorName, descriptorFile, why)) {
+    if (!set.create(sheetName, sheetFile, message) || !set.create(descriptorName, descriptorFile, message)) {
         if (sheetFile.isOpen()) finishNewFile(sheetFile, false);
+        why = set.failure();
         return false;
     }
     const bool written = writeBmp(sheetFile, sheet, progress, total);
-    if (!set.finish(sheetName, sheetFile, why) || !written) {
+    if (!set.finish(sheetName, sheetFile, message) || !written) {
         finishNewFile(descriptorFile, false);
+        why = set.failure();
         return false;
     }
     writeNewFile(descriptorFile, descriptor.data(), descriptor.size());
-    if (!set.finish(descriptorName, descriptorFile, why) || !set.commit({}, why)) return false;
+    if (!set.finish(descriptorName, descriptorFile, message) || !set.commit({}, message)) {
+        why = set.failure();
+        return false;
+    }
     reportProgress(progress, total, total);
     return true;
 }

@@ -25,10 +25,11 @@ bool settlePair(const FolderHandle& folder, const std::string& b);
 // finished (its marker and files are kept for the next try).
 
 bool replacePair(const FolderHandle& folder, const std::string& b, const Image* sheet,
-                 const std::string& descriptor, const Progress* progress);
+                 const std::string& descriptor, const Progress* progress, FileFailure& why);
 // Replaces b.bmp and b.descriptor in folder (which the caller has settled
 // and holds locked) with the BMP of sheet and the descriptor bytes. False,
-// with the earlier pair whole, when a step fails.
+// with the earlier pair whole and why the step failed in why, when a step
+// fails.
 
 bool openSavedFont(const std::string& p, FolderHandle& folder, std::string& base,
                    std::string& descriptor);

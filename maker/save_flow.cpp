@@ -2,7 +2,6 @@
 // folder.
 #include "maker/save_flow.h"
 
-#include <cerrno>
 #include <string>
 
 #include "fontlib/bitmap_font.h"
@@ -35,7 +34,7 @@ bool prepareSave(const WriteTarget& target, bool& replaces, std::string& cause) 
     // The longest name inside the folder is the commit marker's while the
     // pair is written; refusing here leaves no empty folder behind.
     if (base.size() + kFontNameExtraBytes > kLongestFileName) {
-        cause = failureCause(ENAMETOOLONG);
+        cause = failureCause(FileFailure{FileFailure::NameTooLong, ""});
         return false;
     }
     const std::string inside = base + "/" + base;
@@ -52,15 +51,12 @@ bool saveFolder(BitmapFont& font, const WriteTarget& target, ProgressLine& line,
         cause = failureCause(why);
         return false;
     }
-    std::string name = target.name;
-    errno = 0;
-    const bool saved = saveFont(font, name, &line.progress);
-    const int error = errno;
-    if (saved) return true;
+    std::string name = target.name;  // saveFont cuts the ".bmp" off its caller's string
+    if (saveFont(font, name, &line.progress, &why)) return true;
     // Only an empty folder goes: one this save made and could not fill,
     // never anything the user had.
     if (madeFolder) removeEmptyDirectory(target.base);
-    cause = failureCause(error);
+    cause = failureCause(why);
     return false;
 }
 

@@ -1,7 +1,5 @@
 #include "maker/save_helpers.h"
 
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "gadgets/message_box.h"
@@ -53,17 +51,6 @@ std::string lowerFirst(std::string text) {
 
 }  // namespace
 
-std::string failureCause(int error) {
-    switch (error) {
-    case 0: return "write failed";
-    case ENAMETOOLONG: return "name too long";
-    case EEXIST:
-    case ENOTDIR: return "a file is in the way";
-    default: break;
-    }
-    return lowerFirst(std::strerror(error));
-}
-
 std::string failureCause(const FileFailure& why) {
     switch (why.kind) {
     case FileFailure::Unknown: return "write failed";
@@ -72,7 +59,7 @@ std::string failureCause(const FileFailure& why) {
     case FileFailure::NotAFolder: return "a file is in the way";
     default: break;
     }
-    return lowerFirst(why.text);
+    return lowerFirst(failureText(why));
 }
 
 std::string messageName(const std::string& name) {

@@ -16,15 +16,11 @@ constexpr size_t kBoxLineChars = 60;
 bool endsInExtension(const std::string& name, const std::string& extension);
 // Whether name ends in extension (".bmp", ".fnt"), in upper or lower case.
 
-std::string failureCause(int error);
-// The words for a failed write from the system's error number: "write
-// failed" for 0, a few fixed texts ("name too long", "a file is in the
-// way"), else strerror's with a lower-case first letter.
-
 std::string failureCause(const FileFailure& why);
-// The same words for a failed file call: "write failed" when no cause is
-// known, "name too long", "a file is in the way" where something is there
-// already or a folder of the path is a file, else the system's words.
+// The words for a failed file call: "write failed" when no cause is known,
+// "name too long", "a file is in the way" where something is there already
+// or a folder of the path is a file, else the system's words with a
+// lower-case first letter.
 
 std::string messageName(const std::string& name);
 // A file name as the file system holds it, as a message shows it: code page

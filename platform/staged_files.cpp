@@ -184,6 +184,7 @@ bool StagedSet::create(const std::string& final, NewFile& file, std::string& why
             continue;
         }
         why = shown_ + final + ": cannot write: " + failureText(failure);
+        failure_ = failure;
         return false;
     }
 }
@@ -195,7 +196,10 @@ bool StagedSet::finish(const std::string& final, NewFile& file, std::string& why
     for (File& f : files_) {
         if (f.final != final || f.id != id) continue;
         f.complete = ok;
-        if (!ok) why = shown_ + final + ": cannot write: " + failureText(file.failure());
+        if (!ok) {
+            why = shown_ + final + ": cannot write: " + failureText(file.failure());
+            failure_ = file.failure();
+        }
         return ok;
     }
     why = shown_ + final + ": not in the set";
@@ -209,6 +213,8 @@ bool StagedSet::write(const std::string& final, const FilePiece* pieces, size_t 
         const FileFailure failure = file.failure();
         finishNewFile(file, false);
         why = shown_ + final + ": cannot write: " + failureText(failure);
+        std::lock_guard<std::mutex> hold(mutex_);
+        failure_ = failure;
         return false;
     }
     return finish(final, file, why);
@@ -267,6 +273,7 @@ bool StagedSet::place(const std::vector<std::string>& stale, std::string& why) {
         FileFailure failure;
         if (!createNewFile(folder_, marker_, markerFile, &failure)) {
             why = shown_ + marker_ + ": cannot write: " + failureText(failure);
+            failure_ = failure;
             return false;
         }
         if (CreatingGuard::ending()) {
@@ -281,6 +288,7 @@ bool StagedSet::place(const std::vector<std::string>& stale, std::string& why) {
     if (!markerOk) failure = markerFile.failure();
     if (!markerOk || (sync_ && !syncFolder(folder_, &failure))) {
         why = shown_ + marker_ + ": cannot write: " + failureText(failure);
+        failure_ = failure;
         removeEntry(folder_, marker_);
         return false;
     }
@@ -293,6 +301,7 @@ bool StagedSet::place(const std::vector<std::string>& stale, std::string& why) {
                                 : (f.exchanged = false, renameEntry(folder_, f.temp, f.final, &failure));
         if (moved) continue;
         why = shown_ + f.final + ": cannot be put in place: " + failureText(failure);
+        failure_ = failure;
         bool allBack = true;
         undoMoves(i, allBack);
         if (allBack) {
@@ -348,6 +357,11 @@ std::vector<std::string> StagedSet::finals() const {
     std::vector<std::string> names;
     for (const File& f : files_) names.push_back(f.final);
     return names;
+}
+
+FileFailure StagedSet::failure() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return failure_;
 }
 
 // ---- Settling -----------------------------------------------------------------------

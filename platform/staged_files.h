@@ -109,6 +109,11 @@ public:
     std::vector<std::string> finals() const;
     // The final names, in the order created.
 
+    FileFailure failure() const;
+    // Why the last call of the set that failed on a file call did, for a
+    // caller that shows the cause alone ("No space left on device"); kind
+    // Unknown while none has.
+
 private:
     struct File {
         std::string final, temp;
@@ -127,6 +132,7 @@ private:
     std::vector<std::string> stale_;
     std::vector<File> files_;
     State state_ = State::Staging;
+    FileFailure failure_;
     int slot_ = -1;  // in the interruption registry
     mutable std::mutex mutex_;
 };

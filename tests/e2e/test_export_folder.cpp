@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "export/command_line.h"
+#include "export/folder_format.h"
 #include "platform/files.h"
 #include "tests/e2e/maker_script.h"
+#include "tests/e2e/read_only_mount.h"
 
 using namespace maker_script;
 namespace fs = std::filesystem;
@@ -110,6 +112,27 @@ TEST(ExportFolder, WrongOptionsAndFailedRendersLeaveNothing) {
     }
     EXPECT_EQ(exportProgram({"--format", "folder", "--font", font, "--output", dir + "/missing/F"}), 1);
     EXPECT_EQ(exportProgram({"--style", "2", "--font", font, "--output", out}), 2);  // a BMFont export
+}
+
+// A folder that cannot be made is named with the system's reason, not as a
+// folder that is missing.
+TEST(ExportFolder, AFolderThatCannotBeMadeSaysWhy) {
+    const std::string home = currentDirectory();
+    const TempFolder folder("bfm_export_folder");
+    ASSERT_TRUE(folder.made());
+    const std::string ro = folder.str() + "/readonly";
+    ASSERT_TRUE(makeDirectory(ro));
+    if (!mountReadOnly(ro)) GTEST_SKIP() << "no read-only file system can be made here";
+    Unmount unmount{ro};
+    ExportOptions options;
+    options.fonts = {kDejaVuDir + "/" + kDejaVuFile};
+    options.points = 20;
+    options.output = ro + "/F";
+    const ExportResult result = runFolderExport(options, FolderOptions{});
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, ro + "/F: Read-only file system");
+    EXPECT_EQ(currentDirectory(), home);
+    changeDirectory(home);
 }
 
 }  // namespace

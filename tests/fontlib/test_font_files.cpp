@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr size_t kLongestName = 255;  // NAME_MAX of the file systems tests run on
+
 const std::string kExampleDescriptor = "11,7,3,7,65,66\r\n65,0,7,6,7,0,0\r\n66,6,7,5,7,1,0\r\n";
 
 // The condensed font of codes 65 and 66 whose descriptor is kExampleDescriptor,
@@ -286,23 +288,43 @@ TEST_F(FontFiles, DescriptorsOutsideTheLimitsAreRefused) {
     }
 }
 
-// Where the folder cannot be the font's own: the save answers false and
-// writes nothing anywhere.
+// Where the folder cannot be the font's own: the save answers false,
+// writes nothing anywhere and says why.
 TEST_F(FontFiles, SaveRefusesAFolderItCannotUse) {
     BitmapFont font;
     makeExample(font);
     // A regular file where the folder should be.
     writeBytes("Blocked", "x");
     std::string name = "Blocked.bmp";
-    EXPECT_FALSE(saveFont(font, name));
+    FileFailure why;
+    EXPECT_FALSE(saveFont(font, name, nullptr, &why));
     EXPECT_EQ(readBytes("Blocked"), "x");
+    EXPECT_EQ(why.kind, FileFailure::NotAFolder);
 
     // A link in place of the folder would lead the save elsewhere.
     fs::create_directory("elsewhere");
     fs::create_directory_symlink("elsewhere", "Linked");
     name = "Linked.bmp";
-    EXPECT_FALSE(saveFont(font, name));
+    why = FileFailure{};
+    EXPECT_FALSE(saveFont(font, name, nullptr, &why));
     EXPECT_TRUE(fs::is_empty("elsewhere"));
+    EXPECT_NE(why.kind, FileFailure::Unknown);
+    EXPECT_FALSE(why.text.empty());
+
+    // A name that fits as the folder but not as the commit marker beside
+    // the pair: the step that fails says so, and the folder stays empty.
+    const std::string longest(kLongestName - kFontNameExtraBytes + 1, 'N');
+    name = longest + ".bmp";
+    why = FileFailure{};
+    EXPECT_FALSE(saveFont(font, name, nullptr, &why));
+    EXPECT_EQ(why.kind, FileFailure::NameTooLong);
+    EXPECT_TRUE(fs::is_empty(longest));
+
+    // Refusals no file call made have no cause.
+    std::string png = "F.png";
+    why = FileFailure{FileFailure::Other, "stale"};
+    EXPECT_FALSE(saveFont(font, png, nullptr, &why));
+    EXPECT_EQ(why.kind, FileFailure::Unknown);
     destroyFont(font);
 }
 
