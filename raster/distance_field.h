@@ -25,8 +25,8 @@ struct FieldSettings {
     double cornerAngle = 3.0;
 };
 
-// Pixels the field adds on every side of the outline's box: range/2 rounded up.
 int32_t fieldMargin(const FieldSettings& settings);
+// Pixels the field adds on every side of the outline's box: range/2 rounded up.
 
 // A field glyph: width x rows pixels, rows top-down, `channels` bytes a pixel
 // (1 for sdf; 4 = R, G, B, A for msdf, alpha 255, and mtsdf, alpha the true
@@ -46,6 +46,8 @@ struct FieldBitmap {
     std::vector<uint8_t> bytes;
 };
 
+bool outlineField(const FT_Outline& outline, double scaleX, double scaleY, const FieldSettings& settings,
+                  FieldBitmap& out);
 // The field of an outline whose units are `scaleX` x `scaleY` pixels
 // (1/64 for FreeType's 26.6 pixels; an outline loaded unscaled, in font
 // units, keeps its full precision). An outline without contours
@@ -53,10 +55,8 @@ struct FieldBitmap {
 // bounding box, rounded out to whole pixels and grown by fieldMargin.
 // False when the outline cannot be decomposed (broken point or contour
 // indices) or is larger than 8192 pixels on a side; out is then empty.
-bool outlineField(const FT_Outline& outline, double scaleX, double scaleY, const FieldSettings& settings,
-                  FieldBitmap& out);
 
+uint8_t fieldCoverage(const uint8_t* pixel, int32_t channels, double range);
 // The coverage an engine's shader draws from field bytes at scale 1: the
 // median of R, G and B (the byte itself for one channel) as a distance,
 // smoothstep over -0.5..+0.5 pixels, as 0..255.
-uint8_t fieldCoverage(const uint8_t* pixel, int32_t channels, double range);

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+void fitTexels(int32_t width, int32_t rows, int32_t perTexel, const std::vector<float>& fine, float band,
+               float limit, std::vector<float>& texels);
 // Fits `texels` (width x rows, rows top-down, the true signed distance at
 // each centre on entry) by least squares to `fine`, the signed distance at
 // perTexel x perTexel points a texel ((width * perTexel) x (rows *
@@ -18,12 +20,10 @@
 // entry value, so texels no point reaches keep it, and texels whose entry
 // value is `limit` or more from 0 (where the field's bytes stop) do not
 // move. Deterministic: the same input gives the same output bits.
-void fitTexels(int32_t width, int32_t rows, int32_t perTexel, const std::vector<float>& fine, float band,
-               float limit, std::vector<float>& texels);
 
+void fitMedianTexels(int32_t width, int32_t rows, int32_t perTexel, const std::vector<float>& fine, float band,
+                     float limit, std::vector<float>* channels[3]);
 // The same for the three channels of a multi-channel field, whose drawn
 // distance is the median of their blends: each point counts for the
 // channels whose blend is the median there (all of them where they tie),
 // and is assigned again after each solution.
-void fitMedianTexels(int32_t width, int32_t rows, int32_t perTexel, const std::vector<float>& fine, float band,
-                     float limit, std::vector<float>* channels[3]);
