@@ -1,6 +1,7 @@
 // A dry run's end: the bytes the files would take and the preview picture.
 #include "export/export_measure.h"
 
+#include "export/pages.h"
 #include "export/preview.h"
 
 void measureExport(const ExportOptions& options, const FormatRow& row, const std::string& name, const BmFont& font,
@@ -16,14 +17,14 @@ void measureExport(const ExportOptions& options, const FormatRow& row, const std
         }
         const PagePainter paint = [&](int32_t page, PageImage& image, std::string& message) {
             if (paintPage(layout, page, glyphs, options.padding, style, options.workers, image)) return true;
-            message = "page " + std::to_string(page) + ": not enough memory";
+            message = "not enough memory (preview page " + std::to_string(page) + ")";
             return false;
         };
         PageImage picture;
         const uint32_t backdrop =
             chooseBackdrop(options.previewBackdrop, style.opaque, style.background, options.colour);
         if (!drawPreview(font, lines, backdrop, paint, picture, why)) {
-            error = "the preview: " + why;
+            error = saysOutOfMemory(why) ? why : "the preview: " + why;
             return;
         }
         result.previewWidth = picture.width;

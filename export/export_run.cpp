@@ -112,7 +112,7 @@ bool stagePreview(const ExportOptions& options, const BmFont& font, const PageLa
     // field gives.
     const PagePainter paint = [&](int32_t page, PageImage& image, std::string& message) {
         if (!paintPage(layout, page, glyphs, options.padding, style, options.workers, image)) {
-            message = "page " + std::to_string(page) + ": not enough memory";
+            message = "not enough memory (preview page " + std::to_string(page) + ")";
             return false;
         }
         if (!style.field) return true;
@@ -149,7 +149,7 @@ bool stagePreview(const ExportOptions& options, const BmFont& font, const PageLa
         chooseBackdrop(options.previewBackdrop, style.opaque, style.background, options.colour);
     if (!drawPreview(font, lines, backdrop, paint, picture, why) ||
         !encodePng(picture, options.workers, png, why)) {
-        error = options.previewFile + ": " + why;
+        error = saysOutOfMemory(why) ? why : options.previewFile + ": " + why;
         return false;
     }
     return staged->set().write(name, png, error);
@@ -683,7 +683,8 @@ void writePagesAndDescriptor(const ExportOptions& options, const FormatRow& row,
     descriptorTask.wait();
     result.warnings.insert(result.warnings.end(), kerningWarnings.begin(), kerningWarnings.end());
     if (!pagesOk) {
-        if (error.empty()) error = options.output + ": " + why;
+        // Running out of memory is said as such, whichever file it met.
+        if (error.empty()) error = saysOutOfMemory(why) ? why : options.output + ": " + why;
         return;
     }
     if (!descriptorOk) {

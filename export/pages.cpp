@@ -63,6 +63,11 @@ bool paintCoverage(const PageLayout& layout, int32_t page, const std::vector<Gly
     return true;
 }
 
+bool saysOutOfMemory(const std::string& error) {
+    static const std::string start = "not enough memory";
+    return error.compare(0, start.size(), start) == 0;
+}
+
 bool encodePagePng(const CoveragePlane& plane, const PagePalette& palette, int32_t workers, std::string& png,
                    std::string& error, PngEffort effort) {
     png.clear();
@@ -132,7 +137,10 @@ bool makePagePngs(const PageLayout& layout, const std::vector<GlyphBitmap>& glyp
         if (rgba ? !paintRgbaPage(layout, p, glyphs, padding, palette, workers, rgbaPage)
                  : !paintCoverage(layout, p, glyphs, padding, workers, plane)) {
             waitForWriter(p - 1);
-            error = "page " + std::to_string(p) + ": not enough memory for the page";
+            int32_t w = 0, h = 0;
+            pageSize(layout, p, w, h);
+            error = "not enough memory (page " + std::to_string(p) + ", " + std::to_string(w) + "x" + std::to_string(h) +
+                    " pixels)";
             return false;
         }
         const PngSource source = rgba ? PngSource{rgbaPage.rgba.get(), rgbaPage.width, rgbaPage.height, nullptr}

@@ -88,4 +88,9 @@ bool makePagePngs(const PageLayout& layout, const std::vector<GlyphBitmap>& glyp
 // another (one page in memory at a time), each encoded on up to `workers`
 // threads with the given effort. pagesDone (called on the calling thread)
 // counts pages the sink has taken. False with error "page N: cause", or the
-// sink's error.
+// sink's error; a page that finds no memory gives "not enough memory (page
+// N, WxH pixels)".
+
+bool saysOutOfMemory(const std::string& error);
+// Whether an error says that memory ran out ("not enough memory (...)"):
+// such a message is shown as it is, not as a fault of a file.

@@ -475,7 +475,7 @@ TEST_F(Program, ExhaustedResourcesAreNamedAndLeaveNothing) {
         {"a page of 8192x8192 with kerning in 100 MB", "ulimit -v 100000;",
          {"--font", kSans, "--chars", "32-0xFFFF", "--size", "24", "--kerning", "--page", "8192x8192", "--background",
           "000000"},
-         1, "not enough memory"},
+         1, "bitmapfont-export: not enough memory (page 0, 8192x8192 pixels)"},
         // Handles the test run passes down are closed first.
         {"one file handle left past the standard three",
          "for f in /proc/$$/fd/*; do n=${f##*/}; [ \"$n\" -gt 2 ] && eval \"exec $n>&-\"; done; ulimit -n 4;",
