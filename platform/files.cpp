@@ -1,3 +1,11 @@
+// The file system for the programs: files, folders and their entries on
+// POSIX calls (see files.h).
+//
+// Sections: entry attributes and failure causes (failedWith, failureText);
+// the current and home folders, making and listing folders; whole files
+// (readable, size, resolved path, read, write, rename, remove); bounded
+// reads; files replaced in one folder (folder handles, their entries, new
+// files written in pieces, renames, swaps, removals, syncing).
 #include "platform/files.h"
 
 #include <limits.h>
