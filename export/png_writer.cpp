@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "export/worker_pool.h"
@@ -418,14 +419,17 @@ private:
     // ISA-L's fastest level: several times quicker than zlib on glyph
     // pages, and files within a tenth of zlib's size.
     bool deflateFast(bool last) {
-        level_.resize(ISAL_DEF_LVL1_DEFAULT);
+        // Left unset: the coder clears what it reads of its work space
+        // (the buffer is reused dirty from strip to strip already), and
+        // zeroing its quarter megabyte up front only faults in pages.
+        if (level_ == nullptr) level_.reset(new uint8_t[kLevelBytes]);
         // Zeroed first: the set-up leaves parts of the state as they were,
         // and stale ones make the output depend on what ran before.
         isal_zstream z{};
         isal_deflate_stateless_init(&z);
         z.level = 1;
-        z.level_buf = level_.data();
-        z.level_buf_size = static_cast<uint32_t>(level_.size());
+        z.level_buf = level_.get();
+        z.level_buf_size = static_cast<uint32_t>(kLevelBytes);
         z.gzip_flag = IGZIP_DEFLATE;
         z.flush = last ? NO_FLUSH : FULL_FLUSH;
         z.end_of_stream = last ? 1 : 0;
@@ -454,7 +458,9 @@ private:
         return ok;
     }
 
-    std::vector<uint8_t> raw_, runsRaw_, out_, runs_, level_, trial_, zeros_, scratch_[2];
+    static constexpr size_t kLevelBytes = ISAL_DEF_LVL1_DEFAULT;
+    std::vector<uint8_t> raw_, runsRaw_, out_, runs_, trial_, zeros_, scratch_[2];
+    std::unique_ptr<uint8_t[]> level_;
     size_t outLength_ = 0;
 };
 
