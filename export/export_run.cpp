@@ -454,18 +454,9 @@ bool readCharsFile(const std::string& path, std::vector<uint32_t>& codes, std::s
     return true;
 }
 
-bool loadCharacters(const ExportOptions& options, const FormatRow& row, LoadedSet& set, std::string& error) {
-    for (const std::string& path : options.fonts) {
-        FileFailure why;
-        if (!fileReadable(path, &why)) {
-            error = whyUnreadable(path, why);
-            return false;
-        }
-        FontBytes font;
-        font.name = path;
-        font.openByPath = true;
-        set.fonts.push_back(font);
-    }
+// Every font's face choice resolved into set: the face and coordinates to
+// open it with, the first one's style and the notes.
+bool chooseAll(const ExportOptions& options, LoadedSet& set, std::string& error) {
     std::vector<ChosenFace> chosen;
     const ChoiceFault fault = chooseFaces(options.fonts, options.faceChoices, chosen, error);
     if (fault != ChoiceFault::None) {
@@ -478,6 +469,37 @@ bool loadCharacters(const ExportOptions& options, const FormatRow& row, LoadedSe
         set.notes.insert(set.notes.end(), chosen[f].notes.begin(), chosen[f].notes.end());
     }
     set.style = chosen[0].style;
+    return true;
+}
+
+// The first font's style from the opened fonts, when none of them is
+// variable (false otherwise).
+bool plainStyles(LoadedSet& set) {
+    for (size_t f = 0; f < set.fonts.size(); ++f) {
+        FaceStyle style;
+        if (!plainFaceStyle(set.opened.face(f), style)) return false;
+        if (f == 0) set.style = style;
+    }
+    return true;
+}
+
+bool loadCharacters(const ExportOptions& options, const FormatRow& row, LoadedSet& set, std::string& error) {
+    for (const std::string& path : options.fonts) {
+        FileFailure why;
+        if (!fileReadable(path, &why)) {
+            error = whyUnreadable(path, why);
+            return false;
+        }
+        FontBytes font;
+        font.name = path;
+        font.openByPath = true;
+        set.fonts.push_back(font);
+    }
+    // Plain choices resolve without a look at the fonts: the fonts are
+    // opened once, at the size, and only a variable one is chosen again.
+    bool plain = true;
+    for (const FaceChoice& c : options.faceChoices) plain = plain && plainChoice(c);
+    if (!plain && !chooseAll(options, set, error)) return false;
     GlyphSizing& sizing = set.sizing;
     sizing.usePoints = options.usePoints;
     sizing.pixels = options.pixels;
@@ -496,6 +518,12 @@ bool loadCharacters(const ExportOptions& options, const FormatRow& row, LoadedSe
         return false;
     }
     if (!checkFonts(set.fonts, sizing, set.metrics, error, &set.opened)) return false;
+    if (plain && !plainStyles(set)) {  // a variable font: its axes decide
+        set.opened.close();
+        if (!chooseAll(options, set, error) || !checkFonts(set.fonts, sizing, set.metrics, error, &set.opened)) {
+            return false;
+        }
+    }
     set.looks.base = set.metrics.base;
     set.looks.lineBottom = set.metrics.base + set.metrics.descent;
     sizing.colourFonts = set.metrics.colour;

@@ -52,6 +52,13 @@ void styleFromAxes(const FontAxes& axes, const std::vector<FT_Fixed>& coords, Fa
     if (hasItalicAxis) style.italic = italic;
 }
 
+// The face's own style name and style flags.
+void flagStyle(FT_Face face, FaceStyle& style) {
+    style.name = face->style_name != nullptr ? face->style_name : "";
+    style.bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+    style.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+}
+
 }  // namespace
 
 bool parseAxisSetting(const std::string& text, AxisSetting& setting) {
@@ -84,6 +91,14 @@ std::string faceNameWithStyle(const std::string& family, const std::string& styl
     return family.empty() ? style : family + " " + style;
 }
 
+bool plainChoice(const FaceChoice& choice) { return choice.face == 0 && choice.instance.empty() && choice.axes.empty(); }
+
+bool plainFaceStyle(FT_Face face, FaceStyle& style) {
+    if (face == nullptr || FT_HAS_MULTIPLE_MASTERS(face)) return false;
+    flagStyle(face, style);
+    return true;
+}
+
 bool applyFaceCoords(FT_Face face, const std::vector<FT_Fixed>& coords) {
     if (coords.empty()) return true;
     std::vector<FT_Fixed> c = coords;
@@ -106,9 +121,7 @@ ChoiceFault chooseFace(FT_Library lib, const std::string& path, const std::strin
         return ChoiceFault::Failed;
     }
     chosen.faceIndex = choice.face;
-    chosen.style.name = base.face->style_name != nullptr ? base.face->style_name : "";
-    chosen.style.bold = (base.face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
-    chosen.style.italic = (base.face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+    flagStyle(base.face, chosen.style);
     const FontAxes axes = fontAxes(lib, base.face);
     const bool variable = !axes.axes.empty();
     if (!variable && (!choice.instance.empty() || !choice.axes.empty())) {

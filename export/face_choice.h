@@ -65,6 +65,15 @@ ChoiceFault chooseFace(FT_Library lib, const std::string& path, const std::strin
 // of the named instance the coordinates match, or else the default style
 // followed by the axes that differ from the default ("Regular wght 650").
 
+bool plainChoice(const FaceChoice& choice);
+// The first face with no instance and no axes asked for: what chooseFace
+// resolves for a font that is not variable without opening anything.
+
+bool plainFaceStyle(FT_Face face, FaceStyle& style);
+// The style chooseFace gives a face opened at a plain choice, read from the
+// face itself; false for a variable font, whose axes decide its style (ask
+// chooseFace).
+
 bool applyFaceCoords(FT_Face face, const std::vector<FT_Fixed>& coords);
 // Sets coords (from chooseFace) on face, opened with its faceIndex; nothing
 // to do for none. False when FreeType refuses them.

@@ -46,6 +46,9 @@ struct Faces {
 OpenFonts::OpenFonts() = default;
 OpenFonts::~OpenFonts() = default;
 void OpenFonts::close() { faces.reset(); }
+FT_Face OpenFonts::face(size_t font) const {
+    return faces == nullptr || font >= faces->faces.size() ? nullptr : faces->faces[font];
+}
 
 namespace {
 

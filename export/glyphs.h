@@ -100,6 +100,7 @@ struct OpenFonts {
     OpenFonts(const OpenFonts&) = delete;
     OpenFonts& operator=(const OpenFonts&) = delete;
     void close();  // the fonts are closed (also on destruction)
+    FT_Face face(size_t font) const;  // that font's face at the size; null when closed or past the fonts
     std::unique_ptr<Faces> faces;
 };
 
