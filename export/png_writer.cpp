@@ -17,11 +17,36 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 #include "export/worker_pool.h"
 
 namespace {
+
+// An allocator whose growth leaves bytes unset, for the coders' output
+// buffers: they are sized for the worst case and only what a coder wrote
+// is read back, so zeroing them first only faults in pages.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <class U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using OutputBytes = std::vector<uint8_t, UnsetAllocator<uint8_t>>;
 
 // Each thread is given at least this many bytes of work: waking a thread
 // costs about as much as compressing that many.
@@ -419,9 +444,9 @@ private:
     // ISA-L's fastest level: several times quicker than zlib on glyph
     // pages, and files within a tenth of zlib's size.
     bool deflateFast(bool last) {
-        // Left unset: the coder clears what it reads of its work space
-        // (the buffer is reused dirty from strip to strip already), and
-        // zeroing its quarter megabyte up front only faults in pages.
+        // Left unset as the output is: the coder clears what it reads of
+        // its work space (the buffer is reused dirty from strip to strip
+        // already).
         if (level_ == nullptr) level_.reset(new uint8_t[kLevelBytes]);
         // Zeroed first: the set-up leaves parts of the state as they were,
         // and stale ones make the output depend on what ran before.
@@ -459,7 +484,8 @@ private:
     }
 
     static constexpr size_t kLevelBytes = ISAL_DEF_LVL1_DEFAULT;
-    std::vector<uint8_t> raw_, runsRaw_, out_, runs_, trial_, zeros_, scratch_[2];
+    std::vector<uint8_t> raw_, runsRaw_, trial_, zeros_, scratch_[2];
+    OutputBytes out_, runs_;
     std::unique_ptr<uint8_t[]> level_;
     size_t outLength_ = 0;
 };
