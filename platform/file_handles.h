@@ -23,6 +23,6 @@ struct FileHandles {
     }
 };
 
+bool failedWith(FileFailure* why, int error);
 // Fills *why (when given) from the error number; always false, so that a
 // failing call can end in `return failedWith(why, errno);`.
-bool failedWith(FileFailure* why, int error);
