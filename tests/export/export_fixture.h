@@ -54,6 +54,11 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
+    // Each row's options run after --font DejaVu Sans --output out: exit 2,
+    // the message's first line names the row's word, and the folder stays
+    // empty.
+    using UsageRows = std::vector<std::pair<std::vector<std::string>, std::string>>;
+    void expectUsageErrors(const UsageRows& rows, const std::string& out) const;
     TempFolder folder_{"export"};
     const std::filesystem::path dir_ = folder_.path();
 };
@@ -104,6 +109,18 @@ inline RunResult runProgram(const std::vector<std::string>& args, const std::str
     std::filesystem::remove(outFile);
     std::filesystem::remove(errFile);
     return r;
+}
+
+inline void InTempDir::expectUsageErrors(const UsageRows& rows, const std::string& out) const {
+    for (const auto& [extra, named] : rows) {
+        std::vector<std::string> args = {"--font", kSans, "--output", out};
+        args.insert(args.end(), extra.begin(), extra.end());
+        SCOPED_TRACE(extra[0] + (extra.size() > 1 ? " " + extra[1] : ""));
+        const RunResult r = runProgram(args, dir_.string());
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.substr(0, r.err.find('\n')).find(named), std::string::npos) << r.err;
+        EXPECT_EQ(listing(), std::vector<std::string>{});
+    }
 }
 
 // The text descriptor as tags, each a map of key to raw value (quotes kept

@@ -166,11 +166,12 @@ inline Picture drawn(const Font& font, const std::string& text, int scale) {
     return pic;
 }
 
-// FreeType's unhinted rendering of the text at size * scale pixels, each
-// glyph's origin at scale times its pen position and the baseline at scale
-// times base, on a picture the size of drawn()'s.
-inline Picture reference(const std::string& fontFile, int size, const Font& font, const std::string& text, int scale,
-                         const Picture& like) {
+// A picture the size of like, drawn by draw(glyph, pen, picture) for each
+// character of text the font has: the glyph loaded with flags at size *
+// scale pixels from fontFile, pen the sum of the font's xadvances before it.
+template <typename Draw>
+Picture drawGlyphsOfText(const std::string& fontFile, int size, const Font& font, const std::string& text, int scale,
+                         const Picture& like, FT_Int32 flags, Draw draw) {
     Picture pic;
     pic.width = like.width;
     pic.height = like.height;
@@ -184,24 +185,33 @@ inline Picture reference(const std::string& fontFile, int size, const Font& font
         for (unsigned char c : text) {
             auto it = font.glyphs.find(c);
             if (it == font.glyphs.end()) continue;
-            if (FT_Load_Char(face, c, FT_LOAD_NO_HINTING | FT_LOAD_RENDER) == 0) {
-                const FT_Bitmap& bm = face->glyph->bitmap;
-                const int ox = pen * scale + face->glyph->bitmap_left, oy = font.base * scale - face->glyph->bitmap_top;
-                for (int y = 0; y < static_cast<int>(bm.rows); ++y) {
-                    for (int x = 0; x < static_cast<int>(bm.width); ++x) {
-                        const int px = ox + x, py = oy + y;
-                        if (px < 0 || py < 0 || px >= pic.width || py >= pic.height) continue;
-                        double& d = pic.px[static_cast<size_t>(py) * pic.width + px];
-                        d = std::max(d, bm.buffer[y * bm.pitch + x] / 255.0);
-                    }
-                }
-            }
+            if (FT_Load_Char(face, c, flags) == 0) draw(face->glyph, pen, pic);
             pen += it->second.xadvance;
         }
         FT_Done_Face(face);
     }
     FT_Done_FreeType(lib);
     return pic;
+}
+
+// FreeType's unhinted rendering of the text at size * scale pixels, each
+// glyph's origin at scale times its pen position and the baseline at scale
+// times base, on a picture the size of drawn()'s.
+inline Picture reference(const std::string& fontFile, int size, const Font& font, const std::string& text, int scale,
+                         const Picture& like) {
+    return drawGlyphsOfText(fontFile, size, font, text, scale, like, FT_LOAD_NO_HINTING | FT_LOAD_RENDER,
+                            [&](FT_GlyphSlot glyph, int pen, Picture& pic) {
+        const FT_Bitmap& bm = glyph->bitmap;
+        const int ox = pen * scale + glyph->bitmap_left, oy = font.base * scale - glyph->bitmap_top;
+        for (int y = 0; y < static_cast<int>(bm.rows); ++y) {
+            for (int x = 0; x < static_cast<int>(bm.width); ++x) {
+                const int px = ox + x, py = oy + y;
+                if (px < 0 || py < 0 || px >= pic.width || py >= pic.height) continue;
+                double& d = pic.px[static_cast<size_t>(py) * pic.width + px];
+                d = std::max(d, bm.buffer[y * bm.pitch + x] / 255.0);
+            }
+        }
+    });
 }
 
 // What a perfect field would draw, for telling the field's error from the
@@ -258,61 +268,43 @@ inline int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to
 
 inline Picture exactDrawing(const std::string& fontFile, int size, const Font& font, const std::string& text,
                             int scale, const Picture& like) {
-    Picture pic;
-    pic.width = like.width;
-    pic.height = like.height;
-    pic.px.assign(static_cast<size_t>(pic.width) * pic.height, 0);
-    FT_Library lib;
-    FT_Init_FreeType(&lib);
-    FT_Face face;
-    if (FT_New_Face(lib, fontFile.c_str(), 0, &face) == 0) {
-        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size * scale));
-        int pen = 0;
-        for (unsigned char c : text) {
-            auto it = font.glyphs.find(c);
-            if (it == font.glyphs.end()) continue;
-            if (FT_Load_Char(face, c, FT_LOAD_NO_HINTING) == 0) {
-                exact::Lines l;
-                l.ox = pen * scale;
-                l.oy = font.base * scale;
-                FT_Outline_Funcs f{};
-                f.move_to = exact::moveTo;
-                f.line_to = exact::lineTo;
-                f.conic_to = exact::conicTo;
-                f.cubic_to = exact::cubicTo;
-                FT_Outline_Decompose(&face->glyph->outline, &f, &l);
-                FT_BBox b;
-                FT_Outline_Get_BBox(&face->glyph->outline, &b);
-                const int x0 = std::max(0, static_cast<int>(std::floor(l.ox + b.xMin / 64.0)) - 2);
-                const int x1 = std::min(pic.width - 1, static_cast<int>(std::ceil(l.ox + b.xMax / 64.0)) + 2);
-                const int y0 = std::max(0, static_cast<int>(std::floor(l.oy - b.yMax / 64.0)) - 2);
-                const int y1 = std::min(pic.height - 1, static_cast<int>(std::ceil(l.oy - b.yMin / 64.0)) + 2);
-                for (int y = y0; y <= y1; ++y) {
-                    for (int x = x0; x <= x1; ++x) {
-                        const double px = x + 0.5, py = y + 0.5;
-                        double nearest = 1e18;
-                        int winding = 0;
-                        for (const exact::Line& s : l.lines) {
-                            const double dx = s.bx - s.ax, dy = s.by - s.ay, len2 = dx * dx + dy * dy;
-                            const double t = len2 > 0 ? std::clamp(((px - s.ax) * dx + (py - s.ay) * dy) / len2, 0.0, 1.0) : 0;
-                            const double ex = px - s.ax - t * dx, ey = py - s.ay - t * dy;
-                            nearest = std::min(nearest, ex * ex + ey * ey);
-                            if ((s.ay <= py && py < s.by) || (s.by <= py && py < s.ay)) {
-                                if (s.ax + (py - s.ay) * dx / dy > px) winding += s.ay <= py ? 1 : -1;
-                            }
-                        }
-                        const double d = std::sqrt(nearest) * (winding != 0 ? 1 : -1);
-                        double& o = pic.px[static_cast<size_t>(y) * pic.width + x];
-                        o = std::max(o, smoothstep(-0.5, 0.5, d));
+    return drawGlyphsOfText(fontFile, size, font, text, scale, like, FT_LOAD_NO_HINTING,
+                            [&](FT_GlyphSlot glyph, int pen, Picture& pic) {
+        exact::Lines l;
+        l.ox = pen * scale;
+        l.oy = font.base * scale;
+        FT_Outline_Funcs f{};
+        f.move_to = exact::moveTo;
+        f.line_to = exact::lineTo;
+        f.conic_to = exact::conicTo;
+        f.cubic_to = exact::cubicTo;
+        FT_Outline_Decompose(&glyph->outline, &f, &l);
+        FT_BBox b;
+        FT_Outline_Get_BBox(&glyph->outline, &b);
+        const int x0 = std::max(0, static_cast<int>(std::floor(l.ox + b.xMin / 64.0)) - 2);
+        const int x1 = std::min(pic.width - 1, static_cast<int>(std::ceil(l.ox + b.xMax / 64.0)) + 2);
+        const int y0 = std::max(0, static_cast<int>(std::floor(l.oy - b.yMax / 64.0)) - 2);
+        const int y1 = std::min(pic.height - 1, static_cast<int>(std::ceil(l.oy - b.yMin / 64.0)) + 2);
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                const double px = x + 0.5, py = y + 0.5;
+                double nearest = 1e18;
+                int winding = 0;
+                for (const exact::Line& s : l.lines) {
+                    const double dx = s.bx - s.ax, dy = s.by - s.ay, len2 = dx * dx + dy * dy;
+                    const double t = len2 > 0 ? std::clamp(((px - s.ax) * dx + (py - s.ay) * dy) / len2, 0.0, 1.0) : 0;
+                    const double ex = px - s.ax - t * dx, ey = py - s.ay - t * dy;
+                    nearest = std::min(nearest, ex * ex + ey * ey);
+                    if ((s.ay <= py && py < s.by) || (s.by <= py && py < s.ay)) {
+                        if (s.ax + (py - s.ay) * dx / dy > px) winding += s.ay <= py ? 1 : -1;
                     }
                 }
+                const double d = std::sqrt(nearest) * (winding != 0 ? 1 : -1);
+                double& o = pic.px[static_cast<size_t>(y) * pic.width + x];
+                o = std::max(o, smoothstep(-0.5, 0.5, d));
             }
-            pen += it->second.xadvance;
         }
-        FT_Done_Face(face);
-    }
-    FT_Done_FreeType(lib);
-    return pic;
+    });
 }
 
 struct Quality {

@@ -225,7 +225,7 @@ TEST_F(DistanceFields, PagesAreTheSameBytesForOneOrFourWorkers) {
 
 TEST_F(DistanceFields, BadRangesAndOptionsThatDoNotApplyAreUsageErrors) {
     const std::string out = path("f");
-    const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
+    const UsageRows rows = {
         {{"--sdf", "0"}, "--sdf"},
         {{"--sdf", "-8"}, "--sdf"},
         {{"--msdf", "65"}, "--msdf"},
@@ -241,15 +241,7 @@ TEST_F(DistanceFields, BadRangesAndOptionsThatDoNotApplyAreUsageErrors) {
         {{"--msdf", "8", "--corner-angle", "0"}, "--corner-angle"},
         {{"--format", "folder", "--sdf", "8"}, "--sdf"},
     };
-    for (const auto& [extra, named] : rows) {
-        std::vector<std::string> args = {"--font", kSans, "--output", out};
-        args.insert(args.end(), extra.begin(), extra.end());
-        SCOPED_TRACE(extra[0] + (extra.size() > 1 ? " " + extra[1] : ""));
-        const RunResult r = runProgram(args, dir_.string());
-        EXPECT_EQ(r.code, 2);
-        EXPECT_NE(r.err.substr(0, r.err.find('\n')).find(named), std::string::npos) << r.err;
-        EXPECT_EQ(listing(), std::vector<std::string>{});
-    }
+    expectUsageErrors(rows, out);
     const RunResult help = runProgram({"--help"}, dir_.string());
     for (const char* word : {"--sdf RANGE", "--msdf RANGE", "--mtsdf RANGE", "--corner-angle", "RANGE/2"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;

@@ -208,22 +208,14 @@ TEST_F(GlyphModes, PixelsAndMetricsAreFreeTypesMonochromeGlyphs) {
 
 TEST_F(GlyphModes, ModeOptionsWithValuesOrWithTheFolderFormatAreRefused) {
     const std::string out = path("f");
-    const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
+    const UsageRows rows = {
         {{"--mono=1"}, "--mono"},
         {{"--kerning=yes"}, "--kerning"},
         {{"--format", "folder", "--mono"}, "--mono"},
         {{"--format", "folder", "--sdf", "4"}, "--sdf"},
         {{"--format", "folder", "--kerning"}, "--kerning"},
     };
-    for (const auto& [extra, named] : rows) {
-        std::vector<std::string> args = {"--font", kSans, "--output", out};
-        args.insert(args.end(), extra.begin(), extra.end());
-        SCOPED_TRACE(extra[0] + (extra.size() > 1 ? " " + extra[1] : ""));
-        const RunResult r = runProgram(args, dir_.string());
-        EXPECT_EQ(r.code, 2);
-        EXPECT_NE(r.err.substr(0, r.err.find('\n')).find(named), std::string::npos) << r.err;
-        EXPECT_EQ(listing(), std::vector<std::string>{});
-    }
+    expectUsageErrors(rows, out);
     const RunResult help = runProgram({"--help"}, dir_.string());
     for (const char* word : {"--kerning", "--mono"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;

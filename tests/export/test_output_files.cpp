@@ -22,6 +22,7 @@
 
 #include "export/output_files.h"
 #include "export_fixture.h"
+#include "tests/support/inode_flags.h"
 
 namespace fs = std::filesystem;
 
@@ -249,19 +250,6 @@ TEST_F(OutputFilesTest, TwoExportsToOneNameAtOnceLeaveOneWhole) {
         EXPECT_TRUE(s == earlier_ || s == newer_) << s.size() << " entries, a mix";
         if (HasFailure()) return;
     }
-}
-
-// Sets or clears an inode flag (chattr +i); false where the file system or
-// the user cannot.
-bool setInodeFlag(const std::string& path, int flag, bool on) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? flags | flag : flags & ~flag;
-    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    close(fd);
-    return ok;
 }
 
 // A descriptor that cannot be replaced fails the run after the pages and

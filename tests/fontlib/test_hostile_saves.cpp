@@ -25,25 +25,13 @@
 #include "platform/screen.h"
 #include "tests/fontlib/hostile_fixture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/inode_flags.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 std::string bytesOf(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
-
-// Sets or clears an inode flag (chattr +i, +a); false where the file system
-// or the user cannot.
-bool setInodeFlag(const char* path, int flag, bool on) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? flags | flag : flags & ~flag;
-    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    close(fd);
-    return ok;
-}
 
 // A save writes only under fresh names of its own. Links planted at the
 // names an older save used, at names of the save's own pattern and in place
