@@ -12,7 +12,7 @@
 //     300 glyphs for the CJK sets).
 //   Quality: "Hamburgefonstiv" drawn 4x from each 32 px atlas as an engine
 //     does (bilinear, median, smoothstep over +-0.5 px) against FreeType's
-//     unhinted 128 px render, for four faces; a counter, not a time. Beside
+//     unhinted 128 px render, for five faces; a counter, not a time. Beside
 //     it, what a perfect field would score: the smoothstep over the exact
 //     distance to the 128 px outline against the same render.
 // Ratios are printed at the end. Run: build/bench/bench_distance_fields
@@ -194,7 +194,8 @@ std::vector<QualityRow>& qualityRows() {
 void BM_Quality(benchmark::State& state) {
     static const char* fonts[] = {kSans, "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
                                   "/usr/share/fonts/opentype/inter/Inter-Regular.otf",
-                                  "/usr/share/fonts/truetype/blankenburg/Blankenburg_UNZ1A.ttf"};
+                                  "/usr/share/fonts/truetype/blankenburg/Blankenburg_UNZ1A.ttf",
+                                  "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf"};
     const char* font = fonts[state.range(0)];
     const DistanceField field = typeOf(state.range(1));
     for (auto _ : state) {
@@ -214,7 +215,7 @@ void BM_Quality(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Quality)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

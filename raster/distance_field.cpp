@@ -607,7 +607,7 @@ bool outlineField(const FT_Outline& outline, double scaleX, double scaleY, const
         }
         if (channels) {
             std::vector<float>* rgb[3] = {&s.value[0], &s.value[1], &s.value[2]};
-            fitMedianTexels(width, rows, kFitPoints, s.fine, band, limit, rgb);
+            fitMedianTexels(width, rows, kFitPoints, s.fine, band, limit, unscale / 255, rgb);
         }
         if (settings.type != FieldType::Msdf) fitTexels(width, rows, kFitPoints, s.fine, band, limit, s.value[3]);
         for (int c = first; c < 4; ++c) {

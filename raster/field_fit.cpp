@@ -119,6 +119,97 @@ float blend(const std::vector<float>& v, const Point& p, size_t width) {
     return p.w[0] * v[p.texel] + p.w[1] * v[p.texel + 1] + p.w[2] * v[p.texel + width] + p.w[3] * v[p.texel + width + 1];
 }
 
+float median3(const float b[3]) { return std::max(std::min(b[0], b[1]), std::min(std::max(b[0], b[1]), b[2])); }
+
+// Sweeps of moving texels a byte up or down.
+constexpr int kSettleSweeps = 4;
+
+// Puts the fitted texels of the three channels on the byte grid: rounded
+// to the nearest byte first, then, in sweeps over the texels in a fixed
+// order, each channel of a texel is moved a byte up or down when that
+// lowers the squared error of the median at the points it blends into
+// (plus its hold), so that the bytes' rounding errors offset each other
+// instead of shifting the drawn edge.
+void settleOnBytes(int32_t width, int32_t rows, const std::vector<Point>& points, const std::vector<float> held[3],
+                   float limit, float step, std::vector<float>* channels[3]) {
+    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(rows), w = static_cast<size_t>(width);
+    // The points of each blended cell (named by its top left texel).
+    std::vector<uint32_t> start(n + 1, 0), order(points.size());
+    for (const Point& p : points) ++start[p.texel + 1];
+    for (size_t k = 0; k < n; ++k) start[k + 1] += start[k];
+    {
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (size_t i = 0; i < points.size(); ++i) order[fill[points[i].texel]++] = static_cast<uint32_t>(i);
+    }
+    std::vector<uint8_t> movable(n * 3, 0);
+    for (const Point& p : points) {
+        const size_t corner[4] = {p.texel, p.texel + 1, p.texel + w, p.texel + w + 1};
+        for (size_t t : corner) {
+            for (int c = 0; c < 3; ++c) movable[t * 3 + c] = std::fabs(held[c][t]) < limit;
+        }
+    }
+    const float lowest = -127.5f * step, highest = 127.5f * step;
+    for (size_t k = 0; k < n; ++k) {
+        for (int c = 0; c < 3; ++c) {
+            if (!movable[k * 3 + c]) continue;
+            float& v = (*channels[c])[k];
+            v = std::clamp((std::nearbyint(v / step - 0.5f) + 0.5f) * step, lowest, highest);
+        }
+    }
+    std::vector<float> blends(points.size() * 3);
+    for (size_t i = 0; i < points.size(); ++i) {
+        for (int c = 0; c < 3; ++c) blends[i * 3 + c] = blend(*channels[c], points[i], w);
+    }
+    for (int sweep = 0; sweep < kSettleSweeps; ++sweep) {
+        bool moved = false;
+        for (int32_t y = 0; y < rows; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
+                const size_t k = static_cast<size_t>(y) * w + static_cast<size_t>(x);
+                for (int c = 0; c < 3; ++c) {
+                    if (!movable[k * 3 + c]) continue;
+                    float& v = (*channels[c])[k];
+                    // Cells whose blend takes texel k, with its weight's index there.
+                    struct Cell {
+                        size_t cell;
+                        int corner;
+                    } cells[4];
+                    int count = 0;
+                    if (x + 1 < width && y + 1 < rows) cells[count++] = {k, 0};
+                    if (x > 0 && y + 1 < rows) cells[count++] = {k - 1, 1};
+                    if (x + 1 < width && y > 0) cells[count++] = {k - w, 2};
+                    if (x > 0 && y > 0) cells[count++] = {k - w - 1, 3};
+                    for (const float delta : {step, -step}) {
+                        const float next = v + delta;
+                        if (next < lowest || next > highest) continue;
+                        const float h = held[c][k];
+                        float change = kHold * ((next - h) * (next - h) - (v - h) * (v - h));
+                        for (int e = 0; e < count; ++e) {
+                            for (uint32_t i = start[cells[e].cell]; i < start[cells[e].cell + 1]; ++i) {
+                                const Point& p = points[order[i]];
+                                float b[3] = {blends[order[i] * 3], blends[order[i] * 3 + 1], blends[order[i] * 3 + 2]};
+                                const float before = median3(b) - p.distance;
+                                b[c] += p.w[cells[e].corner] * delta;
+                                const float after = median3(b) - p.distance;
+                                change += after * after - before * before;
+                            }
+                        }
+                        if (!(change < 0)) continue;
+                        v = next;
+                        for (int e = 0; e < count; ++e) {
+                            for (uint32_t i = start[cells[e].cell]; i < start[cells[e].cell + 1]; ++i) {
+                                blends[order[i] * 3 + static_cast<size_t>(c)] += points[order[i]].w[cells[e].corner] * delta;
+                            }
+                        }
+                        moved = true;
+                        break;
+                    }
+                }
+            }
+        }
+        if (!moved) break;
+    }
+}
+
 }  // namespace
 
 void fitTexels(int32_t width, int32_t rows, int32_t perTexel, const std::vector<float>& fine, float band,
@@ -131,7 +222,7 @@ void fitTexels(int32_t width, int32_t rows, int32_t perTexel, const std::vector<
 }
 
 void fitMedianTexels(int32_t width, int32_t rows, int32_t perTexel, const std::vector<float>& fine, float band,
-                     float limit, std::vector<float>* channels[3]) {
+                     float limit, float step, std::vector<float>* channels[3]) {
     if (width < 2 || rows < 2 || perTexel < 1) return;
     const std::vector<Point> points = fitPoints(width, rows, perTexel, fine, band);
     const std::vector<float> held[3] = {*channels[0], *channels[1], *channels[2]};
@@ -147,4 +238,5 @@ void fitMedianTexels(int32_t width, int32_t rows, int32_t perTexel, const std::v
         }
         for (int c = 0; c < 3; ++c) solvers[c].solve(held[c], limit, *channels[c]);
     }
+    if (step > 0) settleOnBytes(width, rows, points, held, limit, step, channels);
 }

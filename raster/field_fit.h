@@ -22,8 +22,11 @@ void fitTexels(int32_t width, int32_t rows, int32_t perTexel, const std::vector<
 // move. Deterministic: the same input gives the same output bits.
 
 void fitMedianTexels(int32_t width, int32_t rows, int32_t perTexel, const std::vector<float>& fine, float band,
-                     float limit, std::vector<float>* channels[3]);
+                     float limit, float step, std::vector<float>* channels[3]);
 // The same for the three channels of a multi-channel field, whose drawn
 // distance is the median of their blends: each point counts for the
 // channels whose blend is the median there (all of them where they tie),
-// and is assigned again after each solution.
+// and is assigned again after each solution. With `step` > 0 the fitted
+// texels then end on the grid of the bytes they are stored in, (b -
+// 127.5) * step for b in 0..255, each rounded up or down as makes the
+// median's error at the points smallest, not simply to the nearest.
