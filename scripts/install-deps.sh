@@ -8,7 +8,7 @@ packages=(build-essential cmake pkg-config git libfreetype-dev libsdl2-dev libgt
   libgmock-dev libbenchmark-dev console-data console-setup-linux fonts-dejavu-core
   fonts-dejavu-extra fonts-blankenburg xvfb xdotool imagemagick libx11-dev clang libclang-rt-dev gzip
   libpng-dev libstb-dev libharfbuzz-dev libisal-dev love fonts-wqy-zenhei
-  fonts-noto-color-emoji fonts-inter-variable fonts-inter)
+  fonts-noto-color-emoji fonts-inter-variable fonts-inter fonts-cantarell)
 if [ "${1:-}" = --tests ]; then
   packages+=(chromium)
 fi
