@@ -210,6 +210,33 @@ Outcome renderOne(const Faces& faces, uint32_t code, GlyphBitmap& out, std::stri
     return Outcome::Missing;
 }
 
+// The order in which the workers take a few distance field glyphs each:
+// the costliest first, so that the last to be taken are the cheapest and
+// no worker is left with a large one after the others are done. A field's
+// work grows with its outline's points (loaded unscaled, which costs well
+// under a microsecond a glyph of a TrueType font). Empty for the given
+// order: many glyphs a worker even out by themselves.
+std::vector<size_t> costliestFirst(const Faces* faces, const std::vector<uint32_t>& codes, size_t workers) {
+    constexpr size_t kFewPerWorker = 16;
+    if (faces == nullptr || !isField(faces->mode) || workers < 2 || codes.size() > kFewPerWorker * workers) return {};
+    std::vector<int32_t> points(codes.size(), 0);
+    for (size_t i = 0; i < codes.size(); ++i) {
+        for (FT_Face face : faces->faces) {
+            const FT_UInt index = FT_Get_Char_Index(face, codes[i]);
+            if (index == 0) continue;
+            if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) == 0 &&
+                face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+                points[i] = face->glyph->outline.n_points;
+            }
+            break;
+        }
+    }
+    std::vector<size_t> order(codes.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return points[a] > points[b]; });
+    return order;
+}
+
 }  // namespace
 
 int64_t glyphCost(const GlyphSizing& sizing) {
@@ -290,6 +317,8 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
     std::vector<std::vector<std::pair<size_t, std::string>>> reasons(count);  // per worker: refusals
     std::atomic<size_t> next{0}, done{0};
     std::atomic<bool> stop{false};
+    const std::vector<size_t> order =
+        costliestFirst(opened != nullptr ? opened->faces.get() : nullptr, codes, count);
 
     // Worker `id` renders chunks until none are left; the calling thread
     // (id 0) reports progress between its chunks.
@@ -312,7 +341,8 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
             const size_t start = next.fetch_add(chunk);
             if (start >= n) break;
             const size_t end = std::min(n, start + chunk);
-            for (size_t i = start; i < end; ++i) {
+            for (size_t k = start; k < end; ++k) {
+                const size_t i = order.empty() ? k : order[k];
                 outcomes[i] = renderOne(*faces, codes[i], slots[i], why);
                 if (outcomes[i] == Outcome::Refused) reasons[id].emplace_back(i, std::move(why));
                 if (outcomes[i] == Outcome::OutOfMemory) stop = true;

@@ -206,20 +206,24 @@ TEST_F(DistanceFields, DescriptorsDeclareTheFieldAndPagesHoldItWhereShadersReadI
     FT_Done_FreeType(lib);
 }
 
-TEST_F(DistanceFields, PagesAreTheSameBytesForOneOrFourWorkers) {
+// Four workers take the glyphs in the set's order; fifteen, with few
+// glyphs each, take the costliest first.
+TEST_F(DistanceFields, PagesAreTheSameBytesForOneFourOrFifteenWorkers) {
+    const int workers[3] = {1, 4, 15};
     for (const DistanceField field : {DistanceField::Sdf, DistanceField::Msdf, DistanceField::Mtsdf}) {
-        std::string files[2];
-        for (int w = 0; w < 2; ++w) {
+        std::string files[3];
+        for (int w = 0; w < 3; ++w) {
             const std::string sub = std::to_string(static_cast<int>(field)) + "-" + std::to_string(w);
             ExportOptions o = caseOptions(sub);
             o.fonts = {kSerif};
             o.chars = range(32, 255);
             o.field = field;
-            o.workers = w == 0 ? 1 : 4;
+            o.workers = workers[w];
             ASSERT_TRUE(runExport(o).ok);
             files[w] = readBytes(path(sub) + "/font_0.png") + readBytes(o.output + ".fnt");
         }
         EXPECT_EQ(files[0], files[1]) << static_cast<int>(field);
+        EXPECT_EQ(files[0], files[2]) << static_cast<int>(field);
     }
 }
 
