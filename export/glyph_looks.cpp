@@ -364,6 +364,66 @@ RowComposer composerFor(bool shadow, bool outline, bool picture, bool clear) {
     return kComposers[(shadow ? 4 : 0) + (outline ? 2 : 0) + (picture ? 1 : 0)](clear);
 }
 
+// An outline under a fill of one colour, with no shadow: every pixel is
+// the same function of its two coverages. Each pair is composed once per
+// thread and look, through the same row composer, and looked up after
+// that.
+class OutlinePairs {
+public:
+    // Takes the look of layers (its colours and alpha tables) over clear;
+    // what was composed under another look is forgotten.
+    void use(const uint8_t clear[4], const RowLayers& layers, bool opaque) {
+        uint8_t key[kKey];
+        std::memcpy(key, clear, 4);
+        const uint32_t colours[8] = {layers.oc.r,   layers.oc.g,   layers.oc.b,   layers.oc.a,
+                                     layers.fill.r, layers.fill.g, layers.fill.b, layers.fill.a};
+        for (size_t k = 0; k < 8; ++k) key[4 + k] = static_cast<uint8_t>(colours[k]);
+        std::memcpy(key + 12, layers.outlineAlpha, 256);
+        std::memcpy(key + 268, layers.glyphAlpha, 256);
+        key[kKey - 1] = static_cast<uint8_t>(opaque);
+        if (pixels_.empty()) {
+            pixels_.resize(256 * 256 * 4);
+            made_.resize(256 * 256 / 64);
+        } else if (std::memcmp(key, key_, kKey) == 0) {
+            return;
+        }
+        std::memcpy(key_, key, kKey);
+        std::fill(made_.begin(), made_.end(), 0);
+        std::memcpy(clear_, clear, 4);
+        layers_ = layers;
+        std::memcpy(outlineAlpha_, layers.outlineAlpha, 256);
+        std::memcpy(glyphAlpha_, layers.glyphAlpha, 256);
+        layers_.outlineAlpha = outlineAlpha_;
+        layers_.glyphAlpha = glyphAlpha_;
+        compose_ = composerFor(false, true, false, !opaque);
+    }
+    // One row of the picture from the outline's and the glyph's coverage.
+    void composeRow(uint8_t* __restrict out, size_t width, const uint8_t* outline, const uint8_t* glyph) {
+        for (size_t x = 0; x < width; ++x) {
+            const size_t pair = static_cast<size_t>(outline[x]) << 8 | glyph[x];
+            uint64_t& made = made_[pair / 64];
+            const uint64_t bit = uint64_t{1} << (pair % 64);
+            if ((made & bit) == 0) {
+                layers_.outline = outline + x;
+                layers_.glyph = glyph + x;
+                compose_(pixels_.data() + pair * 4, 1, clear_, layers_);
+                made |= bit;
+            }
+            std::memcpy(out + x * 4, pixels_.data() + pair * 4, 4);
+        }
+    }
+
+private:
+    static constexpr size_t kKey = 12 + 2 * 256 + 1;  // clear, colours, alpha tables, opaque
+    uint8_t key_[kKey] = {};
+    uint8_t clear_[4] = {};
+    RowLayers layers_{};
+    uint8_t outlineAlpha_[256] = {}, glyphAlpha_[256] = {};
+    RowComposer compose_ = nullptr;
+    std::vector<uint8_t> pixels_;  // R, G, B, A of pair outline * 256 + glyph
+    std::vector<uint64_t> made_;   // a bit for each pair composed
+};
+
 void composite(const GlyphLayer& glyph, const CoverageLayer* outline, const CoverageLayer* shadow,
                const GlyphLooks& looks, LookedGlyph& out) {
     const CoverageLayer& g = glyph.coverage;
@@ -415,6 +475,9 @@ void composite(const GlyphLayer& glyph, const CoverageLayer* outline, const Cove
     const RowComposer compose =
         composerFor(shadow != nullptr, outline != nullptr, glyph.picture != nullptr, !looks.opaque);
     uint32_t glyphTable = 256;  // the colour alpha glyphAlpha holds, none yet
+    static thread_local OutlinePairs outlinePairs;
+    OutlinePairs* const pairs =
+        shadow == nullptr && outline != nullptr && glyph.picture == nullptr && !looks.gradient ? &outlinePairs : nullptr;
     for (int32_t y = y0; y < y1; ++y) {
         const Colour fill = fillAt(looks, looks.base + y);
         // A colour glyph brings its own alpha; a gradient's changes by row.
@@ -435,7 +498,12 @@ void composite(const GlyphLayer& glyph, const CoverageLayer* outline, const Cove
         layers.shadow = sA.empty() ? nullptr : sA.data() + row;
         layers.outline = oA.empty() ? nullptr : oA.data() + row;
         layers.glyph = glyph.picture != nullptr ? pRgba.data() + row * 4 : gA.data() + row;
-        compose(out.rgba.data() + row * 4, w, clear, layers);
+        if (pairs != nullptr) {
+            if (y == y0) pairs->use(clear, layers, looks.opaque);
+            pairs->composeRow(out.rgba.data() + row * 4, w, layers.outline, layers.glyph);
+        } else {
+            compose(out.rgba.data() + row * 4, w, clear, layers);
+        }
     }
 }
 
