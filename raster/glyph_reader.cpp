@@ -7,6 +7,7 @@
 
 #include FT_GLYPH_H
 #include FT_MODULE_H
+#include FT_OUTLINE_H
 #include FT_STROKER_H
 
 namespace {
@@ -145,15 +146,67 @@ private:
     bool own_ = false;
 };
 
+// The stroker's outside border of source, exported into outline, whose
+// arrays grow to hold it.
+FT_Error outsideBorder(FT_Stroker stroker, const FT_Outline& source, FT_Outline& outline,
+                       std::vector<FT_Vector>& points, std::vector<unsigned char>& tags, std::vector<short>& contours) {
+    FT_Error error = FT_Stroker_ParseOutline(stroker, const_cast<FT_Outline*>(&source), false);
+    const FT_StrokerBorder border = FT_Outline_GetOutsideBorder(const_cast<FT_Outline*>(&source));
+    FT_UInt pointCount = 0, contourCount = 0;
+    if (error == 0) error = FT_Stroker_GetBorderCounts(stroker, border, &pointCount, &contourCount);
+    if (error != 0) return error;
+    points.resize(pointCount);
+    tags.resize(pointCount);
+    contours.resize(contourCount);
+    outline = FT_Outline();
+    outline.points = points.data();
+    outline.tags = reinterpret_cast<char*>(tags.data());
+    outline.contours = contours.data();
+    FT_Stroker_ExportBorder(stroker, border, &outline);
+    return 0;
+}
+
 // The outside border of the slot's outline stroked width pixels out and
 // filled, rendered in mode: the glyph grown by width. The slot is left as
-// it is (the stroke works on a copy). error gets FreeType's error (0 when
-// FreeType did not fail but its bitmap cannot be read).
+// it is. error gets FreeType's error (0 when FreeType did not fail but its
+// bitmap cannot be read).
 bool strokeSlot(FT_Face face, int32_t width, FT_Render_Mode mode, GlyphPlane& out, FT_Error& error) {
     const StrokerFor stroker(face);
     if ((error = stroker.error()) != 0) return false;
     FT_Stroker_Set(stroker.get(), static_cast<FT_Fixed>(width) * 64, FT_STROKER_LINECAP_ROUND,
                    FT_STROKER_LINEJOIN_ROUND, 0);
+    if (mode == FT_RENDER_MODE_NORMAL) {
+        // Anti-aliased: the border rendered straight into the plane, in the
+        // box FreeType's smooth renderer gives it (its control box out to
+        // whole pixels), as FT_Glyph_To_Bitmap would render it.
+        thread_local std::vector<FT_Vector> points;
+        thread_local std::vector<unsigned char> tags;
+        thread_local std::vector<short> contours;
+        FT_Outline border;
+        if ((error = outsideBorder(stroker.get(), face->glyph->outline, border, points, tags, contours)) != 0) return false;
+        FT_BBox box;
+        FT_Outline_Get_CBox(&border, &box);
+        const FT_Pos x0 = box.xMin >> 6, y0 = box.yMin >> 6, x1 = (box.xMax + 63) >> 6, y1 = (box.yMax + 63) >> 6;
+        if (x0 < -0x8000 || x1 > 0x7FFF || y0 < -0x8000 || y1 > 0x7FFF) {
+            error = FT_Err_Raster_Overflow;
+            return false;
+        }
+        out.left = static_cast<int32_t>(x0);
+        out.top = static_cast<int32_t>(y1);
+        out.width = static_cast<int32_t>(x1 - x0);
+        out.rows = static_cast<int32_t>(y1 - y0);
+        out.coverage.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.rows), 0);
+        if (out.coverage.empty()) return true;
+        FT_Bitmap target = {};
+        target.rows = static_cast<unsigned>(out.rows);
+        target.width = static_cast<unsigned>(out.width);
+        target.pitch = out.width;
+        target.buffer = out.coverage.data();
+        target.num_grays = 256;
+        target.pixel_mode = FT_PIXEL_MODE_GRAY;
+        FT_Outline_Translate(&border, -x0 * 64, -y0 * 64);
+        return (error = FT_Outline_Get_Bitmap(face->glyph->library, &border, &target)) == 0;
+    }
     FT_Glyph glyph = nullptr;
     if ((error = FT_Get_Glyph(face->glyph, &glyph)) != 0) return false;
     // Both calls leave glyph as it was when they fail.
