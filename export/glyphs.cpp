@@ -13,6 +13,7 @@
 #include <cmath>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <utility>
@@ -178,7 +179,10 @@ Outcome renderPicture(const Faces& faces, size_t f, FT_UInt index, uint32_t code
 // whatever the outcome but Missing, so that a refusal can name the font;
 // why gets the refusal's reason as it follows the character's name
 // (": FreeType cannot render it: raster overflow").
-Outcome renderOne(const Faces& faces, uint32_t code, GlyphBitmap& out, std::string& why) {
+// image is the worker's scratch for FreeType's bitmap; coverage goes into
+// a buffer of `pixels`.
+Outcome renderOne(const Faces& faces, uint32_t code, GlyphImage& image, const ArenaAllocator<uint8_t>& pixels,
+                  GlyphBitmap& out, std::string& why) {
     for (size_t f = 0; f < faces.faces.size(); ++f) {
         FT_Face face = faces.faces[f];
         const FT_UInt index = FT_Get_Char_Index(face, code);
@@ -186,7 +190,6 @@ Outcome renderOne(const Faces& faces, uint32_t code, GlyphBitmap& out, std::stri
         out.font = static_cast<int32_t>(f);
         const bool looked = faces.looks != nullptr && faces.looks->effects();
         if (!isField(faces.mode) && (looked || faces.colour[f])) return renderPicture(faces, f, index, code, out, why);
-        GlyphImage image;
         GlyphRequest request{faces.mode};
         request.field = faces.field;
         FT_Error error = 0;
@@ -204,7 +207,10 @@ Outcome renderOne(const Faces& faces, uint32_t code, GlyphBitmap& out, std::stri
         takeFields(image, code, f, out);
         // Multi-channel distance fields are R, G, B, A as they go on the page.
         if (image.bytesPerPixel == 4) out.rgba = std::move(image.pixels);
-        else out.coverage = std::move(image.pixels);
+        else {
+            out.coverage = GlyphPixels(image.pixels.size(), pixels);
+            if (!image.pixels.empty()) std::memcpy(out.coverage.data(), image.pixels.data(), image.pixels.size());
+        }
         return Outcome::Rendered;
     }
     return Outcome::Missing;
@@ -337,13 +343,17 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
             return;
         }
         std::string why;
+        // The worker's glyphs take their bytes from its own arena, and
+        // FreeType's bitmap is read into one scratch image.
+        const ArenaAllocator<uint8_t> pixels(std::make_shared<PixelArena>());
+        GlyphImage image;
         while (!stop.load(std::memory_order_relaxed)) {
             const size_t start = next.fetch_add(chunk);
             if (start >= n) break;
             const size_t end = std::min(n, start + chunk);
             for (size_t k = start; k < end; ++k) {
                 const size_t i = order.empty() ? k : order[k];
-                outcomes[i] = renderOne(*faces, codes[i], slots[i], why);
+                outcomes[i] = renderOne(*faces, codes[i], image, pixels, slots[i], why);
                 if (outcomes[i] == Outcome::Refused) reasons[id].emplace_back(i, std::move(why));
                 if (outcomes[i] == Outcome::OutOfMemory) stop = true;
                 why.clear();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "export/glyph_pixels.h"
 #include "platform/progress.h"
 #include "raster/glyph_reader.h"  // GlyphMode
 
@@ -84,7 +85,7 @@ struct GlyphBitmap {
     int32_t left = 0, top = 0;
     int64_t advance = 0;
     int32_t font = 0;
-    std::vector<uint8_t> coverage;
+    GlyphPixels coverage;
     // Instead of coverage, for glyphs with looks or colours: width x rows
     // pixels of straight R, G, B, A, the page's pixels as they are.
     std::vector<uint8_t> rgba;
