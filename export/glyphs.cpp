@@ -98,7 +98,20 @@ bool setUpRendering(FT_Library library, const GlyphSizing& sizing, std::string& 
     return true;
 }
 
-bool openFaces(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, Faces& out, std::string& error) {
+// The bytes of font f as `opened` holds them in memory (FreeType maps a
+// font it opens by path), or null.
+const FT_Byte* mappedBytes(const Faces* opened, size_t f, FT_Long& size) {
+    if (opened == nullptr || f >= opened->faces.size() || opened->faces[f]->stream == nullptr) return nullptr;
+    size = static_cast<FT_Long>(opened->faces[f]->stream->size);
+    return opened->faces[f]->stream->base;
+}
+
+// With `opened`, the same fonts open already: a font opened by path is
+// read from the bytes that one maps, which spares each worker opening and
+// mapping the file (and unmapping it at its end, which stops every core
+// the process runs on).
+bool openFaces(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, Faces& out, std::string& error,
+               const Faces* opened = nullptr) {
     if (const FT_Error started = FT_Init_FreeType(&out.library); started != 0) {
         out.library = nullptr;
         error = started == FT_Err_Out_Of_Memory ? "not enough memory (FreeType cannot start)" : "FreeType cannot start";
@@ -110,14 +123,20 @@ bool openFaces(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing, F
     for (const FontBytes& font : fonts) {
         FT_Face face = nullptr;
         const FT_Long index = static_cast<FT_Long>(font.faceIndex);
-        const FT_Error opened =
-            font.openByPath ? FT_New_Face(out.library, font.name.c_str(), index, &face)
-                            : FT_New_Memory_Face(out.library, reinterpret_cast<const FT_Byte*>(font.bytes.data()),
-                                                 static_cast<FT_Long>(font.bytes.size()), index, &face);
-        if (opened != 0) {
+        FT_Long mappedSize = 0;
+        const FT_Byte* mapped = font.openByPath ? mappedBytes(opened, out.faces.size(), mappedSize) : nullptr;
+        // What the mapped bytes alone do not open (a font of more than one
+        // file) is opened as before.
+        FT_Error failed = mapped != nullptr ? FT_New_Memory_Face(out.library, mapped, mappedSize, index, &face) : 0;
+        if (mapped == nullptr || (failed != 0 && failed != FT_Err_Out_Of_Memory)) {
+            failed = font.openByPath ? FT_New_Face(out.library, font.name.c_str(), index, &face)
+                                     : FT_New_Memory_Face(out.library, reinterpret_cast<const FT_Byte*>(font.bytes.data()),
+                                                          static_cast<FT_Long>(font.bytes.size()), index, &face);
+        }
+        if (failed != 0) {
             // Out of memory or of file handles is no fault of the file.
-            error = opened == FT_Err_Out_Of_Memory ? "not enough memory (FreeType opening " + font.name + ")"
-                    : opened == FT_Err_Cannot_Open_Resource && font.openByPath
+            error = failed == FT_Err_Out_Of_Memory ? "not enough memory (FreeType opening " + font.name + ")"
+                    : failed == FT_Err_Cannot_Open_Resource && font.openByPath
                         ? font.name + ": cannot be opened: " + lastFailure()
                         : font.name + ": not a font file FreeType can read";
             return false;
@@ -334,7 +353,7 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
         const bool mine = id != 0 || opened == nullptr || opened->faces == nullptr;
         const Faces* faces = mine ? &own : opened->faces.get();
         int64_t lastReport = steadyMicroseconds();
-        if (mine && !openFaces(fonts, sizing, own, openErrors[id])) {
+        if (mine && !openFaces(fonts, sizing, own, openErrors[id], opened != nullptr ? opened->faces.get() : nullptr)) {
             // The fonts opened once already: a helper that cannot open them
             // again (out of memory or file handles) leaves its share to the
             // others.

@@ -121,7 +121,8 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
 // Renders codes (in the given order) on `workers` threads (0: one per core;
 // small sets take one), the calling thread among them, each with its own
 // FreeType library and faces; the calling thread uses `opened` (from
-// checkFonts with the same fonts and sizing) when given. Each glyph is
+// checkFonts with the same fonts and sizing) when given, and the others
+// then read a font opened by path from the bytes it maps. Each glyph is
 // loaded once and rendered then. glyphs gets the rendered characters in the
 // order of codes, missing the ones no font has; the result is the same
 // whatever the number of workers. progress (called on the calling thread
