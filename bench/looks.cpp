@@ -3,8 +3,9 @@
 //   BM_GlyphStage: 2,000 CJK glyphs of fonts-wqy-zenhei at 32 px through
 //     the glyph stage on one worker: plain coverage, a 2 px outline, a
 //     shadow blurred by 4 px, both, and FreeType's bare work (a load loop;
-//     a render loop; a loop that loads and strokes; one that strokes,
-//     renders the stroke and the glyph), all in turns in every iteration,
+//     a render loop; a loop that loads and strokes; one that loads and
+//     only runs the stroker over the outline; one that strokes, renders
+//     the stroke and the glyph), all in turns in every iteration,
 //     timed in processor time; the ratios are the medians of the
 //     iterations' own, against plain coverage.
 //   BM_CjkOutlined: the whole export of 20,000 CJK glyphs at 32 px on all
@@ -136,6 +137,15 @@ void BM_GlyphStage(benchmark::State& state) {
         }
         return true;
     };
+    // Its pass over each loaded outline alone, nothing exported: the work
+    // of FreeType's stroker that no use of it avoids.
+    const auto bareStrokerPass = [&] {
+        for (uint32_t c : codes) {
+            FT_Load_Char(face, c, FT_LOAD_DEFAULT);
+            FT_Stroker_ParseOutline(stroker, &face->glyph->outline, false);
+        }
+        return true;
+    };
     const auto bareStroke = [&] {
         for (uint32_t c : codes) {
             FT_Load_Char(face, c, FT_LOAD_DEFAULT);
@@ -155,6 +165,7 @@ void BM_GlyphStage(benchmark::State& state) {
                     {"bare FreeType load", bareLoad},
                     {"bare FreeType render", bareRender},
                     {"bare FreeType load and stroke", bareStrokeOnly},
+                    {"bare FreeType load and stroker pass", bareStrokerPass},
                     {"bare FreeType stroke and render", bareStroke}},
             true);
     FT_Stroker_Done(stroker);
