@@ -449,7 +449,14 @@ void composite(const GlyphLayer& glyph, const CoverageLayer* outline, const Cove
     // Each layer laid into the picture's box, so that the loop below reads
     // one index for all of them.
     const std::vector<uint8_t> gA = placed(g, x0, y0, out.width, out.rows);
-    const std::vector<uint8_t> oA = outline != nullptr ? placed(*outline, x0, y0, out.width, out.rows) : std::vector<uint8_t>();
+    // The outline is read where it lies when it spans the whole box, as a
+    // stroke does unless a shadow reaches past it; else it is laid into the
+    // box as the other layers are.
+    const bool outlineIsBox = outline != nullptr && outline->left == x0 && outline->top == -y0 &&
+                              outline->width == out.width && outline->rows == out.rows;
+    const std::vector<uint8_t> oA =
+        outline != nullptr && !outlineIsBox ? placed(*outline, x0, y0, out.width, out.rows) : std::vector<uint8_t>();
+    const uint8_t* const oBox = outlineIsBox ? outline->a.data() : oA.empty() ? nullptr : oA.data();
     const std::vector<uint8_t> sA = shadow != nullptr ? placed(*shadow, x0, y0, out.width, out.rows) : std::vector<uint8_t>();
     std::vector<uint8_t> pRgba;  // a colour glyph's pixels in the box
     if (glyph.picture != nullptr) {
@@ -496,7 +503,7 @@ void composite(const GlyphLayer& glyph, const CoverageLayer* outline, const Cove
         const size_t row = static_cast<size_t>(y - y0) * w;
         layers.fill = fill;
         layers.shadow = sA.empty() ? nullptr : sA.data() + row;
-        layers.outline = oA.empty() ? nullptr : oA.data() + row;
+        layers.outline = oBox == nullptr ? nullptr : oBox + row;
         layers.glyph = glyph.picture != nullptr ? pRgba.data() + row * 4 : gA.data() + row;
         if (pairs != nullptr) {
             if (y == y0) pairs->use(clear, layers, looks.opaque);
