@@ -1,13 +1,15 @@
 // Packing: a few good methods, the best of them for each page, and the
 // choice of page sizes.
-//   Methods   skyline (stb_rect_pack, bottom-left and best-fit, boxes by
-//             height) and MaxRects (best short side and best area fit,
+//   Methods   skyline (bottom-left: skyline.h; best-fit: stb_rect_pack;
+//             boxes by height) and MaxRects (best short side and best area fit,
 //             boxes by height, area or perimeter)
 //   A page    every method in turn until one holds the boxes, or the one
 //             that places the largest area
 //   Sizes     the candidate pages of a shape, the smallest that holds a set;
 //             for several pages, the one size whose pages cover the least
 #include "export/packing.h"
+
+#include "export/skyline.h"
 
 #include <stb/stb_rect_pack.h>
 
@@ -189,7 +191,16 @@ void place(const Heuristic& h, const Set& s, int32_t width, int32_t height, Plac
         out.bottom = std::max(out.bottom, y + s.grown[k].height);
         ++out.count;
     };
-    if (h.method == Method::SkylineBottomLeft || h.method == Method::SkylineBestFit) {
+    if (h.method == Method::SkylineBottomLeft) {
+        std::vector<bool> placed;
+        std::vector<PackSpot> spots;
+        skylineBottomLeft(width, height, s.grown, spots, placed);
+        for (size_t k = 0; k < n; ++k) {
+            if (placed[k]) mark(k, spots[k].x, spots[k].y);
+        }
+        return;
+    }
+    if (h.method == Method::SkylineBestFit) {
         std::vector<stbrp_rect> rects(n);
         for (size_t k = 0; k < n; ++k) {
             rects[k].id = static_cast<int>(k);
@@ -199,8 +210,7 @@ void place(const Heuristic& h, const Set& s, int32_t width, int32_t height, Plac
         std::vector<stbrp_node> nodes(static_cast<size_t>(width));
         stbrp_context context;
         stbrp_init_target(&context, width, height, nodes.data(), width);
-        stbrp_setup_heuristic(&context, h.method == Method::SkylineBottomLeft ? STBRP_HEURISTIC_Skyline_BL_sortHeight
-                                                                               : STBRP_HEURISTIC_Skyline_BF_sortHeight);
+        stbrp_setup_heuristic(&context, STBRP_HEURISTIC_Skyline_BF_sortHeight);
         stbrp_pack_rects(&context, rects.data(), static_cast<int>(n));
         for (size_t k = 0; k < n; ++k) {
             if (rects[k].was_packed) mark(k, rects[k].x, rects[k].y);

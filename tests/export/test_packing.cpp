@@ -2,9 +2,12 @@
 // kept between boxes, the page sizes the rules name.
 #include <gtest/gtest.h>
 
+#include <stb/stb_rect_pack.h>
+
 #include <random>
 
 #include "export/packing.h"
+#include "export/skyline.h"
 
 namespace {
 
@@ -171,6 +174,55 @@ TEST(Packing, FixedPagesAndBoxesLargerThanThePage) {
     automatic.maxWidth = automatic.maxHeight = 16;
     EXPECT_FALSE(layoutPages({{4, 4}, {4, 17}}, automatic, layout, tooLarge));
     EXPECT_EQ(tooLarge, 1u);
+}
+
+// The array skyline against stb_rect_pack's bottom-left heuristic, which
+// it stands in for: every box in the same spot, the same boxes left out,
+// for sets of alike boxes (many ties), mixed ones and boxes too large,
+// on pages they overfill and pages with room to spare.
+TEST(Packing, SkylinePlacesEveryBoxWhereStbsBottomLeftDoes) {
+    struct Row {
+        int32_t width, height, count, minSide, maxSide;
+    };
+    const Row rows[] = {
+        {256, 256, 400, 8, 14},     {512, 128, 300, 1, 40},   {1024, 1024, 3000, 28, 34},
+        {100, 700, 500, 3, 120},    {64, 64, 50, 1, 70},      {4097, 2049, 10000, 27, 36},
+        {33, 1000, 200, 1, 33},
+    };
+    std::mt19937 rng(7);
+    for (const Row& row : rows) {
+        std::uniform_int_distribution<int32_t> side(row.minSide, row.maxSide);
+        std::vector<PackBox> boxes(static_cast<size_t>(row.count));
+        for (PackBox& b : boxes) b = PackBox{side(rng), side(rng)};
+        boxes[3] = PackBox{0, 5};  // no area
+        std::vector<stbrp_rect> rects(boxes.size());
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            rects[i].id = static_cast<int>(i);
+            rects[i].w = boxes[i].width;
+            rects[i].h = boxes[i].height;
+        }
+        std::vector<stbrp_node> nodes(static_cast<size_t>(row.width));
+        stbrp_context context;
+        stbrp_init_target(&context, row.width, row.height, nodes.data(), row.width);
+        stbrp_setup_heuristic(&context, STBRP_HEURISTIC_Skyline_BL_sortHeight);
+        stbrp_pack_rects(&context, rects.data(), static_cast<int>(rects.size()));
+        std::vector<PackSpot> spots;
+        std::vector<bool> placed;
+        skylineBottomLeft(row.width, row.height, boxes, spots, placed);
+        size_t left = 0;
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << row.width << "x" << row.height << " box " << i);
+            ASSERT_EQ(placed[i], rects[i].was_packed != 0);
+            left += placed[i] ? 0 : 1;
+            if (placed[i]) {
+                ASSERT_EQ(spots[i].x, rects[i].x);
+                ASSERT_EQ(spots[i].y, rects[i].y);
+            }
+        }
+        if (row.count > 1000 || row.width < 100) {
+            EXPECT_GT(left, 0u) << "the page should overflow";
+        }
+    }
 }
 
 }  // namespace
