@@ -219,16 +219,17 @@ void contourSegments(const Contour& contour, double crossLimit, std::vector<Segm
 
 // ---- boundary --------------------------------------------------------------
 
-// The segments crossing each pixel row, for winding numbers along rows.
+// The segments crossing each pixel row (in quarters of a row), for winding
+// numbers along rows.
 class RowIndex {
 public:
     RowIndex(const std::vector<Segment>& segments, int32_t rows) : segments_(segments), rows_(rows) {
-        buckets_.assign(static_cast<size_t>(rows), {});
+        buckets_.assign(static_cast<size_t>(rows) * kBands, {});
         for (size_t s = 0; s < segments.size(); ++s) {
             const Segment& g = segments[s];
             if (g.a.y == g.b.y) continue;  // never crosses a row
-            const int32_t y0 = clampRow(std::floor(std::min(g.a.y, g.b.y)));
-            const int32_t y1 = clampRow(std::floor(std::max(g.a.y, g.b.y)));
+            const int32_t y0 = clampBand(std::floor(std::min(g.a.y, g.b.y) * kBands));
+            const int32_t y1 = clampBand(std::floor(std::max(g.a.y, g.b.y) * kBands));
             for (int32_t y = y0; y <= y1; ++y) buckets_[static_cast<size_t>(y)].push_back(static_cast<uint32_t>(s));
         }
     }
@@ -236,21 +237,38 @@ public:
     int winding(Vec p) const {
         if (!(p.y >= 0 && p.y < rows_)) return 0;  // also a point that is not a number
         int w = 0;
-        for (uint32_t s : buckets_[static_cast<size_t>(p.y)]) {
-            const Segment& g = segments_[s];
-            const bool down = g.a.y <= p.y && p.y < g.b.y, up = g.b.y <= p.y && p.y < g.a.y;
-            if (!down && !up) continue;
-            const double x = g.a.x + (p.y - g.a.y) * (g.b.x - g.a.x) / (g.b.y - g.a.y);
-            if (x > p.x) w += down ? 1 : -1;
-        }
+        for (uint32_t s : buckets_[band(p.y)]) w += crossing(segments_[s], p);
         return w;
+    }
+    // What segment g adds to the winding number around p: +-1 when it
+    // crosses p's row right of p.
+    static int crossing(const Segment& g, Vec p) {
+        const bool down = g.a.y <= p.y && p.y < g.b.y, up = g.b.y <= p.y && p.y < g.a.y;
+        if (!down && !up) return 0;
+        const double x = g.a.x + (p.y - g.a.y) * (g.b.x - g.a.x) / (g.b.y - g.a.y);
+        return x > p.x ? (down ? 1 : -1) : 0;
+    }
+    // The winding numbers around p and q as winding() gives them, in one
+    // pass over the segments when both lie in one row.
+    void windings(Vec p, Vec q, int& wp, int& wq) const {
+        if (!(p.y >= 0 && p.y < rows_ && q.y >= 0 && q.y < rows_) ||
+            band(p.y) != band(q.y)) {
+            wp = winding(p);
+            wq = winding(q);
+            return;
+        }
+        wp = wq = 0;
+        for (uint32_t s : buckets_[band(p.y)]) {
+            const Segment& g = segments_[s];
+            wp += crossing(g, p);
+            wq += crossing(g, q);
+        }
     }
     // Crossings of row y (a pixel centre line) as (x, direction), sorted by x.
     void crossings(double y, std::vector<std::pair<double, int>>& out) const {
         out.clear();
         if (!(y >= 0 && y < rows_)) return;
-        const int32_t row = static_cast<int32_t>(std::floor(y));
-        for (uint32_t s : buckets_[static_cast<size_t>(row)]) {
+        for (uint32_t s : buckets_[band(y)]) {
             const Segment& g = segments_[s];
             const bool down = g.a.y <= y && y < g.b.y, up = g.b.y <= y && y < g.a.y;
             if (!down && !up) continue;
@@ -260,7 +278,13 @@ public:
     }
 
 private:
-    int32_t clampRow(double y) const { return static_cast<int32_t>(std::clamp(y, 0.0, rows_ - 1.0)); }
+    // Each row's segments are kept in bands of a quarter row, so that a
+    // point's winding counts only the segments near its height (y times 4
+    // is exact, so a segment crossing a point's height is in its band).
+    static constexpr int32_t kBands = 4;
+    int32_t clampBand(double y) const { return static_cast<int32_t>(std::clamp(y, 0.0, rows_ * kBands - 1.0)); }
+    // The band of a height 0 <= y < rows.
+    static size_t band(double y) { return static_cast<size_t>(y * kBands); }
     const std::vector<Segment>& segments_;
     int32_t rows_;
     std::vector<std::vector<uint32_t>> buckets_;
@@ -281,8 +305,10 @@ void findBoundary(std::vector<Segment>& segments, const RowIndex& index, bool ev
         if (!(len > 0)) return false;  // a piece of no length bounds nothing
         const Vec n = (kSide / len) * Vec{-d.y, d.x};
         const Vec m = 0.5 * (a + b);
-        left = filledBy(index.winding(m + n), evenOdd);
-        return left != filledBy(index.winding(m - n), evenOdd);
+        int wLeft = 0, wRight = 0;
+        index.windings(m + n, m - n, wLeft, wRight);
+        left = filledBy(wLeft, evenOdd);
+        return left != filledBy(wRight, evenOdd);
     };
     const size_t count = segments.size();
     for (size_t s = 0; s < count; ++s) {
