@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/helper_threads.h"
 #include "raster/sheet_colours.h"
 
 namespace {
@@ -46,12 +47,7 @@ void CoverageArena::recycle(size_t keepAtMost) {
 
 namespace {
 
-// A glyph's box clipped to the sheet.
-struct Box {
-    int64_t left, right, top, bottom;  // [left, right) x [top, bottom)
-    size_t order;                       // index in the drawing order
-    bool overlaps;                      // some other box shares pixels with it
-};
+using Box = SheetBox;
 
 // Pixels per 64-byte line.
 constexpr int64_t kLinePixels = 16;
@@ -60,6 +56,19 @@ constexpr int64_t kLinePixels = 16;
 // at least) and this many rows.
 constexpr int64_t kBandBytes = int64_t{256} << 10;
 constexpr int64_t kMaxBandRows = 16;
+
+// The boxes of the glyphs that reach into the sheet, in drawing order.
+std::vector<Box> clippedBoxes(const std::vector<PlacedGlyph>& glyphs, int64_t width, int64_t height) {
+    std::vector<Box> boxes;
+    boxes.reserve(glyphs.size());
+    for (size_t k = 0; k < glyphs.size(); ++k) {
+        const PlacedGlyph& g = glyphs[k];
+        const Box b{std::max<int64_t>(g.x, 0), std::min(g.x + g.width, width), std::max<int64_t>(g.y, 0),
+                    std::min(g.y + g.height, height), k, false};
+        if (b.left < b.right && b.top < b.bottom) boxes.push_back(b);
+    }
+    return boxes;
+}
 
 // Sets overlaps on every box that shares pixels with another. Boxes are
 // ordered by their left edges nearly always, so the scan stops early; byLeft
@@ -77,18 +86,23 @@ void markOverlaps(std::vector<Box>& boxes, std::vector<Box*>& byLeft) {
     }
 }
 
-// Row y of box b's coverage into dest (the sheet's column 0): copied whole
-// when no other box shares its pixels, otherwise only its ink.
-void copyCoverageRow(const Box& b, const PlacedGlyph& g, int64_t y, uint8_t* dest) {
-    const uint8_t* src = g.coverage + (y - g.y) * g.stride + (b.left - g.x);
-    dest += b.left;
-    const int64_t n = b.right - b.left;
+// Columns [from, to) of row y of box b's coverage into dest (the sheet's
+// column 0): copied whole when no other box shares its pixels, otherwise
+// only its ink.
+void copyCoverageSpan(const Box& b, const PlacedGlyph& g, int64_t y, int64_t from, int64_t to, uint8_t* dest) {
+    const uint8_t* src = g.coverage + (y - g.y) * g.stride + (from - g.x);
+    dest += from;
+    const int64_t n = to - from;
     if (!b.overlaps) {
         std::memcpy(dest, src, static_cast<size_t>(n));
     } else {
         for (int64_t x = 0; x < n; ++x)
             if (src[x] != 0) dest[x] = src[x];
     }
+}
+
+void copyCoverageRow(const Box& b, const PlacedGlyph& g, int64_t y, uint8_t* dest) {
+    copyCoverageSpan(b, g, y, b.left, b.right, dest);
 }
 
 // A sheet held in the caches, from a row of combined coverage; boxes in
@@ -146,41 +160,66 @@ void drawByLines(uint8_t* pixels, int64_t pitch, int64_t width, int64_t height,
 //   reaches are coloured from it in one call per run of such lines and the
 //   lines between are filled with the background. Small glyphs need one
 //   call per run of glyphs rather than per glyph.
-// - A streamed sheet is put together a band of rows at a time: each glyph's
+// - A streamed sheet is put together a band of rows at a time (SheetBands),
+//   the bands shared out between the caller and the helpers: each glyph's
 //   rows in the band, a few kilobytes that lie together, are copied into a
 //   band of coverage that stays in the caches, and every row of the band is
 //   coloured whole from it. Read row by row instead, the coverage of a row
 //   lies in as many places as glyphs cross it, more than the processor
-//   fetches ahead, and the sheet would wait on those reads.
+//   fetches ahead, and the sheet would wait on those reads. Bands of rows,
+//   not stripes of columns: each thread then writes the sheet's memory
+//   from one end of a band to the other.
 // Either way, where boxes overlap a later glyph's ink replaces earlier ink
 // and its blank pixels leave it.
 void drawGlyphSheet(uint8_t* pixels, int64_t pitch, int64_t width, int64_t height,
-                    const std::vector<PlacedGlyph>& glyphs, const uint32_t* colourOf, bool aroundCaches) {
-    std::vector<Box> boxes;
-    boxes.reserve(glyphs.size());
-    for (size_t k = 0; k < glyphs.size(); ++k) {
-        const PlacedGlyph& g = glyphs[k];
-        const Box b{std::max<int64_t>(g.x, 0), std::min(g.x + g.width, width), std::max<int64_t>(g.y, 0),
-                    std::min(g.y + g.height, height), k, false};
-        if (b.left < b.right && b.top < b.bottom) boxes.push_back(b);
-    }
-    const SheetPalette palette(colourOf);
-    if (!aroundCaches) return drawByLines(pixels, pitch, width, height, glyphs, std::move(boxes), palette);
+                    const std::vector<PlacedGlyph>& glyphs, const uint32_t* colourOf, bool aroundCaches,
+                    int helpers) {
+    if (!aroundCaches)
+        return drawByLines(pixels, pitch, width, height, glyphs, clippedBoxes(glyphs, width, height),
+                           SheetPalette(colourOf));
+    SheetBands bands(pixels, pitch, width, height, glyphs, colourOf);
+    HelperJob job;
+    job.start([&bands] { bands.work(); }, helpers);
+    bands.work();
+    job.wait();
+    if (!bands.complete()) throw std::bad_alloc();  // no work space for the bands left
+}
 
+SheetBands::SheetBands(uint8_t* pixels, int64_t pitch, int64_t width, int64_t height,
+                       const std::vector<PlacedGlyph>& glyphs, const uint32_t* colourOf)
+    : pixels_(pixels), pitch_(pitch), width_(width), height_(height), glyphs_(glyphs), palette_(colourOf),
+      boxes_(clippedBoxes(glyphs, width, height)) {
     std::vector<Box*> byLeft;
-    markOverlaps(boxes, byLeft);
-    const int64_t bandRows = std::clamp<int64_t>(kBandBytes / std::max<int64_t>(width, 1), 1, kMaxBandRows);
-    std::vector<uint8_t> band(static_cast<size_t>(std::min(bandRows, height) * width), 0);
-    for (int64_t top = 0; top < height; top += bandRows) {
-        const int64_t bottom = std::min(height, top + bandRows);
-        auto bandRow = [&](int64_t y) { return band.data() + (y - top) * width; };
-        for (const Box& b : boxes) {
-            const int64_t from = std::max(b.top, top), to = std::min(b.bottom, bottom);
-            for (int64_t y = from; y < to; ++y) copyCoverageRow(b, glyphs[b.order], y, bandRow(y));
-        }
-        for (int64_t y = top; y < bottom; ++y)
-            colourRow(reinterpret_cast<uint32_t*>(pixels + y * pitch), bandRow(y), width, palette, true);
-        std::memset(band.data(), 0, static_cast<size_t>((bottom - top) * width));
+    markOverlaps(boxes_, byLeft);
+    bandRows_ = std::clamp<int64_t>(kBandBytes / std::max<int64_t>(width_, 1), 1, kMaxBandRows);
+    bands_ = height_ > 0 ? static_cast<size_t>((height_ + bandRows_ - 1) / bandRows_) : 0;
+}
+
+void SheetBands::work() {
+    const size_t spaceBytes = static_cast<size_t>(std::min(bandRows_, height_) * width_);
+    std::unique_ptr<uint8_t[]> space(new (std::nothrow) uint8_t[spaceBytes]);
+    if (space == nullptr) return;
+    std::memset(space.get(), 0, spaceBytes);
+    for (size_t band; (band = nextBand_.fetch_add(1, std::memory_order_relaxed)) < bands_;) {
+        colourBand(band, space.get());
+        coloured_.fetch_add(1, std::memory_order_relaxed);
     }
     endStreaming();
+}
+
+bool SheetBands::complete() const { return coloured_.load(std::memory_order_relaxed) == bands_; }
+
+// Each glyph's rows in the band, a few kilobytes that lie together, are
+// copied into the band's coverage (space: blank on entry and on return),
+// and every row of the band is coloured whole from it.
+void SheetBands::colourBand(size_t band, uint8_t* space) {
+    const int64_t top = static_cast<int64_t>(band) * bandRows_, bottom = std::min(height_, top + bandRows_);
+    auto spaceRow = [&](int64_t y) { return space + (y - top) * width_; };
+    for (const Box& b : boxes_) {
+        const int64_t from = std::max(b.top, top), to = std::min(b.bottom, bottom);
+        for (int64_t y = from; y < to; ++y) copyCoverageRow(b, glyphs_[b.order], y, spaceRow(y));
+    }
+    for (int64_t y = top; y < bottom; ++y)
+        colourRow(reinterpret_cast<uint32_t*>(pixels_ + y * pitch_), spaceRow(y), width_, palette_, true);
+    std::memset(space, 0, static_cast<size_t>((bottom - top) * width_));
 }

@@ -41,6 +41,9 @@ constexpr int64_t kLargeSheetPixels = int64_t{1} << 20;
 // The coverage arena keeps this many bytes from one render to the next.
 constexpr size_t kKeptCoverageBytes = size_t{32} << 20;
 
+// Helper threads that colour a large sheet beside the render.
+constexpr int kSheetHelpers = 2;
+
 // A previous sheet's buffer is kept for the next one when it is large enough
 // and wastes no more than the new sheet itself or this many bytes.
 constexpr int64_t kKeptSlackBytes = int64_t{64} << 20;
@@ -304,7 +307,7 @@ void drawSheet(BitmapFont& font, const Layout* layout, int32_t first, int32_t la
         g.stride = m.stride;
         placed.push_back(g);
     }
-    drawGlyphSheet(font.sheetPixels, font.sheetPitch, w, h, placed, colourOf, isLargeSheet(font));
+    drawGlyphSheet(font.sheetPixels, font.sheetPitch, w, h, placed, colourOf, isLargeSheet(font), kSheetHelpers);
 }
 
 void dropSheet(BitmapFont& font) {

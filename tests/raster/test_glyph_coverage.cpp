@@ -2,8 +2,8 @@
 // overlap, reach back before the glyph before, stick out of the sheet or
 // touch give the same colours, in sheets held in the caches and streamed
 // ones (put together a few rows at a time, so boxes also cross from one
-// band of rows into the next), whatever the alignment of the rows; nothing
-// outside the sheet is written.
+// band of rows into the next, and the bands shared out between threads),
+// whatever the alignment of the rows; nothing outside the sheet is written.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -57,7 +57,12 @@ TEST(GlyphSheet, ColoursEveryPixelAsGlyphsDrawnOneAfterTheOther) {
                     whole[static_cast<size_t>(y * kWidth + x)] = v;
             }
 
-    for (bool aroundCaches : {false, true}) {
+    struct Way {
+        bool aroundCaches;
+        int helpers;  // threads sharing the bands of a streamed sheet with the caller
+    };
+    for (const Way way : {Way{false, 0}, Way{true, 0}, Way{true, 3}}) {
+        const bool aroundCaches = way.aroundCaches;
         for (int64_t shift = 0; shift < 16; ++shift) {  // the sheet's alignment in pixels
             constexpr uint32_t kUntouched = 0x12345678;
             std::vector<uint32_t> buffer(static_cast<size_t>(kWidth * kHeight + 48), kUntouched);
@@ -65,13 +70,13 @@ TEST(GlyphSheet, ColoursEveryPixelAsGlyphsDrawnOneAfterTheOther) {
             uint32_t* const aligned = reinterpret_cast<uint32_t*>((start + 63) & ~uintptr_t{63});
             uint32_t* const sheet = aligned + shift;
             drawGlyphSheet(reinterpret_cast<uint8_t*>(sheet), kWidth * 4, kWidth, kHeight, glyphs, colourOf,
-                           aroundCaches);
+                           aroundCaches, way.helpers);
             int64_t wrong = 0;
             for (size_t i = 0; i < whole.size(); ++i) wrong += sheet[i] != colourOf[whole[i]];
             for (const uint32_t* p = buffer.data(); p < sheet; ++p) wrong += *p != kUntouched;
             for (const uint32_t* p = sheet + whole.size(); p < buffer.data() + buffer.size(); ++p)
                 wrong += *p != kUntouched;
-            EXPECT_EQ(wrong, 0) << "streaming " << aroundCaches << ", shift " << shift;
+            EXPECT_EQ(wrong, 0) << "streaming " << aroundCaches << ", helpers " << way.helpers << ", shift " << shift;
         }
     }
 }
