@@ -23,6 +23,10 @@
 #include <cmath>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // ---- outline ---------------------------------------------------------------
@@ -366,7 +370,46 @@ struct Scratch {
     std::vector<uint8_t> flagged;
     std::vector<std::pair<double, int>> crossings;
     std::vector<float> fine;           // signed distance at the fit's points, +inf outside its band
+    std::vector<int32_t> fineFrom, fineTo;  // per row of fit points: the columns any segment reached
 };
+
+// The squared distance from segment g of each pixel centre in columns
+// x0..x1 of rows y0..y1, kept in nearest2 where it is the nearest yet: the
+// one channel of a true distance field. Two pixels at a time where the
+// processor has the instructions for it, with the same arithmetic on each
+// as one at a time (no fused multiply-add), so the bytes are the same.
+void measureTrueDistance(const Segment& g, int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t width,
+                         float* nearest2) {
+    const Vec d = g.b - g.a;
+    const double invLen2 = 1 / dot(d, d);
+    for (int32_t y = y0; y <= y1; ++y) {
+        const double py = y + 0.5 - g.a.y;
+        float* near = nearest2 + static_cast<size_t>(y) * width;
+        int32_t x = x0;
+#ifdef __SSE2__
+        const __m128d dx = _mm_set1_pd(d.x), dy = _mm_set1_pd(d.y), pyv = _mm_set1_pd(py), inv = _mm_set1_pd(invLen2);
+        const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0), ax = _mm_set1_pd(g.a.x);
+        for (; x + 1 <= x1; x += 2) {
+            const __m128d px = _mm_sub_pd(_mm_add_pd(_mm_set_pd(x + 1, x), _mm_set1_pd(0.5)), ax);
+            const __m128d t = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(px, dx), _mm_mul_pd(pyv, dy)), inv);
+            const __m128d tc = _mm_min_pd(_mm_max_pd(t, zero), one);
+            const __m128d ex = _mm_sub_pd(px, _mm_mul_pd(tc, dx)), ey = _mm_sub_pd(pyv, _mm_mul_pd(tc, dy));
+            const __m128 dist2 = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey)));
+            __m128i* two = reinterpret_cast<__m128i*>(near + x);  // 8 bytes of it are read and written
+            const __m128 kept = _mm_castsi128_ps(_mm_loadl_epi64(two));
+            _mm_storel_epi64(two, _mm_castps_si128(_mm_min_ps(dist2, kept)));
+        }
+#endif
+        for (; x <= x1; ++x) {
+            const double px = x + 0.5 - g.a.x;
+            const double t = (px * d.x + py * d.y) * invLen2;
+            const double tc = t < 0 ? 0 : t > 1 ? 1 : t;
+            const double ex = px - tc * d.x, ey = py - tc * d.y;
+            const float dist2 = static_cast<float>(ex * ex + ey * ey);
+            if (dist2 < near[x]) near[x] = dist2;
+        }
+    }
+}
 
 void measureSegment(const Segment& g, int32_t width, int32_t rows, double reach, bool channels, Scratch& s) {
     const Vec d = g.b - g.a;
@@ -377,6 +420,10 @@ void measureSegment(const Segment& g, int32_t width, int32_t rows, double reach,
     const int32_t x1 = std::min(width - 1, static_cast<int32_t>(std::ceil(std::max(g.a.x, g.b.x) + reach)));
     const int32_t y0 = std::max(0, static_cast<int32_t>(std::floor(std::min(g.a.y, g.b.y) - reach)));
     const int32_t y1 = std::min(rows - 1, static_cast<int32_t>(std::ceil(std::max(g.a.y, g.b.y) + reach)));
+    if (!channels) {
+        measureTrueDistance(g, x0, x1, y0, y1, width, s.nearest2.data());
+        return;
+    }
     for (int32_t y = y0; y <= y1; ++y) {
         const double py = y + 0.5 - g.a.y;
         float* near = s.nearest2.data() + static_cast<size_t>(y) * width;
@@ -424,6 +471,8 @@ void fitDistances(const std::vector<Segment>& segments, const RowIndex& index, b
     const int32_t fw = width * kFitPoints, fh = rows * kFitPoints;
     const double step = 1.0 / kFitPoints, band2 = kFitBand * kFitBand;
     s.fine.assign(static_cast<size_t>(fw) * static_cast<size_t>(fh), kFar);
+    s.fineFrom.assign(static_cast<size_t>(fh), fw);
+    s.fineTo.assign(static_cast<size_t>(fh), -1);
     auto first = [&](double v) { return std::max(0, static_cast<int32_t>(std::floor((v - kFitBand) * kFitPoints - 0.5))); };
     for (const Segment& g : segments) {
         if (!g.kept) continue;
@@ -434,9 +483,11 @@ void fitDistances(const std::vector<Segment>& segments, const RowIndex& index, b
         const int32_t p0 = first(std::min(g.a.x, g.b.x)), q0 = first(std::min(g.a.y, g.b.y));
         const int32_t p1 = std::min(fw - 1, static_cast<int32_t>(std::ceil((std::max(g.a.x, g.b.x) + kFitBand) * kFitPoints)));
         const int32_t q1 = std::min(fh - 1, static_cast<int32_t>(std::ceil((std::max(g.a.y, g.b.y) + kFitBand) * kFitPoints)));
-        for (int32_t q = q0; q <= q1; ++q) {
+        for (int32_t q = q0; q <= q1 && p0 <= p1; ++q) {
             const double py = (q + 0.5) * step - g.a.y;
             float* row = s.fine.data() + static_cast<size_t>(q) * fw;
+            s.fineFrom[static_cast<size_t>(q)] = std::min(s.fineFrom[static_cast<size_t>(q)], p0);
+            s.fineTo[static_cast<size_t>(q)] = std::max(s.fineTo[static_cast<size_t>(q)], p1);
             for (int32_t p = p0; p <= p1; ++p) {
                 const double px = (p + 0.5) * step - g.a.x;
                 const double t = std::clamp((px * d.x + py * d.y) * invLen2, 0.0, 1.0);
@@ -446,12 +497,17 @@ void fitDistances(const std::vector<Segment>& segments, const RowIndex& index, b
             }
         }
     }
+    // Each point within the band takes the sign of its side; the winding
+    // at a point counts the crossings left of it, so a row is walked only
+    // over the columns its segments reached.
     for (int32_t q = 0; q < fh; ++q) {
+        const int32_t from = s.fineFrom[static_cast<size_t>(q)], to = s.fineTo[static_cast<size_t>(q)];
+        if (from > to) continue;  // no point of the row is in the band
         index.crossings((q + 0.5) * step, s.crossings);
         int w = 0;
         size_t c = 0;
         float* row = s.fine.data() + static_cast<size_t>(q) * fw;
-        for (int32_t p = 0; p < fw; ++p) {
+        for (int32_t p = from; p <= to; ++p) {
             const double x = (p + 0.5) * step;
             while (c < s.crossings.size() && s.crossings[c].first < x) w += s.crossings[c++].second;
             if (std::isinf(row[p])) continue;
