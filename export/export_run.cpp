@@ -719,8 +719,12 @@ void writePagesAndDescriptor(const ExportOptions& options, const FormatRow& row,
         error = descriptorError;
         return;
     }
-    rendered.glyphs = std::vector<GlyphBitmap>();  // the coverage is in the pages now
-    if (!staged.write(descriptorName, descriptor, error)) return;
+    // The coverage is in the pages now: it is freed while the descriptor is
+    // written.
+    AsideTask freeGlyphs([&] { rendered.glyphs = std::vector<GlyphBitmap>(); }, options.workers == 1);
+    const bool written = staged.write(descriptorName, descriptor, error);
+    freeGlyphs.wait();
+    if (!written) return;
     descriptor = std::string();
     result.bytesWritten = result.pageBytes + descriptorBytes;
     result.ok = commitOutputs(preview.get(), out, out.stalePages(descriptorName, place.name), result);

@@ -422,6 +422,11 @@ bool renderGlyphs(const std::vector<FontBytes>& fonts, const GlyphSizing& sizing
         for (const auto& [i, why] : all)
             refused->push_back(fonts[static_cast<size_t>(slots[i].font)].name + ": " + codePointName(codes[i]) + why);
     }
+    // Usually every character is rendered: the slots are the glyphs.
+    if (std::all_of(outcomes.begin(), outcomes.end(), [](Outcome o) { return o == Outcome::Rendered; })) {
+        glyphs.swap(slots);
+        return true;
+    }
     glyphs.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         if (outcomes[i] == Outcome::Rendered) glyphs.push_back(std::move(slots[i]));
