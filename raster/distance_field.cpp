@@ -488,7 +488,27 @@ void fitDistances(const std::vector<Segment>& segments, const RowIndex& index, b
             float* row = s.fine.data() + static_cast<size_t>(q) * fw;
             s.fineFrom[static_cast<size_t>(q)] = std::min(s.fineFrom[static_cast<size_t>(q)], p0);
             s.fineTo[static_cast<size_t>(q)] = std::max(s.fineTo[static_cast<size_t>(q)], p1);
-            for (int32_t p = p0; p <= p1; ++p) {
+            int32_t p = p0;
+#ifdef __SSE2__
+            // Two points at a time, with the same operations on each.
+            const __m128d dx = _mm_set1_pd(d.x), dy = _mm_set1_pd(d.y), pyv = _mm_set1_pd(py), inv = _mm_set1_pd(invLen2);
+            const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0), ax = _mm_set1_pd(g.a.x);
+            const __m128d half = _mm_set1_pd(0.5), stepv = _mm_set1_pd(step), bandv = _mm_set1_pd(band2);
+            for (; p + 1 <= p1; p += 2) {
+                const __m128d px = _mm_sub_pd(_mm_mul_pd(_mm_add_pd(_mm_set_pd(p + 1, p), half), stepv), ax);
+                const __m128d t = _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(px, dx), _mm_mul_pd(pyv, dy)), inv), zero), one);
+                const __m128d ex = _mm_sub_pd(px, _mm_mul_pd(t, dx)), ey = _mm_sub_pd(pyv, _mm_mul_pd(t, dy));
+                const __m128d dist2 = _mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey));
+                __m128i* two = reinterpret_cast<__m128i*>(row + p);  // 8 bytes of it are read and written
+                const __m128 kept = _mm_castsi128_ps(_mm_loadl_epi64(two));
+                const __m128 nearer = _mm_castpd_ps(_mm_and_pd(_mm_cmplt_pd(dist2, bandv), _mm_cmplt_pd(dist2, _mm_cvtps_pd(kept))));
+                // The two lanes' masks, as the low two floats.
+                const __m128 mask = _mm_shuffle_ps(nearer, nearer, _MM_SHUFFLE(2, 0, 2, 0));
+                const __m128 value = _mm_or_ps(_mm_and_ps(mask, _mm_cvtpd_ps(dist2)), _mm_andnot_ps(mask, kept));
+                _mm_storel_epi64(two, _mm_castps_si128(value));
+            }
+#endif
+            for (; p <= p1; ++p) {
                 const double px = (p + 0.5) * step - g.a.x;
                 const double t = std::clamp((px * d.x + py * d.y) * invLen2, 0.0, 1.0);
                 const double ex = px - t * d.x, ey = py - t * d.y;
