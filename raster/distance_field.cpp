@@ -367,9 +367,10 @@ struct Scratch {
     std::vector<Nearest> channel;      // 3 per pixel
     std::vector<uint8_t> filled;       // inside the outline
     std::vector<float> value[4];       // normalised field per channel (3 = true distance)
+    std::vector<float> measured[3];    // the channels before the fit (pixels)
     std::vector<uint8_t> flagged;
     std::vector<std::pair<double, int>> crossings;
-    std::vector<float> fine;           // signed distance at the fit's points, +inf outside its band
+    std::vector<float> fine;           // signed distance at the fit's points, +-inf outside its band
     std::vector<int32_t> fineFrom, fineTo;  // per row of fit points: the columns any segment reached
 };
 
@@ -463,11 +464,16 @@ void measureSegment(const Segment& g, int32_t width, int32_t rows, double reach,
 constexpr int32_t kFitPoints = 5;
 constexpr double kFitBand = 0.25;
 constexpr size_t kMaxFitPoints = size_t{1} << 22;  // at most about 40 MB of scratch a worker
+// Fits of a multi-channel field at most, each after marking the texels
+// that draw false edges.
+constexpr int kFitRounds = 3;
 
 // The signed distance (inside positive) at each fit point within the
-// band of the boundary, +inf elsewhere.
+// band of the boundary; elsewhere infinity, of the point's sign where
+// `everywhere`, else of its sign near the outline and positive beyond
+// the reach of any segment.
 void fitDistances(const std::vector<Segment>& segments, const RowIndex& index, bool evenOdd, int32_t width,
-                  int32_t rows, Scratch& s) {
+                  int32_t rows, bool everywhere, Scratch& s) {
     const int32_t fw = width * kFitPoints, fh = rows * kFitPoints;
     const double step = 1.0 / kFitPoints, band2 = kFitBand * kFitBand;
     s.fine.assign(static_cast<size_t>(fw) * static_cast<size_t>(fh), kFar);
@@ -522,15 +528,23 @@ void fitDistances(const std::vector<Segment>& segments, const RowIndex& index, b
     // over the columns its segments reached.
     for (int32_t q = 0; q < fh; ++q) {
         const int32_t from = s.fineFrom[static_cast<size_t>(q)], to = s.fineTo[static_cast<size_t>(q)];
+        float* row = s.fine.data() + static_cast<size_t>(q) * fw;
+        if (everywhere) {
+            // Left and right of every crossing of the row lies outside.
+            std::fill(row, row + std::min(from, fw), -kFar);
+            if (to >= 0) std::fill(row + to + 1, row + fw, -kFar);
+        }
         if (from > to) continue;  // no point of the row is in the band
         index.crossings((q + 0.5) * step, s.crossings);
         int w = 0;
         size_t c = 0;
-        float* row = s.fine.data() + static_cast<size_t>(q) * fw;
         for (int32_t p = from; p <= to; ++p) {
             const double x = (p + 0.5) * step;
             while (c < s.crossings.size() && s.crossings[c].first < x) w += s.crossings[c++].second;
-            if (std::isinf(row[p])) continue;
+            if (std::isinf(row[p])) {
+                row[p] = filledBy(w, evenOdd) ? kFar : -kFar;
+                continue;
+            }
             const float dist = std::sqrt(row[p]);
             row[p] = filledBy(w, evenOdd) ? dist : -dist;
         }
@@ -700,7 +714,7 @@ bool outlineField(const FT_Outline& outline, double scaleX, double scaleY, const
     if (n * kFitPoints * kFitPoints <= kMaxFitPoints) {
         // The texels fitted to the true distance near the outline: the
         // true distance's own, and the channels' so that their median is.
-        fitDistances(segments, index, evenOdd, width, rows, s);
+        fitDistances(segments, index, evenOdd, width, rows, channels, s);
         const float unscale = static_cast<float>(settings.range), band = static_cast<float>(kFitBand);
         const float limit = unscale / 2;
         const int first = channels ? 0 : 3;  // in pixels while fitted
@@ -708,8 +722,18 @@ bool outlineField(const FT_Outline& outline, double scaleX, double scaleY, const
             for (float& x : s.value[c]) x = (x - 0.5f) * unscale;
         }
         if (channels) {
+            // Texels whose blends draw a false edge beyond the band take
+            // the true distance in all three channels, and are fitted again.
             std::vector<float>* rgb[3] = {&s.value[0], &s.value[1], &s.value[2]};
-            fitMedianTexels(width, rows, kFitPoints, s.fine, band, limit, unscale / 255, rgb);
+            for (int c = 0; c < 3; ++c) s.measured[c] = s.value[c];
+            s.flagged.assign(n, 0);
+            for (int round = 1;; ++round) {
+                fitMedianTexels(width, rows, kFitPoints, s.fine, band, limit, unscale / 255, rgb);
+                if (round == kFitRounds || !markMisdrawn(width, rows, kFitPoints, s.fine, band, rgb, s.flagged)) break;
+                for (int c = 0; c < 3; ++c) {
+                    for (size_t k = 0; k < n; ++k) s.value[c][k] = s.flagged[k] ? s.value[3][k] : s.measured[c][k];
+                }
+            }
         }
         if (settings.type != FieldType::Msdf) fitTexels(width, rows, kFitPoints, s.fine, band, limit, s.value[3]);
         for (int c = first; c < 4; ++c) {

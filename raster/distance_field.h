@@ -38,8 +38,10 @@ int32_t fieldMargin(const FieldSettings& settings);
 // there as nearly as least squares can make it (see field_fit.h): the
 // bilinear blend of the true distance (sdf, mtsdf's alpha), the median of
 // the channels' blends (msdf, mtsdf). Where the distance is linear (along
-// a straight edge) that is the distance at the centre. Fields of more
-// than 167,772 pixels (about 410 x 410) keep the centres' distances.
+// a straight edge) that is the distance at the centre. Multi-channel
+// texels whose blends put a point 1/4 pixel or more from the outline on
+// its wrong side take the true distance in all channels. Fields of more than
+// 167,772 pixels (about 410 x 410) keep the centres' distances.
 struct FieldBitmap {
     int32_t width = 0, rows = 0, left = 0, top = 0;
     int32_t channels = 1;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
@@ -22,7 +23,7 @@ struct Equation {
 constexpr float kHold = 0.1f;
 constexpr int kSweeps = 12;
 // Rounds of assigning points to the median's channels and solving.
-constexpr int kMedianRounds = 2;
+constexpr int kMedianRounds = 4;
 // Channels within this of the median (pixels) at a point are its median.
 constexpr float kTie = 1e-4f;
 
@@ -34,32 +35,46 @@ struct Point {
     float distance = 0;
 };
 
-// Point p's x is (p + 0.5) / perTexel; its blend is of texels i and
-// i + 1 with i = floor(x - 0.5). The half texel at each border blends
-// with whatever lies beyond and is left out.
+// Where the fit points of one axis blend: point p's x is (p + 0.5) /
+// perTexel, its blend of texels i and i + 1 with i = floor(x - 0.5) at
+// fraction x - 0.5 - i. The half texel at each border blends with
+// whatever lies beyond and is left out (cell -1).
+struct Axis {
+    std::vector<int32_t> cell;
+    std::vector<float> fraction;
+    Axis(int32_t texels, int32_t perTexel) : cell(static_cast<size_t>(texels * perTexel)), fraction(cell.size()) {
+        const float step = 1.0f / static_cast<float>(perTexel);
+        for (size_t p = 0; p < cell.size(); ++p) {
+            const float x = (static_cast<float>(p) + 0.5f) * step - 0.5f;
+            const int32_t i = static_cast<int32_t>(std::floor(x));
+            cell[p] = i < 0 || i + 1 >= texels ? -1 : i;
+            fraction[p] = x - static_cast<float>(i);
+        }
+    }
+};
+
+bool placePoint(size_t p, size_t q, const Axis& across, const Axis& down, int32_t width, Point& pt) {
+    const int32_t i = across.cell[p], j = down.cell[q];
+    if (i < 0 || j < 0) return false;
+    const float fx = across.fraction[p], fy = down.fraction[q];
+    pt.texel = static_cast<size_t>(j) * static_cast<size_t>(width) + static_cast<size_t>(i);
+    pt.w[0] = (1 - fx) * (1 - fy);
+    pt.w[1] = fx * (1 - fy);
+    pt.w[2] = (1 - fx) * fy;
+    pt.w[3] = fx * fy;
+    return true;
+}
+
 std::vector<Point> fitPoints(int32_t width, int32_t rows, int32_t perTexel, const std::vector<float>& fine,
                              float band) {
     std::vector<Point> points;
-    const int32_t fineWidth = width * perTexel;
-    const float step = 1.0f / static_cast<float>(perTexel);
-    for (int32_t q = 0; q < rows * perTexel; ++q) {
-        const float y = (static_cast<float>(q) + 0.5f) * step - 0.5f;
-        const int32_t j = static_cast<int32_t>(std::floor(y));
-        if (j < 0 || j + 1 >= rows) continue;
-        const float fy = y - static_cast<float>(j);
-        for (int32_t p = 0; p < fineWidth; ++p) {
-            const float d = fine[static_cast<size_t>(q) * fineWidth + p];
-            if (!(std::fabs(d) < band)) continue;
-            const float x = (static_cast<float>(p) + 0.5f) * step - 0.5f;
-            const int32_t i = static_cast<int32_t>(std::floor(x));
-            if (i < 0 || i + 1 >= width) continue;
-            const float fx = x - static_cast<float>(i);
+    const Axis across(width, perTexel), down(rows, perTexel);
+    const size_t fineWidth = across.cell.size();
+    for (size_t q = 0; q < down.cell.size(); ++q) {
+        for (size_t p = 0; p < fineWidth; ++p) {
+            const float d = fine[q * fineWidth + p];
             Point pt;
-            pt.texel = static_cast<size_t>(j) * width + static_cast<size_t>(i);
-            pt.w[0] = (1 - fx) * (1 - fy);
-            pt.w[1] = fx * (1 - fy);
-            pt.w[2] = (1 - fx) * fy;
-            pt.w[3] = fx * fy;
+            if (!(std::fabs(d) < band) || !placePoint(p, q, across, down, width, pt)) continue;
             pt.distance = d;
             points.push_back(pt);
         }
@@ -83,29 +98,26 @@ public:
     // texels held at `limit` or beyond stay as they are.
     void solve(const std::vector<float>& held, float limit, std::vector<float>& texels) {
         const size_t n = eq_.size();
-        std::vector<uint8_t> touched(n, 0);
+        const ptrdiff_t stride = width_;
+        std::vector<size_t> touched;
         for (size_t k = 0; k < n; ++k) {
             if (eq_[k].a[4] == 0 || !(std::fabs(held[k]) < limit)) continue;
-            touched[k] = 1;
+            touched.push_back(k);
             eq_[k].a[4] += kHold;
             eq_[k].b += kHold * held[k];
         }
         for (int sweep = 0; sweep < kSweeps; ++sweep) {
-            for (int32_t y = 0; y < rows_; ++y) {
-                for (int32_t x = 0; x < width_; ++x) {
-                    const size_t k = static_cast<size_t>(y) * width_ + x;
-                    if (!touched[k]) continue;
-                    const Equation& e = eq_[k];
-                    float sum = e.b;
-                    for (int dy = -1; dy <= 1; ++dy) {
-                        for (int dx = -1; dx <= 1; ++dx) {
-                            const float c = e.a[(dy + 1) * 3 + dx + 1];
-                            if (c == 0 || (dx == 0 && dy == 0)) continue;
-                            sum -= c * texels[static_cast<size_t>(y + dy) * width_ + static_cast<size_t>(x + dx)];
-                        }
+            for (const size_t k : touched) {
+                const Equation& e = eq_[k];
+                float sum = e.b;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const float c = e.a[(dy + 1) * 3 + dx + 1];
+                        if (c == 0 || (dx == 0 && dy == 0)) continue;
+                        sum -= c * texels[static_cast<size_t>(static_cast<ptrdiff_t>(k) + dy * stride + dx)];
                     }
-                    texels[k] = sum / e.a[4];
                 }
+                texels[k] = sum / e.a[4];
             }
         }
     }
@@ -121,28 +133,40 @@ float blend(const std::vector<float>& v, const Point& p, size_t width) {
 
 float median3(const float b[3]) { return std::max(std::min(b[0], b[1]), std::min(std::max(b[0], b[1]), b[2])); }
 
-// Sweeps of moving texels a byte up or down.
-constexpr int kSettleSweeps = 4;
+// The cost of an error r (pixels) on the byte grid: its square up to
+// `knee`, its size beyond, so that a point no texel values can follow (a
+// corner or a gap finer than a texel) does not pull its neighbours off
+// the outline the way a squared error would.
+float cost(float r, float knee) {
+    r = std::fabs(r);
+    return r < knee ? r * r / (2 * knee) : r - knee / 2;
+}
+
+// Sweeps of moving texels a byte or two up or down, at most.
+constexpr int kSettleSweeps = 12;
 
 // Puts the fitted texels of the three channels on the byte grid: rounded
 // to the nearest byte first, then, in sweeps over the texels in a fixed
-// order, each channel of a texel is moved a byte up or down when that
-// lowers the squared error of the median at the points it blends into
-// (plus its hold), so that the bytes' rounding errors offset each other
-// instead of shifting the drawn edge.
+// order, each channel of a texel is moved a byte up or down, and a second
+// byte the same way, when that lowers the cost of the median's error at
+// the points it blends into, plus kHold times how far it moves from its
+// value before the fit, so that the bytes' rounding errors offset each
+// other instead of shifting the drawn edge. A sweep visits only the
+// texels next to one that moved in the sweep before.
 void settleOnBytes(int32_t width, int32_t rows, const std::vector<Point>& points, const std::vector<float> held[3],
-                   float limit, float step, std::vector<float>* channels[3]) {
+                   float limit, float step, float knee, std::vector<float>* channels[3]) {
     const size_t n = static_cast<size_t>(width) * static_cast<size_t>(rows), w = static_cast<size_t>(width);
-    // The points of each blended cell (named by its top left texel).
-    std::vector<uint32_t> start(n + 1, 0), order(points.size());
+    // The points in order of the cell they blend in (named by its top left texel).
+    std::vector<uint32_t> start(n + 1, 0);
     for (const Point& p : points) ++start[p.texel + 1];
     for (size_t k = 0; k < n; ++k) start[k + 1] += start[k];
+    std::vector<Point> sorted(points.size());
     {
         std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-        for (size_t i = 0; i < points.size(); ++i) order[fill[points[i].texel]++] = static_cast<uint32_t>(i);
+        for (const Point& p : points) sorted[fill[p.texel]++] = p;
     }
     std::vector<uint8_t> movable(n * 3, 0);
-    for (const Point& p : points) {
+    for (const Point& p : sorted) {
         const size_t corner[4] = {p.texel, p.texel + 1, p.texel + w, p.texel + w + 1};
         for (size_t t : corner) {
             for (int c = 0; c < 3; ++c) movable[t * 3 + c] = std::fabs(held[c][t]) < limit;
@@ -156,57 +180,75 @@ void settleOnBytes(int32_t width, int32_t rows, const std::vector<Point>& points
             v = std::clamp((std::nearbyint(v / step - 0.5f) + 0.5f) * step, lowest, highest);
         }
     }
-    std::vector<float> blends(points.size() * 3);
-    for (size_t i = 0; i < points.size(); ++i) {
-        for (int c = 0; c < 3; ++c) blends[i * 3 + c] = blend(*channels[c], points[i], w);
+    std::vector<float> blends(sorted.size() * 3), costs(sorted.size());
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        float* b = blends.data() + i * 3;
+        for (int c = 0; c < 3; ++c) b[c] = blend(*channels[c], sorted[i], w);
+        costs[i] = cost(median3(b) - sorted[i].distance, knee);
     }
+    // Cells whose blend takes a texel, with the index of its weight there.
+    struct Cell {
+        size_t cell;
+        int corner;
+    };
+    Cell cells[4];
+    int count = 0;
+    auto change = [&](size_t k, int c, float delta) {
+        const float v = (*channels[c])[k], next = v + delta, h = held[c][k];
+        if (next < lowest || next > highest) return 0.0f;
+        float sum = kHold * (std::fabs(next - h) - std::fabs(v - h));
+        for (int e = 0; e < count; ++e) {
+            for (uint32_t i = start[cells[e].cell]; i < start[cells[e].cell + 1]; ++i) {
+                float b[3] = {blends[i * 3], blends[i * 3 + 1], blends[i * 3 + 2]};
+                b[c] += sorted[i].w[cells[e].corner] * delta;
+                sum += cost(median3(b) - sorted[i].distance, knee) - costs[i];
+            }
+        }
+        return sum;
+    };
+    auto move = [&](size_t k, int c, float delta) {
+        (*channels[c])[k] += delta;
+        for (int e = 0; e < count; ++e) {
+            for (uint32_t i = start[cells[e].cell]; i < start[cells[e].cell + 1]; ++i) {
+                float* b = blends.data() + i * 3;
+                b[c] += sorted[i].w[cells[e].corner] * delta;
+                costs[i] = cost(median3(b) - sorted[i].distance, knee);
+            }
+        }
+    };
+    std::vector<uint8_t> visit(n, 1), again(n, 0);
     for (int sweep = 0; sweep < kSettleSweeps; ++sweep) {
         bool moved = false;
+        std::fill(again.begin(), again.end(), 0);
         for (int32_t y = 0; y < rows; ++y) {
             for (int32_t x = 0; x < width; ++x) {
                 const size_t k = static_cast<size_t>(y) * w + static_cast<size_t>(x);
+                if (!visit[k]) continue;
+                count = 0;
+                if (x + 1 < width && y + 1 < rows) cells[count++] = {k, 0};
+                if (x > 0 && y + 1 < rows) cells[count++] = {k - 1, 1};
+                if (x + 1 < width && y > 0) cells[count++] = {k - w, 2};
+                if (x > 0 && y > 0) cells[count++] = {k - w - 1, 3};
                 for (int c = 0; c < 3; ++c) {
                     if (!movable[k * 3 + c]) continue;
-                    float& v = (*channels[c])[k];
-                    // Cells whose blend takes texel k, with its weight's index there.
-                    struct Cell {
-                        size_t cell;
-                        int corner;
-                    } cells[4];
-                    int count = 0;
-                    if (x + 1 < width && y + 1 < rows) cells[count++] = {k, 0};
-                    if (x > 0 && y + 1 < rows) cells[count++] = {k - 1, 1};
-                    if (x + 1 < width && y > 0) cells[count++] = {k - w, 2};
-                    if (x > 0 && y > 0) cells[count++] = {k - w - 1, 3};
-                    for (const float delta : {step, -step}) {
-                        const float next = v + delta;
-                        if (next < lowest || next > highest) continue;
-                        const float h = held[c][k];
-                        float change = kHold * ((next - h) * (next - h) - (v - h) * (v - h));
-                        for (int e = 0; e < count; ++e) {
-                            for (uint32_t i = start[cells[e].cell]; i < start[cells[e].cell + 1]; ++i) {
-                                const Point& p = points[order[i]];
-                                float b[3] = {blends[order[i] * 3], blends[order[i] * 3 + 1], blends[order[i] * 3 + 2]};
-                                const float before = median3(b) - p.distance;
-                                b[c] += p.w[cells[e].corner] * delta;
-                                const float after = median3(b) - p.distance;
-                                change += after * after - before * before;
+                    const float up = change(k, c, step), down = change(k, c, -step);
+                    if (!(std::min(up, down) < 0)) continue;
+                    const float delta = up < down ? step : -step;
+                    const float best = std::min(up, down);
+                    move(k, c, change(k, c, 2 * delta) < best ? 2 * delta : delta);
+                    moved = true;
+                    for (int32_t dy = -1; dy <= 1; ++dy) {
+                        for (int32_t dx = -1; dx <= 1; ++dx) {
+                            if (x + dx >= 0 && x + dx < width && y + dy >= 0 && y + dy < rows) {
+                                again[static_cast<size_t>(y + dy) * w + static_cast<size_t>(x + dx)] = 1;
                             }
                         }
-                        if (!(change < 0)) continue;
-                        v = next;
-                        for (int e = 0; e < count; ++e) {
-                            for (uint32_t i = start[cells[e].cell]; i < start[cells[e].cell + 1]; ++i) {
-                                blends[order[i] * 3 + static_cast<size_t>(c)] += points[order[i]].w[cells[e].corner] * delta;
-                            }
-                        }
-                        moved = true;
-                        break;
                     }
                 }
             }
         }
         if (!moved) break;
+        std::swap(visit, again);
     }
 }
 
@@ -238,5 +280,40 @@ void fitMedianTexels(int32_t width, int32_t rows, int32_t perTexel, const std::v
         }
         for (int c = 0; c < 3; ++c) solvers[c].solve(held[c], limit, *channels[c]);
     }
-    if (step > 0) settleOnBytes(width, rows, points, held, limit, step, channels);
+    if (step > 0) settleOnBytes(width, rows, points, held, limit, step, band / 2, channels);
+}
+
+bool markMisdrawn(int32_t width, int32_t rows, int32_t perTexel, const std::vector<float>& fine, float band,
+                  const std::vector<float>* const channels[3], std::vector<uint8_t>& marks) {
+    if (width < 2 || rows < 2 || perTexel < 1) return false;
+    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(rows), w = static_cast<size_t>(width);
+    // A cell whose twelve values are all of one side draws that side only.
+    std::vector<float> lowest(n), highest(n);
+    for (size_t k = 0; k < n; ++k) {
+        const float a = (*channels[0])[k], b = (*channels[1])[k], c = (*channels[2])[k];
+        lowest[k] = std::min({a, b, c});
+        highest[k] = std::max({a, b, c});
+    }
+    bool marked = false;
+    const Axis across(width, perTexel), down(rows, perTexel);
+    const size_t fineWidth = across.cell.size();
+    for (size_t q = 0; q < down.cell.size(); ++q) {
+        for (size_t p = 0; p < fineWidth; ++p) {
+            const float d = fine[q * fineWidth + p];
+            Point pt;
+            if (!(std::fabs(d) >= band) || !placePoint(p, q, across, down, width, pt)) continue;
+            const size_t corner[4] = {pt.texel, pt.texel + 1, pt.texel + w, pt.texel + w + 1};
+            if (d > 0 ? std::min({lowest[corner[0]], lowest[corner[1]], lowest[corner[2]], lowest[corner[3]]}) > 0
+                      : std::max({highest[corner[0]], highest[corner[1]], highest[corner[2]], highest[corner[3]]}) < 0) {
+                continue;
+            }
+            const float b[3] = {blend(*channels[0], pt, w), blend(*channels[1], pt, w), blend(*channels[2], pt, w)};
+            const float m = median3(b);
+            if (d > 0 ? m > 0 : m < 0) continue;
+            for (size_t t : corner) {
+                if (!marks[t]) marks[t] = 1, marked = true;
+            }
+        }
+    }
+    return marked;
 }

@@ -29,4 +29,13 @@ void fitMedianTexels(int32_t width, int32_t rows, int32_t perTexel, const std::v
 // and is assigned again after each solution. With `step` > 0 the fitted
 // texels then end on the grid of the bytes they are stored in, (b -
 // 127.5) * step for b in 0..255, each rounded up or down as makes the
-// median's error at the points smallest, not simply to the nearest.
+// median's error at the points smallest, not simply to the nearest (the
+// cost of an error is its square up to band / 2 and its size beyond).
+
+bool markMisdrawn(int32_t width, int32_t rows, int32_t perTexel, const std::vector<float>& fine, float band,
+                  const std::vector<float>* const channels[3], std::vector<uint8_t>& marks);
+// Marks (sets to 1 in `marks`, width x rows) the four texels around every
+// point of `fine` beyond the band (|distance| >= band, only its sign
+// counting) where the median of the channels' blends is on the other
+// side of the outline: a false edge the fit, which sees only the band,
+// cannot mend. True when it marked a texel not marked before.

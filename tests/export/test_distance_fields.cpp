@@ -38,17 +38,16 @@ TEST_F(DistanceFields, DrawnFourTimesLargerTheyMatchFreeTypesOwnRenderingOfTheOu
         DistanceField field;
         double meanError, farOff;  // bounds; meanError 0: not held
     };
-    // Multi-channel fields of the other three faces hold the share of
+    // Multi-channel fields of DejaVu Serif and Inter hold the share of
     // pixels far off but not the mean of 0.011: the smoothstep alone,
     // over the exact distance, differs from FreeType's area coverage by
-    // more than that on DejaVu Serif and Inter, and Blankenburg's fields
-    // are not yet that close.
+    // more than that on those faces.
     const std::vector<Row> rows = {
         {kSans, DistanceField::Sdf, 0.021, 0.009},     {kSans, DistanceField::Msdf, 0.011, 0.0005},
         {kSans, DistanceField::Mtsdf, 0.011, 0.0005},  {kSerif, DistanceField::Sdf, 0.021, 0.009},
         {kSerif, DistanceField::Msdf, 0, 0.0005},      {kInterCff, DistanceField::Sdf, 0.021, 0.009},
         {kInterCff, DistanceField::Msdf, 0, 0.0005},   {kBlankenburg, DistanceField::Sdf, 0.021, 0.009},
-        {kBlankenburg, DistanceField::Msdf, 0, 0.0005},
+        {kBlankenburg, DistanceField::Msdf, 0.011, 0.0005},
     };
     for (const Row& row : rows) {
         const std::string sub = std::to_string(&row - rows.data());
