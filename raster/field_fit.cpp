@@ -23,7 +23,7 @@ struct Equation {
 constexpr float kHold = 0.1f;
 constexpr int kSweeps = 12;
 // Rounds of assigning points to the median's channels and solving.
-constexpr int kMedianRounds = 4;
+constexpr int kMedianRounds = 3;
 // Channels within this of the median (pixels) at a point are its median.
 constexpr float kTie = 1e-4f;
 
