@@ -59,8 +59,8 @@ struct SheetBox {
 
 // A sheet far larger than the caches, coloured a band of rows at a time by as
 // many threads as call work() at once; each band's rows are written from
-// start to end with streaming stores. The glyphs' coverage must stay until
-// no work() is running.
+// start to end with streaming stores. The glyphs (held by reference) and
+// their coverage must stay until no work() is running.
 class SheetBands {
 public:
     SheetBands(uint8_t* pixels, int64_t pitch, int64_t width, int64_t height, const std::vector<PlacedGlyph>& glyphs,
