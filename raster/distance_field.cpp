@@ -428,7 +428,7 @@ void measureSegment(const Segment& g, int32_t width, int32_t rows, double reach,
     for (int32_t y = y0; y <= y1; ++y) {
         const double py = y + 0.5 - g.a.y;
         float* near = s.nearest2.data() + static_cast<size_t>(y) * width;
-        Nearest* ch = channels ? s.channel.data() + static_cast<size_t>(y) * width * 3 : nullptr;
+        Nearest* ch = s.channel.data() + static_cast<size_t>(y) * width * 3;
         for (int32_t x = x0; x <= x1; ++x) {
             const double px = x + 0.5 - g.a.x;
             const double t = (px * d.x + py * d.y) * invLen2;
@@ -436,7 +436,6 @@ void measureSegment(const Segment& g, int32_t width, int32_t rows, double reach,
             const double ex = px - tc * d.x, ey = py - tc * d.y;
             const float dist2 = static_cast<float>(ex * ex + ey * ey);
             if (dist2 < near[x]) near[x] = dist2;
-            if (!channels) continue;
             const double perpendicular = g.sign * (d.x * py - d.y * px) * invLen;
             float slant = 0, pseudo;
             const double dist = std::sqrt(static_cast<double>(dist2));
