@@ -10,6 +10,7 @@
 #include "raster/rasteriser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -24,6 +25,7 @@
 #include "raster/glyph_coverage.h"
 #include "raster/glyph_reader.h"
 #include "platform/draw.h"
+#include "platform/helper_threads.h"
 #include "platform/page_memory.h"
 
 // FT_Load_Char presets the size of the bitmap its renderer would make from
@@ -43,6 +45,11 @@ constexpr size_t kKeptCoverageBytes = size_t{32} << 20;
 
 // Helper threads that colour a large sheet beside the render.
 constexpr int kSheetHelpers = 2;
+
+// Waiting outlines of this many pixels in all and more are drawn by the
+// render and this many helper threads together.
+constexpr int64_t kSharedOutlinePixels = int64_t{1} << 20;
+constexpr int kOutlineHelpers = 3;
 
 // A previous sheet's buffer is kept for the next one when it is large enough
 // and wastes no more than the new sheet itself or this many bytes.
@@ -115,12 +122,10 @@ const uint8_t* keepCoverage(CoverageArena& arena, const FT_Bitmap& bitmap, int64
 }
 
 // Draws an outline that is already shifted so that its bitmap box's
-// bottom-left corner is the origin into zeroed coverage of width x rows in
-// the arena, with anti-aliasing, as FreeType's smooth renderer does in the
-// normal mode. Null when FreeType refuses the outline.
-const uint8_t* drawOutline(FT_Library library, FT_Outline* outline, uint32_t width, uint32_t rows,
-                           CoverageArena& arena) {
-    uint8_t* const coverage = arena.append(static_cast<size_t>(width) * rows);
+// bottom-left corner is the origin into coverage of width x rows, cleared
+// first, with anti-aliasing, as FreeType's smooth renderer does in the
+// normal mode. False when FreeType refuses the outline. Never throws.
+bool fillCoverage(FT_Library library, FT_Outline* outline, uint32_t width, uint32_t rows, uint8_t* coverage) {
     std::memset(coverage, 0, static_cast<size_t>(width) * rows);
     FT_Bitmap target;
     FT_Bitmap_Init(&target);
@@ -134,7 +139,14 @@ const uint8_t* drawOutline(FT_Library library, FT_Outline* outline, uint32_t wid
     params.target = &target;
     params.source = outline;
     params.flags = FT_RASTER_FLAG_AA;
-    return FT_Outline_Render(library, outline, &params) == 0 ? coverage : nullptr;
+    return FT_Outline_Render(library, outline, &params) == 0;
+}
+
+// The same into coverage in the arena; null when FreeType refuses it.
+const uint8_t* drawOutline(FT_Library library, FT_Outline* outline, uint32_t width, uint32_t rows,
+                           CoverageArena& arena) {
+    uint8_t* const coverage = arena.append(static_cast<size_t>(width) * rows);
+    return fillCoverage(library, outline, width, rows, coverage) ? coverage : nullptr;
 }
 
 // The shift that puts the bitmap box FT_Load_Char preset for the slot's
@@ -332,6 +344,62 @@ struct CodesDone {
     }
 };
 
+// Draws every waiting outline into coverage of its own in the arena (layout's
+// coverage), telling codesDone of each from done on. When they are many
+// pixels in all, the render's thread and helper threads draw them together:
+// the coverage is laid out in the arena first, in order, then each thread
+// takes the next outline not yet taken. Only FreeType's rasteriser is called
+// there, on copies of the outlines, which keeps no state of its own between
+// calls, so the coverage is that of a single thread. False when FreeType
+// refuses an outline. Throws std::bad_alloc.
+bool drawWaiting(FT_Library library, OutlineCopies& waiting, Layout* layout, CoverageArena& arena,
+                 CodesDone& codesDone, int64_t done) {
+    const std::vector<OutlineCopies::Copy>& copies = waiting.copies();
+    int64_t pixels = 0;
+    for (const OutlineCopies::Copy& copy : copies) pixels += static_cast<int64_t>(copy.width) * copy.rows;
+    if (pixels < kSharedOutlinePixels) {
+        for (const OutlineCopies::Copy& copy : copies) {
+            FT_Outline outline = waiting.outline(copy);
+            Layout& m = layout[copy.code];
+            m.coverage = drawOutline(library, &outline, copy.width, copy.rows, arena);
+            if (m.coverage == nullptr) return false;
+            codesDone.report(++done);
+        }
+        return true;
+    }
+
+    struct Target {
+        FT_Outline outline;
+        uint8_t* coverage;
+        uint32_t width, rows;
+    };
+    std::vector<Target> targets;
+    targets.reserve(copies.size());
+    for (const OutlineCopies::Copy& copy : copies) {
+        uint8_t* const coverage = arena.append(static_cast<size_t>(copy.width) * copy.rows);
+        targets.push_back({waiting.outline(copy), coverage, copy.width, copy.rows});
+    }
+    std::atomic<size_t> next{0}, drawn{0};
+    std::atomic<bool> refused{false};
+    // Draws the next outline not yet taken; false once none is left.
+    auto drawNext = [&] {
+        const size_t k = next.fetch_add(1, std::memory_order_relaxed);
+        if (k >= targets.size()) return false;
+        Target& t = targets[k];
+        if (!fillCoverage(library, &t.outline, t.width, t.rows, t.coverage)) refused.store(true, std::memory_order_relaxed);
+        drawn.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    };
+    HelperJob job;
+    job.start([&drawNext] { while (drawNext()) {} }, kOutlineHelpers);
+    while (drawNext()) codesDone.report(done + static_cast<int64_t>(drawn.load(std::memory_order_relaxed)));
+    job.wait();
+    if (refused.load(std::memory_order_relaxed)) return false;
+    for (size_t k = 0; k < copies.size(); ++k) layout[copies[k].code].coverage = targets[k].coverage;
+    codesDone.report(done + static_cast<int64_t>(copies.size()));
+    return true;
+}
+
 // How a render ended: the size refused, done, or to be made again without
 // waiting outlines because FreeType refused to draw one of them (such a
 // glyph is left out, which moves every cell after it).
@@ -494,15 +562,9 @@ Rendered render(FT_Face face, RenderSettings& settings, BitmapFont& font, const 
         populator.start(font.sheetPixels, static_cast<size_t>(font.sheetPitch) * font.sheetHeight);
     if (allKept) {
         const FT_Library library = face->glyph->library;
-        int64_t done = count - static_cast<int64_t>(waiting.copies().size());
+        const int64_t done = count - static_cast<int64_t>(waiting.copies().size());
         try {
-            for (const OutlineCopies::Copy& copy : waiting.copies()) {
-                FT_Outline outline = waiting.outline(copy);
-                Layout& m = layout[copy.code];
-                m.coverage = drawOutline(library, &outline, copy.width, copy.rows, arena);
-                if (m.coverage == nullptr) return Rendered::Again;
-                codesDone.report(++done);
-            }
+            if (!drawWaiting(library, waiting, layout, arena, codesDone, done)) return Rendered::Again;
         } catch (const std::bad_alloc&) {
             allKept = false;  // no memory for the coverage: render every glyph again below
         }
