@@ -374,6 +374,20 @@ struct Scratch {
     std::vector<int32_t> fineFrom, fineTo;  // per row of fit points: the columns any segment reached
 };
 
+// Pixel offset (px, py) from segment start against a segment of direction
+// d: how far along it the offset lies (t, unclamped), its offset from the
+// segment's nearest point, and the squared distance.
+struct Reach {
+    double t, ex, ey;
+    float distance2;
+};
+inline Reach reachOf(const Vec& d, double invLen2, double px, double py) {
+    const double t = (px * d.x + py * d.y) * invLen2;
+    const double tc = t < 0 ? 0 : t > 1 ? 1 : t;
+    const double ex = px - tc * d.x, ey = py - tc * d.y;
+    return Reach{t, ex, ey, static_cast<float>(ex * ex + ey * ey)};
+}
+
 // The squared distance from segment g of each pixel centre in columns
 // x0..x1 of rows y0..y1, kept in nearest2 where it is the nearest yet: the
 // one channel of a true distance field. Two pixels at a time where the
@@ -402,11 +416,7 @@ void measureTrueDistance(const Segment& g, int32_t x0, int32_t x1, int32_t y0, i
         }
 #endif
         for (; x <= x1; ++x) {
-            const double px = x + 0.5 - g.a.x;
-            const double t = (px * d.x + py * d.y) * invLen2;
-            const double tc = t < 0 ? 0 : t > 1 ? 1 : t;
-            const double ex = px - tc * d.x, ey = py - tc * d.y;
-            const float dist2 = static_cast<float>(ex * ex + ey * ey);
+            const float dist2 = reachOf(d, invLen2, x + 0.5 - g.a.x, py).distance2;
             if (dist2 < near[x]) near[x] = dist2;
         }
     }
@@ -431,10 +441,7 @@ void measureSegment(const Segment& g, int32_t width, int32_t rows, double reach,
         Nearest* ch = s.channel.data() + static_cast<size_t>(y) * width * 3;
         for (int32_t x = x0; x <= x1; ++x) {
             const double px = x + 0.5 - g.a.x;
-            const double t = (px * d.x + py * d.y) * invLen2;
-            const double tc = t < 0 ? 0 : t > 1 ? 1 : t;
-            const double ex = px - tc * d.x, ey = py - tc * d.y;
-            const float dist2 = static_cast<float>(ex * ex + ey * ey);
+            const auto [t, ex, ey, dist2] = reachOf(d, invLen2, px, py);
             if (dist2 < near[x]) near[x] = dist2;
             const double perpendicular = g.sign * (d.x * py - d.y * px) * invLen;
             float slant = 0, pseudo;

@@ -65,20 +65,29 @@ bool placePoint(size_t p, size_t q, const Axis& across, const Axis& down, int32_
     return true;
 }
 
-std::vector<Point> fitPoints(int32_t width, int32_t rows, int32_t perTexel, const std::vector<float>& fine,
-                             float band) {
-    std::vector<Point> points;
+// Calls visit(point) for each fine point between texel centres whose
+// distance lies within the band (near) or beyond it (not near), with the
+// point's texel, weights and distance.
+template <typename Visit>
+void visitPoints(int32_t width, int32_t rows, int32_t perTexel, const std::vector<float>& fine, float band, bool near,
+                 Visit visit) {
     const Axis across(width, perTexel), down(rows, perTexel);
     const size_t fineWidth = across.cell.size();
     for (size_t q = 0; q < down.cell.size(); ++q) {
         for (size_t p = 0; p < fineWidth; ++p) {
             const float d = fine[q * fineWidth + p];
             Point pt;
-            if (!(std::fabs(d) < band) || !placePoint(p, q, across, down, width, pt)) continue;
+            if ((near ? !(std::fabs(d) < band) : !(std::fabs(d) >= band)) || !placePoint(p, q, across, down, width, pt)) continue;
             pt.distance = d;
-            points.push_back(pt);
+            visit(pt);
         }
     }
+}
+
+std::vector<Point> fitPoints(int32_t width, int32_t rows, int32_t perTexel, const std::vector<float>& fine,
+                             float band) {
+    std::vector<Point> points;
+    visitPoints(width, rows, perTexel, fine, band, true, [&](const Point& pt) { points.push_back(pt); });
     return points;
 }
 
@@ -273,7 +282,7 @@ void fitMedianTexels(int32_t width, int32_t rows, int32_t perTexel, const std::v
         Solver solvers[3] = {Solver(width, rows), Solver(width, rows), Solver(width, rows)};
         for (const Point& p : points) {
             const float b[3] = {blend(*channels[0], p, w), blend(*channels[1], p, w), blend(*channels[2], p, w)};
-            const float m = std::max(std::min(b[0], b[1]), std::min(std::max(b[0], b[1]), b[2]));
+            const float m = median3(b);
             for (int c = 0; c < 3; ++c) {
                 if (std::fabs(b[c] - m) <= kTie) solvers[c].add(p);
             }
@@ -295,25 +304,19 @@ bool markMisdrawn(int32_t width, int32_t rows, int32_t perTexel, const std::vect
         highest[k] = std::max({a, b, c});
     }
     bool marked = false;
-    const Axis across(width, perTexel), down(rows, perTexel);
-    const size_t fineWidth = across.cell.size();
-    for (size_t q = 0; q < down.cell.size(); ++q) {
-        for (size_t p = 0; p < fineWidth; ++p) {
-            const float d = fine[q * fineWidth + p];
-            Point pt;
-            if (!(std::fabs(d) >= band) || !placePoint(p, q, across, down, width, pt)) continue;
-            const size_t corner[4] = {pt.texel, pt.texel + 1, pt.texel + w, pt.texel + w + 1};
-            if (d > 0 ? std::min({lowest[corner[0]], lowest[corner[1]], lowest[corner[2]], lowest[corner[3]]}) > 0
-                      : std::max({highest[corner[0]], highest[corner[1]], highest[corner[2]], highest[corner[3]]}) < 0) {
-                continue;
-            }
-            const float b[3] = {blend(*channels[0], pt, w), blend(*channels[1], pt, w), blend(*channels[2], pt, w)};
-            const float m = median3(b);
-            if (d > 0 ? m > 0 : m < 0) continue;
-            for (size_t t : corner) {
-                if (!marks[t]) marks[t] = 1, marked = true;
-            }
+    visitPoints(width, rows, perTexel, fine, band, false, [&](const Point& pt) {
+        const float d = pt.distance;
+        const size_t corner[4] = {pt.texel, pt.texel + 1, pt.texel + w, pt.texel + w + 1};
+        if (d > 0 ? std::min({lowest[corner[0]], lowest[corner[1]], lowest[corner[2]], lowest[corner[3]]}) > 0
+                  : std::max({highest[corner[0]], highest[corner[1]], highest[corner[2]], highest[corner[3]]}) < 0) {
+            return;
         }
-    }
+        const float b[3] = {blend(*channels[0], pt, w), blend(*channels[1], pt, w), blend(*channels[2], pt, w)};
+        const float m = median3(b);
+        if (d > 0 ? m > 0 : m < 0) return;
+        for (size_t t : corner) {
+            if (!marks[t]) marks[t] = 1, marked = true;
+        }
+    });
     return marked;
 }
